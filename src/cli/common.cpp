@@ -1,0 +1,123 @@
+#include "cli/common.h"
+
+#include "store/database.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cstdio>
+
+namespace cli {
+
+namespace {
+bool debugEnabled = false;
+
+void printError(const QString& text)
+{
+    const QByteArray bytes = text.toLocal8Bit() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+}
+} // namespace
+
+void toLog(const QString& text)
+{
+    if (debugEnabled)
+        printError(text);
+}
+
+int runCommand(QCommandLineParser& parser, const QStringList& args,
+               const std::function<void()>& body)
+{
+    parser.addHelpOption();
+    parser.addOption({QStringLiteral("debug"), QStringLiteral("Write the debug log to standard error.")});
+    if (!parser.parse(args)) {
+        printError(parser.errorText() + QLatin1Char('\n') + parser.helpText());
+        return WrongUsage;
+    }
+    if (parser.isSet(QStringLiteral("help"))) {
+        std::fputs(parser.helpText().toLocal8Bit().constData(), stdout);
+        return Done;
+    }
+    debugEnabled = parser.isSet(QStringLiteral("debug")) || qEnvironmentVariableIntValue("DROVANTA_DEBUG") == 1;
+    try {
+        body();
+        return Done;
+    } catch (const UsageError& e) {
+        printError(QString::fromUtf8(e.what()) + QLatin1Char('\n') + parser.helpText());
+        return WrongUsage;
+    } catch (const std::exception& e) {
+        printError(QString::fromUtf8(e.what()));
+        return Failed;
+    }
+}
+
+QStringList positionals(const QCommandLineParser& parser, int count)
+{
+    const QStringList values = parser.positionalArguments();
+    if (values.size() != count)
+        throw UsageError(QStringLiteral("Expected %1 argument(s), got %2.").arg(count).arg(values.size()));
+    return values;
+}
+
+void addRangeOptions(QCommandLineParser& parser)
+{
+    parser.addOption({QStringLiteral("day"), QStringLiteral("One whole day."), QStringLiteral("YYYY-MM-DD")});
+    parser.addOption({QStringLiteral("from"), QStringLiteral("First day of a range."), QStringLiteral("YYYY-MM-DD")});
+    parser.addOption({QStringLiteral("to"), QStringLiteral("Last day of a range (included)."), QStringLiteral("YYYY-MM-DD")});
+}
+
+QDate parseDate(const QString& text, const QString& what)
+{
+    const QDate date = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+    if (!date.isValid())
+        throw UsageError(QStringLiteral("%1: \"%2\" is not a date of the form YYYY-MM-DD.").arg(what, text));
+    return date;
+}
+
+store::StampRange rangeFrom(const QCommandLineParser& parser)
+{
+    const bool day = parser.isSet(QStringLiteral("day"));
+    const bool from = parser.isSet(QStringLiteral("from"));
+    const bool to = parser.isSet(QStringLiteral("to"));
+    if (day && !from && !to)
+        return store::dayRange(parseDate(parser.value(QStringLiteral("day")), QStringLiteral("--day")));
+    if (!day && from && to)
+        return store::dateRange(parseDate(parser.value(QStringLiteral("from")), QStringLiteral("--from")),
+                                parseDate(parser.value(QStringLiteral("to")), QStringLiteral("--to")));
+    throw UsageError(QStringLiteral("Give either --day, or both --from and --to."));
+}
+
+void addOutputOption(QCommandLineParser& parser)
+{
+    parser.addOption({{QStringLiteral("o"), QStringLiteral("output")},
+                      QStringLiteral("Write to FILE instead of standard output."),
+                      QStringLiteral("FILE")});
+}
+
+void writeOutput(const QCommandLineParser& parser, const QByteArray& bytes)
+{
+    if (!parser.isSet(QStringLiteral("output"))) {
+        if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size())
+            || std::fflush(stdout) != 0)
+            throw Failure(QStringLiteral("Cannot write to standard output."));
+        return;
+    }
+    const QString path = parser.value(QStringLiteral("output"));
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        // A device or a pipe (/dev/null, /dev/stdout): there is nothing to
+        // replace, and a temporary file must never be renamed onto it.
+        QFile device(path);
+        if (!device.open(QIODevice::WriteOnly) || device.write(bytes) != bytes.size())
+            throw Failure(QStringLiteral("Cannot write \"%1\": %2").arg(path, device.errorString()));
+        return;
+    }
+    // Written to a temporary file and renamed: when anything fails, an
+    // existing file of that name is left untouched and no partial file stays.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw Failure(QStringLiteral("Cannot write \"%1\": %2").arg(path, file.errorString()));
+}
+
+} // namespace cli

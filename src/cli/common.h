@@ -1,0 +1,54 @@
+#pragma once
+
+#include "store/stamp.h"
+
+#include <QByteArray>
+#include <QCommandLineParser>
+#include <QString>
+
+#include <functional>
+#include <stdexcept>
+
+namespace cli {
+
+enum ExitStatus { Done = 0, Failed = 1, WrongUsage = 2 };
+
+// Wrong arguments: reported with the command's usage, exit status 2.
+class UsageError : public std::runtime_error {
+public:
+    explicit UsageError(const QString& message)
+        : std::runtime_error(message.toStdString())
+    {
+    }
+};
+
+// A failure already explained to the user: exit status 1.
+class Failure : public std::runtime_error {
+public:
+    explicit Failure(const QString& message)
+        : std::runtime_error(message.toStdString())
+    {
+    }
+};
+
+// Parses args with parser (adding --help and --debug), runs body, and turns
+// every error into a message on standard error and the exit status.
+int runCommand(QCommandLineParser& parser, const QStringList& args,
+               const std::function<void()>& body);
+
+// The positional arguments, exactly count of them, else UsageError.
+QStringList positionals(const QCommandLineParser& parser, int count);
+
+// --day YYYY-MM-DD, or --from YYYY-MM-DD --to YYYY-MM-DD (both days included).
+void addRangeOptions(QCommandLineParser& parser);
+store::StampRange rangeFrom(const QCommandLineParser& parser);
+QDate parseDate(const QString& text, const QString& what);
+
+// -o OUT: write atomically to OUT, or to standard output without it.
+void addOutputOption(QCommandLineParser& parser);
+void writeOutput(const QCommandLineParser& parser, const QByteArray& bytes);
+
+// One debug-log message on standard error, when --debug was given.
+void toLog(const QString& text);
+
+} // namespace cli

@@ -1,0 +1,24 @@
+#include "cli/commands.h"
+#include "cli/common.h"
+
+#include "store/database.h"
+
+#include <cstdio>
+
+namespace cli {
+
+int runCount(const QStringList& args)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Prints the number of fixes in a track file."));
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The track file."));
+    return runCommand(parser, args, [&] {
+        const QString path = positionals(parser, 1).at(0);
+        toLog(QStringLiteral("OpenFile: ") + path);
+        const store::Database db = store::Database::open(path);
+        const qint64 total = db.getSQLCount(store::totalCountQuery());
+        std::printf("Total: %lld points\n", static_cast<long long>(total));
+    });
+}
+
+} // namespace cli

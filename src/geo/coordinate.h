@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+namespace geo {
+
+// Longest text appendCoordinate can write: the integer digits of the largest
+// double (309), a sign, a point and twelve decimals, with room to spare.
+inline constexpr int maxCoordinateChars = 330;
+
+// Writes the coordinate text of num (at least one integer digit, a point,
+// exactly twelve decimals, no grouping, '-' for negative values) at out and
+// returns the end. out must have room for maxCoordinateChars characters.
+// Non-finite values are the caller's to reject; they are written as "nan"/"inf".
+char* appendCoordinate(char* out, double num);
+
+// The same text as a QString; independent of the regional settings.
+QString formatCoordinate(double num);
+
+} // namespace geo

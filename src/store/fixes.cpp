@@ -1,0 +1,139 @@
+#include "store/fixes.h"
+
+#include <sqlite3.h>
+
+#include <charconv>
+#include <cmath>
+
+namespace store {
+
+namespace {
+
+// Text that reads wholly as a decimal number, blanks around it allowed.
+std::optional<double> parseNumber(const char* text, int length)
+{
+    const char* begin = text;
+    const char* end = text + length;
+    while (begin < end && (*begin == ' ' || *begin == '\t'))
+        ++begin;
+    while (end > begin && (end[-1] == ' ' || end[-1] == '\t'))
+        --end;
+    if (begin < end && *begin == '+')
+        ++begin;
+    double value = 0;
+    const auto [ptr, ec] = std::from_chars(begin, end, value);
+    if (begin == end || ec != std::errc() || ptr != end)
+        return std::nullopt;
+    return value;
+}
+
+QString valueText(sqlite3_stmt* stmt, int column)
+{
+    if (sqlite3_column_type(stmt, column) == SQLITE_NULL)
+        return QStringLiteral("NULL");
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)),
+                             sqlite3_column_bytes(stmt, column));
+}
+
+} // namespace
+
+QString BadValue::message(const QString& path) const
+{
+    return QStringLiteral("Track file \"%1\": row with id %2: column \"%3\" %4, not a number")
+        .arg(path, id, column, reason);
+}
+
+FixCursor::FixCursor(const Database& db, StampRange range, Need need)
+    : stmt_(db.prepare(rangeRowsQuery(range)))
+{
+    auto require = [this](const char* name) {
+        const int index = stmt_.columnIndex(name);
+        if (index < 0)
+            throw Error(QStringLiteral("Track file \"%1\": the table points has no column \"%2\"")
+                            .arg(stmt_.path(), QString::fromLatin1(name)));
+        return index;
+    };
+    idColumn_ = stmt_.columnIndex("id");
+    if (need == Need::PositionAndSpeed)
+        speedColumn_ = require("speedMS");
+    latitudeColumn_ = require("latitude");
+    longitudeColumn_ = require("longitude");
+}
+
+bool FixCursor::convert(int column, const char* name, double& out)
+{
+    sqlite3_stmt* stmt = stmt_.handle();
+    QString reason;
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_INTEGER:
+        out = double(sqlite3_column_int64(stmt, column));
+        return true;
+    case SQLITE_FLOAT:
+        out = sqlite3_column_double(stmt, column);
+        if (std::isfinite(out))
+            return true;
+        reason = QStringLiteral("holds an infinite value");
+        break;
+    case SQLITE_TEXT: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+        const int length = sqlite3_column_bytes(stmt, column);
+        if (const auto value = parseNumber(text, length); value && std::isfinite(*value)) {
+            out = *value;
+            return true;
+        }
+        reason = QStringLiteral("holds the text \"%1\"")
+                     .arg(QString::fromUtf8(text, length).left(40));
+        break;
+    }
+    case SQLITE_BLOB:
+        reason = QStringLiteral("holds binary data (a BLOB)");
+        break;
+    default:
+        reason = QStringLiteral("is empty (NULL)");
+        break;
+    }
+    bad_ = BadValue{rows_ - 1,
+                    idColumn_ >= 0 ? valueText(stmt, idColumn_) : QStringLiteral("(unknown)"),
+                    QString::fromLatin1(name), reason};
+    return false;
+}
+
+bool FixCursor::next(Fix& fix)
+{
+    if (!stmt_.step())
+        return false;
+    ++rows_;
+    if (bad_)
+        return true;
+    if (speedColumn_ >= 0 && !convert(speedColumn_, "speedMS", fix.speedMS))
+        return true;
+    if (convert(latitudeColumn_, "latitude", fix.latitude))
+        convert(longitudeColumn_, "longitude", fix.longitude);
+    return true;
+}
+
+void FixList::push_back(const Fix& fix)
+{
+    if (size_ % blockSize == 0) {
+        blocks_.push_back(std::make_unique<std::vector<Fix>>());
+        blocks_.back()->reserve(blockSize);
+    }
+    blocks_.back()->push_back(fix);
+    ++size_;
+}
+
+FixRows fetchFixes(const Database& db, StampRange range, Need need)
+{
+    FixRows rows;
+    FixCursor cursor(db, range, need);
+    Fix fix;
+    while (cursor.next(fix)) {
+        if (!cursor.bad())
+            rows.fixes.push_back(fix);
+    }
+    rows.count = cursor.rowsRead();
+    rows.firstBad = cursor.bad();
+    return rows;
+}
+
+} // namespace store

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "store/database.h"
+#include "store/stamp.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace store {
+
+// The values of one row of points that reach a page or a KML file. speedMS is
+// 0 when the caller did not ask for it.
+struct Fix {
+    double speedMS = 0;
+    double latitude = 0;
+    double longitude = 0;
+};
+
+// The first value of a result that is not a usable number.
+struct BadValue {
+    qsizetype row = 0; // index in the result, 0-based
+    QString id;        // the row's id as stored, for the message
+    QString column;
+    QString reason; // "is NULL", "holds the text \"abc\"", ...
+
+    // "Track file "F": row with id 17: column "latitude" is NULL, not a number"
+    QString message(const QString& path) const;
+};
+
+enum class Need { Position, PositionAndSpeed };
+
+// Walks the rows of a range, in ascending id order, converting only the
+// columns that are needed. Columns are resolved once; a result without one of
+// them throws Error naming the column. Reading goes on past a bad value so
+// that the caller still learns the row count: bad() holds the first one.
+class FixCursor {
+public:
+    FixCursor(const Database& db, StampRange range, Need need);
+
+    // Reads the next row into fix; false at the end. Throws Error on a
+    // database failure. After the first bad value, fix is no longer filled.
+    bool next(Fix& fix);
+    qsizetype rowsRead() const { return rows_; }
+    const std::optional<BadValue>& bad() const { return bad_; }
+
+private:
+    bool convert(int column, const char* name, double& out);
+
+    Statement stmt_;
+    int idColumn_ = -1;
+    int speedColumn_ = -1;
+    int latitudeColumn_ = -1;
+    int longitudeColumn_ = -1;
+    qsizetype rows_ = 0;
+    std::optional<BadValue> bad_;
+};
+
+// Fixes held in fixed-size blocks: growing never copies what is there, so a
+// year of several million fixes costs its own size and no more.
+class FixList {
+public:
+    static constexpr qsizetype blockSize = 1 << 16;
+
+    void push_back(const Fix& fix);
+    qsizetype size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    const Fix& operator[](qsizetype i) const { return (*blocks_[i / blockSize])[i % blockSize]; }
+
+private:
+    std::vector<std::unique_ptr<std::vector<Fix>>> blocks_;
+    qsizetype size_ = 0;
+};
+
+// The whole result of a range, fetched before anything is drawn: count is the
+// number of rows, fixes holds the rows before the first bad value (all of
+// them when there is none).
+struct FixRows {
+    FixList fixes;
+    qsizetype count = 0;
+    std::optional<BadValue> firstBad;
+};
+
+FixRows fetchFixes(const Database& db, StampRange range, Need need);
+
+} // namespace store

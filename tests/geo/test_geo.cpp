@@ -1,0 +1,165 @@
+#include "geo/color.h"
+#include "geo/coordinate.h"
+#include "geo/distance.h"
+
+#include <QLocale>
+#include <QTest>
+
+#include <cmath>
+#include <limits>
+
+class TestGeo : public QObject {
+    Q_OBJECT
+
+private slots:
+    void distance_data();
+    void distance();
+    void distanceIsSymmetric();
+    void arcTan2_data();
+    void arcTan2();
+    void sign_data();
+    void sign();
+    void coordinate_data();
+    void coordinate();
+    void coordinateIgnoresLocale();
+    void color_data();
+    void color();
+};
+
+void TestGeo::distance_data()
+{
+    QTest::addColumn<double>("lat1");
+    QTest::addColumn<double>("lon1");
+    QTest::addColumn<double>("lat2");
+    QTest::addColumn<double>("lon2");
+    QTest::addColumn<double>("metres");
+    QTest::newRow("self-test pair") << 55.821604 << 37.603613 << 55.821474 << 37.635702 << 2004.5313646;
+    QTest::newRow("one degree on the equator") << 0.0 << 0.0 << 0.0 << 1.0 << 111194.9266;
+    QTest::newRow("same point") << 55.75 << 37.6166 << 55.75 << 37.6166 << 0.0;
+    QTest::newRow("antipodes on the equator") << 0.0 << 0.0 << 0.0 << 180.0 << 20015086.796;
+    QTest::newRow("pole to pole") << 90.0 << 0.0 << -90.0 << 0.0 << 20015086.796;
+}
+
+void TestGeo::distance()
+{
+    QFETCH(double, lat1);
+    QFETCH(double, lon1);
+    QFETCH(double, lat2);
+    QFETCH(double, lon2);
+    QFETCH(double, metres);
+    QVERIFY2(std::abs(geo::getDistance(lat1, lon1, lat2, lon2) - metres) < 0.005,
+             qPrintable(QString::number(geo::getDistance(lat1, lon1, lat2, lon2), 'f', 6)));
+}
+
+void TestGeo::distanceIsSymmetric()
+{
+    QCOMPARE(geo::getDistance(0, 0, 0, 0), 0.0);
+    QCOMPARE(geo::getDistance(51.5073, -0.1277, 48.8566, 2.3522),
+             geo::getDistance(48.8566, 2.3522, 51.5073, -0.1277));
+    QCOMPARE(QLocale::c().toString(geo::getDistance(55.821604, 37.603613, 55.821474, 37.635702), 'f', 2),
+             QStringLiteral("2004.53"));
+}
+
+void TestGeo::arcTan2_data()
+{
+    QTest::addColumn<double>("y");
+    QTest::addColumn<double>("x");
+    QTest::addColumn<double>("angle");
+    const double pi = 3.141592653589793;
+    QTest::newRow("zero denominator, positive") << 1.0 << 0.0 << pi / 2;
+    QTest::newRow("zero denominator, negative") << -1.0 << 0.0 << -pi / 2;
+    QTest::newRow("both zero") << 0.0 << 0.0 << pi / 2;
+    QTest::newRow("negative denominator shifts by pi") << -1.0 << -1.0 << 3.9269908169872414;
+    QTest::newRow("first quadrant") << 1.0 << 1.0 << pi / 4;
+    QTest::newRow("NaN denominator") << 1.0 << std::numeric_limits<double>::quiet_NaN() << pi / 2;
+}
+
+void TestGeo::arcTan2()
+{
+    QFETCH(double, y);
+    QFETCH(double, x);
+    QFETCH(double, angle);
+    QCOMPARE(geo::arcTan2(y, x), angle);
+}
+
+void TestGeo::sign_data()
+{
+    QTest::addColumn<double>("x");
+    QTest::addColumn<double>("expected");
+    QTest::newRow("zero") << 0.0 << 1.0;
+    QTest::newRow("negative zero") << -0.0 << 1.0;
+    QTest::newRow("negative") << -0.5 << -1.0;
+    QTest::newRow("positive") << 3.0 << 1.0;
+    QTest::newRow("NaN") << std::numeric_limits<double>::quiet_NaN() << 1.0;
+}
+
+void TestGeo::sign()
+{
+    QFETCH(double, x);
+    QFETCH(double, expected);
+    QCOMPARE(geo::sign(x), expected);
+}
+
+void TestGeo::coordinate_data()
+{
+    QTest::addColumn<double>("num");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("plain") << 55.821604 << "55.821604000000";
+    QTest::newRow("negative") << -0.1277 << "-0.127700000000";
+    QTest::newRow("zero") << 0.0 << "0.000000000000";
+    QTest::newRow("negative zero") << -0.0 << "0.000000000000";
+    QTest::newRow("180") << 180.0 << "180.000000000000";
+    QTest::newRow("rounds down") << 1.0000000000004 << "1.000000000000";
+    QTest::newRow("rounds up") << 1.0000000000006 << "1.000000000001";
+    QTest::newRow("carry into the integer part") << 9.9999999999999 << "10.000000000000";
+    QTest::newRow("no grouping") << 1234567.5 << "1234567.500000000000";
+}
+
+void TestGeo::coordinate()
+{
+    QFETCH(double, num);
+    QFETCH(QString, text);
+    QCOMPARE(geo::formatCoordinate(num), text);
+}
+
+void TestGeo::coordinateIgnoresLocale()
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const QString text = geo::formatCoordinate(-12.5);
+    QLocale::setDefault(saved);
+    QCOMPARE(text, QStringLiteral("-12.500000000000"));
+}
+
+void TestGeo::color_data()
+{
+    QTest::addColumn<double>("speedMS");
+    QTest::addColumn<bool>("oneColor");
+    QTest::addColumn<QString>("color");
+    QTest::newRow("one colour, fast") << 30.0 << true << "red";
+    QTest::newRow("one colour, standing") << 0.0 << true << "red";
+    QTest::newRow("one colour, negative") << -1.0 << true << "red";
+    QTest::newRow("108 km/h") << 30.0 << false << "#00d131";
+    QTest::newRow("exactly 100 km/h") << 100 / 3.6 << false << "#69d100";
+    QTest::newRow("90 km/h") << 25.0 << false << "#69d100";
+    QTest::newRow("72 km/h") << 20.0 << false << "#a4d100";
+    QTest::newRow("45 km/h") << 12.5 << false << "#d1c300";
+    QTest::newRow("27 km/h") << 7.5 << false << "#d19d00";
+    QTest::newRow("10.8 km/h") << 3.0 << false << "#d14600";
+    QTest::newRow("exactly 10 km/h") << 10 / 3.6 << false << "#570000";
+    QTest::newRow("9 km/h") << 2.5 << false << "#570000";
+    QTest::newRow("standing") << 0.0 << false << "#570000";
+    QTest::newRow("negative") << -1.0 << false << "#570000";
+    QTest::newRow("NaN") << std::numeric_limits<double>::quiet_NaN() << false << "#570000";
+}
+
+void TestGeo::color()
+{
+    QFETCH(double, speedMS);
+    QFETCH(bool, oneColor);
+    QFETCH(QString, color);
+    QCOMPARE(QString::fromLatin1(geo::getColorBySpeed(speedMS, oneColor)), color);
+}
+
+QTEST_GUILESS_MAIN(TestGeo)
+#include "test_geo.moc"
