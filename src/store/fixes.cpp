@@ -125,6 +125,7 @@ void FixList::push_back(const Fix& fix)
 FixRows fetchFixes(const Database& db, StampRange range, Need need)
 {
     FixRows rows;
+    rows.path = db.path();
     FixCursor cursor(db, range, need);
     Fix fix;
     while (cursor.next(fix)) {

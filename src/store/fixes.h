@@ -78,6 +78,7 @@ private:
 // number of rows, fixes holds the rows before the first bad value (all of
 // them when there is none).
 struct FixRows {
+    QString path; // the track file, for messages
     FixList fixes;
     qsizetype count = 0;
     std::optional<BadValue> firstBad;

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "store/fixes.h"
+
+#include <QByteArray>
+#include <QLocale>
+#include <QString>
+
+#include <functional>
+
+namespace map {
+
+// The two map-service credentials the pages send. Never compiled in, never
+// logged or shown.
+struct Credentials {
+    QString tileAccessToken;
+    QString mapsApiKey;
+
+    // DROVANTA_TILE_TOKEN / DROVANTA_MAPS_KEY, else the keys tileAccessToken /
+    // mapsApiKey of the INI settings file at the standard configuration place.
+    static Credentials load();
+};
+
+// The page halves: lines joined with CR LF, none after the last line.
+QString getTemplateOSM(bool isStart, const Credentials& credentials);
+QString getTemplateGoogle(bool isStart, const Credentials& credentials);
+QString getTemplateBegin(const Credentials& credentials);
+QString getTemplateEnd(const Credentials& credentials);
+
+// Rows folded into one thinned segment, by the size of the result.
+int getOptimizeCounter(int totalRecords);
+
+// One page line calling addLine(lat1, lon1, lat2, lon2, "color").
+QString buildLineHTML(double lat1, double lon1, double lat2, double lon2, double speed,
+                      bool oneColor);
+
+struct DrawOptions {
+    bool oneColor = true; // "Use one track color (Red)"
+    bool optimize = true; // "Optimize long tracks (Save resources)"
+};
+
+struct TripStats {
+    double totalDistance = 0; // metres
+    double maxSpeed = 0;      // metres per second
+    double avgSpeed = 0;      // metres per second, a running halving
+};
+
+struct Drawing {
+    QByteArray html; // the page, UTF-8, CR LF after every piece
+    int segments = 0;
+    TripStats stats;
+};
+
+using Log = std::function<void(const QString&)>;
+
+// Builds the page of a non-empty result. Writes "Build points: N", "Use
+// optimization counter: C" and "total points on map: S" to log as it goes.
+// Throws store::Error at the first row whose values do not convert.
+Drawing drawTrack(const store::FixRows& rows, const DrawOptions& options,
+                  const Credentials& credentials, const Log& log);
+
+// "Total distance: 2 km, Max speed: 108.00 km/h Avr speed: 81.00 km/h"
+QString statsLabel(const TripStats& stats, const QLocale& locale);
+
+} // namespace map
