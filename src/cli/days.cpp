@@ -1,14 +1,34 @@
 #include "cli/commands.h"
+#include "cli/common.h"
+
+#include "nav/month.h"
+#include "store/database.h"
+
+#include <QLocale>
 
 #include <cstdio>
 
 namespace cli {
 
-// Placeholder until the command is built.
-int runDays(const QStringList&)
+int runDays(const QStringList& args)
 {
-    std::fputs("drovanta-tracks days: not available yet\n", stderr);
-    return 1;
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Prints the day list of a month: the fixes of each day, then the month's total."));
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The track file."));
+    parser.addPositionalArgument(QStringLiteral("YYYY-MM"), QStringLiteral("The month."));
+    return runCommand(parser, args, [&] {
+        const QStringList values = positionals(parser, 2);
+        const QDate month = QDate::fromString(values[1] + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"));
+        if (!month.isValid())
+            throw UsageError(QStringLiteral("\"%1\" is not a month of the form YYYY-MM.").arg(values[1]));
+        toLog(QStringLiteral("OpenFile: ") + values[0]);
+        const store::Database db = store::Database::open(values[0]);
+        toLog(QStringLiteral("Scan current month"));
+        const auto counts = nav::countDaysOfMonth(db, month.year(), month.month());
+        for (const QString& entry : nav::dayListEntries(month, counts, QLocale::system()))
+            std::puts(entry.toLocal8Bit().constData());
+    });
 }
 
 } // namespace cli
