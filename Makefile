@@ -1,10 +1,12 @@
 # make run   installs what is missing, builds, starts the viewer on a demo track file
-# make test  installs what is missing, builds, runs every test
+# make test  installs what is missing, builds, runs every test: the suite, the
+#            suite again under ASan+UBSan (build-sanitize), the fuzzer for a minute
+# make fuzz  runs the fuzzer for FUZZ_SECONDS seconds (default 600; 0: until stopped)
 BUILD ?= build
 JOBS  ?= $(shell nproc)
 DEMO  := $(BUILD)/demo/demo.db
 
-.PHONY: deps build run test demo clean
+.PHONY: deps build run test fuzz demo clean
 
 deps:
 	@scripts/install-deps
@@ -25,7 +27,10 @@ run: demo
 	QTWEBENGINE_DISABLE_SANDBOX=$(if $(filter 0,$(shell id -u)),1,0) $(BUILD)/bin/drovanta-viewer $(DEMO)
 
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	BUILD=$(BUILD) JOBS=$(JOBS) FUZZ_SECONDS=$(or $(FUZZ_SECONDS),60) scripts/test-all
+
+fuzz: deps
+	BUILD=$(BUILD) JOBS=$(JOBS) FUZZ_SECONDS=$(or $(FUZZ_SECONDS),600) scripts/test-all fuzz
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(BUILD)-sanitize $(BUILD)-fuzz
