@@ -1,14 +1,30 @@
 #include "cli/commands.h"
+#include "cli/common.h"
+
+#include "map/page.h"
+
+#include <QLocale>
 
 #include <cstdio>
 
 namespace cli {
 
-// Placeholder until the command is built.
-int runStats(const QStringList&)
+// Shared with the page command (page.cpp).
+void addDrawOptions(QCommandLineParser& parser);
+map::Drawing drawFromArguments(const QCommandLineParser& parser);
+
+int runStats(const QStringList& args)
 {
-    std::fputs("drovanta-tracks stats: not available yet\n", stderr);
-    return 1;
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Prints the trip statistics of a day or a date range, as the viewer shows them."));
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The track file."));
+    addDrawOptions(parser);
+    return runCommand(parser, args, [&] {
+        const map::Drawing drawing = drawFromArguments(parser);
+        const QByteArray line = map::statsLabel(drawing.stats, QLocale()).toLocal8Bit() + '\n';
+        std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    });
 }
 
 } // namespace cli

@@ -1,16 +1,195 @@
-// Placeholder until the map page is built.
 #include "map/page.h"
+
+#include "geo/color.h"
+#include "geo/coordinate.h"
+#include "geo/distance.h"
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstring>
 
 namespace map {
 
-Credentials Credentials::load() { return {}; }
-QString getTemplateOSM(bool, const Credentials&) { return {}; }
-QString getTemplateGoogle(bool, const Credentials&) { return {}; }
-QString getTemplateBegin(const Credentials&) { return {}; }
-QString getTemplateEnd(const Credentials&) { return {}; }
-int getOptimizeCounter(int) { return 5; }
-QString buildLineHTML(double, double, double, double, double, bool) { return {}; }
-Drawing drawTrack(const store::FixRows&, const DrawOptions&, const Credentials&, const Log&) { return {}; }
-QString statsLabel(const TripStats&, const QLocale&) { return {}; }
+namespace {
+
+// Below this distance in metres two consecutive fixes are joined by a segment.
+constexpr double gapLimit = 150.0;
+// Results of more rows than this are thinned when the option is on.
+constexpr qsizetype thinningFrom = 1000;
+// An addLine line of ordinary coordinates is about 90 bytes.
+constexpr qsizetype lineBytesGuess = 96;
+
+char* put(char* out, const char* text)
+{
+    const size_t length = std::strlen(text);
+    std::memcpy(out, text, length);
+    return out + length;
+}
+
+} // namespace
+
+int getOptimizeCounter(int totalRecords)
+{
+    if (totalRecords > 500000)
+        return 200;
+    if (totalRecords > 300000)
+        return 150;
+    if (totalRecords > 200000)
+        return 100;
+    if (totalRecords > 100000)
+        return 50;
+    if (totalRecords > 50000)
+        return 20;
+    if (totalRecords > 20000)
+        return 10;
+    return 5;
+}
+
+void appendLineHTML(QByteArray& page, double lat1, double lon1, double lat2, double lon2,
+                    double speed, bool oneColor)
+{
+    // Written into one stack buffer and appended at once: a page of 60001
+    // lines costs no allocation per line.
+    char buffer[4 * geo::maxCoordinateChars + 64];
+    char* out = put(buffer, "addLine(");
+    out = geo::appendCoordinate(out, lat1);
+    out = put(out, ", ");
+    out = geo::appendCoordinate(out, lon1);
+    out = put(out, ", ");
+    out = geo::appendCoordinate(out, lat2);
+    out = put(out, ", ");
+    out = geo::appendCoordinate(out, lon2);
+    out = put(out, ", \"");
+    out = put(out, geo::getColorBySpeed(speed, oneColor));
+    out = put(out, "\");");
+    page.append(buffer, out - buffer);
+}
+
+QString buildLineHTML(double lat1, double lon1, double lat2, double lon2, double speed,
+                      bool oneColor)
+{
+    QByteArray line;
+    appendLineHTML(line, lat1, lon1, lat2, lon2, speed, oneColor);
+    return QString::fromLatin1(line);
+}
+
+Drawing drawTrack(const store::FixRows& rows, const DrawOptions& options,
+                  const Credentials& credentials, const Log& log)
+{
+    const qsizetype total = rows.count;
+    const QByteArray begin = getTemplateBegin(credentials).toUtf8();
+    const QByteArray end = getTemplateEnd(credentials).toUtf8();
+
+    const bool thinning = options.optimize && total > thinningFrom;
+    const int counter = thinning ? getOptimizeCounter(int(std::min<qsizetype>(total, INT_MAX))) : 0;
+
+    Drawing drawing;
+    QByteArray& page = drawing.html;
+    const qsizetype expectedLines =
+        std::min<qsizetype>(thinning ? total / (counter + 1) : total, maxSegments + 1);
+    page.reserve(begin.size() + end.size() + (expectedLines + 1) * lineBytesGuess + 64);
+    page.append(begin).append("\r\n");
+    log(QStringLiteral("Build points: ") + QString::number(total));
+    if (thinning)
+        log(QStringLiteral("Use optimization counter: ") + QString::number(counter));
+
+    const qsizetype badRow = rows.firstBad ? rows.firstBad->row : total;
+    TripStats& stats = drawing.stats;
+    int& segments = drawing.segments;
+    int step = 0;
+    double previousLatitude = 0, previousLongitude = 0;
+    double averageLatitude = 0, averageLongitude = 0, averageSpeed = 0;
+    double anchorLatitude = 0, anchorLongitude = 0;
+
+    for (qsizetype i = 0; i < total; ++i) {
+        if (i >= badRow || i >= rows.fixes.size()) {
+            throw store::Error(rows.firstBad ? rows.firstBad->message(rows.path)
+                                             : QStringLiteral("Track file \"%1\": row %2 was not read")
+                                                   .arg(rows.path)
+                                                   .arg(i + 1));
+        }
+        const store::Fix& fix = rows.fixes[i];
+        if (i == 0) {
+            averageLatitude = anchorLatitude = fix.latitude;
+            averageLongitude = anchorLongitude = fix.longitude;
+            averageSpeed = fix.speedMS;
+        } else {
+            const double distance = geo::getDistance(fix.latitude, fix.longitude,
+                                                     previousLatitude, previousLongitude);
+            if (distance < gapLimit) {
+                if (!thinning) {
+                    // From the current fix back to the one before, in the current speed's colour.
+                    appendLineHTML(page, fix.latitude, fix.longitude, previousLatitude,
+                                   previousLongitude, fix.speedMS, options.oneColor);
+                    page.append("\r\n");
+                    ++segments;
+                } else if (step < counter) {
+                    // A running halving: each fold gives the new row half the weight.
+                    averageLatitude = (averageLatitude + fix.latitude) / 2;
+                    averageLongitude = (averageLongitude + fix.longitude) / 2;
+                    averageSpeed = (averageSpeed + fix.speedMS) / 2;
+                    ++step;
+                } else {
+                    // This row only closes the segment; the averaged point
+                    // goes on holding the rows folded so far.
+                    step = 0;
+                    appendLineHTML(page, averageLatitude, averageLongitude, anchorLatitude,
+                                   anchorLongitude, averageSpeed, options.oneColor);
+                    page.append("\r\n");
+                    ++segments;
+                    anchorLatitude = averageLatitude;
+                    anchorLongitude = averageLongitude;
+                }
+            }
+            // A jump is not drawn but is driven: its distance counts.
+            if (fix.speedMS > 0) {
+                if (stats.avgSpeed == 0)
+                    stats.avgSpeed = fix.speedMS;
+                stats.avgSpeed = (stats.avgSpeed + fix.speedMS) / 2;
+                if (fix.speedMS > stats.maxSpeed)
+                    stats.maxSpeed = fix.speedMS;
+            }
+            stats.totalDistance += distance;
+        }
+        previousLatitude = fix.latitude;
+        previousLongitude = fix.longitude;
+        if (segments > maxSegments)
+            break;
+    }
+
+    // Centred on the last row walked: the last of the result, or the row at
+    // which the segment cap stopped the walk.
+    char buffer[2 * geo::maxCoordinateChars + 64];
+    char* out = put(buffer, "moveToLocation(");
+    out = geo::appendCoordinate(out, previousLatitude);
+    out = put(out, ", ");
+    out = geo::appendCoordinate(out, previousLongitude);
+    out = put(out, ");\r\n");
+    page.append(buffer, out - buffer);
+    page.append(end).append("\r\n");
+    log(QStringLiteral("total points on map: ") + QString::number(segments));
+    return drawing;
+}
+
+QString statsLabel(const TripStats& stats, const QLocale& locale)
+{
+    // Halves go to the even neighbour: the default rounding mode of rint.
+    const double kilometres = std::rint(stats.totalDistance / 1000.0);
+    // "0.00": two decimals, no grouping, the regional decimal separator and
+    // plain digits.
+    const auto speed = [&](double metresPerSecond) {
+        char buffer[400];
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, metresPerSecond * 3.6,
+                                          std::chars_format::fixed, 2);
+        QString text = QString::fromLatin1(buffer, result.ptr - buffer);
+        text.replace(QLatin1Char('.'), locale.decimalPoint());
+        return text;
+    };
+    return QStringLiteral("Total distance: ") + QString::number(kilometres, 'f', 0)
+         + QStringLiteral(" km, Max speed: ") + speed(stats.maxSpeed) + QStringLiteral(" km/h")
+         + QStringLiteral(" Avr speed: ") + speed(stats.avgSpeed) + QStringLiteral(" km/h");
+}
 
 } // namespace map

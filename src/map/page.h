@@ -18,10 +18,15 @@ struct Credentials {
 
     // DROVANTA_TILE_TOKEN / DROVANTA_MAPS_KEY, else the keys tileAccessToken /
     // mapsApiKey of the INI settings file at the standard configuration place.
+    // A value that is missing everywhere is empty and is sent empty.
     static Credentials load();
+    // That settings file: drovanta/tracks.ini under the user's configuration
+    // folder (~/.config, or XDG_CONFIG_HOME, on Linux).
+    static QString settingsPath();
 };
 
-// The page halves: lines joined with CR LF, none after the last line.
+// The page halves: lines joined with CR LF, none after the last line. The
+// credentials go in percent-encoded, so no value can leave its address.
 QString getTemplateOSM(bool isStart, const Credentials& credentials);
 QString getTemplateGoogle(bool isStart, const Credentials& credentials);
 QString getTemplateBegin(const Credentials& credentials);
@@ -33,6 +38,12 @@ int getOptimizeCounter(int totalRecords);
 // One page line calling addLine(lat1, lon1, lat2, lon2, "color").
 QString buildLineHTML(double lat1, double lon1, double lat2, double lon2, double speed,
                       bool oneColor);
+// The same line appended to page, without a line break.
+void appendLineHTML(QByteArray& page, double lat1, double lon1, double lat2, double lon2,
+                    double speed, bool oneColor);
+
+// The walk stops once more than this many segments stand in the page.
+inline constexpr int maxSegments = 60000;
 
 struct DrawOptions {
     bool oneColor = true; // "Use one track color (Red)"
@@ -55,7 +66,8 @@ using Log = std::function<void(const QString&)>;
 
 // Builds the page of a non-empty result. Writes "Build points: N", "Use
 // optimization counter: C" and "total points on map: S" to log as it goes.
-// Throws store::Error at the first row whose values do not convert.
+// Throws store::Error when the walk reaches a row whose values do not convert
+// (rows.firstBad); a walk that stops at the segment cap before it does not.
 Drawing drawTrack(const store::FixRows& rows, const DrawOptions& options,
                   const Credentials& credentials, const Log& log);
 

@@ -1,0 +1,88 @@
+#include "map/page.h"
+
+#include <QFile>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QUrl>
+
+namespace map {
+
+namespace {
+
+// A half as stored (one line per text line, whatever line ends the checkout
+// gave the file), handed out with CR LF between its lines and none after the
+// last.
+QString half(const char* name)
+{
+    QFile file(QStringLiteral(":/drovanta/map/templates/") + QLatin1String(name));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("The page template %s is not compiled into the program.", name);
+    QString text = QString::fromUtf8(file.readAll());
+    text.remove(QLatin1Char('\r'));
+    while (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    return text;
+}
+
+// Everything but letters, digits and "-._~" becomes %XX (UTF-8 bytes), so a
+// value can close neither the address, nor the quoted attribute or script
+// string around it, nor the element; Leaflet's {z}-style fields are escaped too.
+QString encoded(const QString& value)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
+
+QString credential(const char* variable, QSettings& settings, const QString& key)
+{
+    const QString fromEnvironment = qEnvironmentVariable(variable);
+    if (!fromEnvironment.isEmpty())
+        return fromEnvironment;
+    return settings.value(key).toString();
+}
+
+} // namespace
+
+QString Credentials::settingsPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+         + QStringLiteral("/drovanta/tracks.ini");
+}
+
+Credentials Credentials::load()
+{
+    QSettings settings(settingsPath(), QSettings::IniFormat);
+    Credentials credentials;
+    credentials.tileAccessToken =
+        credential("DROVANTA_TILE_TOKEN", settings, QStringLiteral("tileAccessToken"));
+    credentials.mapsApiKey = credential("DROVANTA_MAPS_KEY", settings, QStringLiteral("mapsApiKey"));
+    return credentials;
+}
+
+QString getTemplateOSM(bool isStart, const Credentials& credentials)
+{
+    if (!isStart)
+        return half("osm_after.html");
+    return half("osm_before.html")
+        .replace(QLatin1String("@TILE_ACCESS_TOKEN@"), encoded(credentials.tileAccessToken));
+}
+
+QString getTemplateGoogle(bool isStart, const Credentials& credentials)
+{
+    if (!isStart)
+        return half("google_after.html");
+    return half("google_before.html")
+        .replace(QLatin1String("@MAPS_API_KEY@"), encoded(credentials.mapsApiKey));
+}
+
+QString getTemplateBegin(const Credentials& credentials)
+{
+    return getTemplateOSM(true, credentials);
+}
+
+QString getTemplateEnd(const Credentials& credentials)
+{
+    return getTemplateOSM(false, credentials);
+}
+
+} // namespace map

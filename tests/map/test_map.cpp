@@ -1,0 +1,618 @@
+#include "geo/coordinate.h"
+#include "geo/distance.h"
+#include "map/page.h"
+#include "store/fixes.h"
+
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include <cmath>
+
+Q_DECLARE_METATYPE(store::Fix)
+using Track = QList<store::Fix>;
+
+namespace {
+
+constexpr double earthRadius = 6371000.0;
+const map::Credentials noCredentials;
+
+store::FixRows rowsOf(const Track& track)
+{
+    store::FixRows rows;
+    rows.path = QStringLiteral("test.db");
+    for (const store::Fix& fix : track)
+        rows.fixes.push_back(fix);
+    rows.count = track.size();
+    return rows;
+}
+
+// Builds a track northwards along one meridian, hop by hop.
+class Walker {
+public:
+    explicit Walker(double speed = 0, double latitude = 55.75, double longitude = 37.6)
+    {
+        track_.append({speed, latitude, longitude});
+    }
+    // The next fix metres further north.
+    Walker& north(double metres, double speed = 0)
+    {
+        const store::Fix& last = track_.last();
+        track_.append({speed, last.latitude + metres / earthRadius * 180.0 / M_PI, last.longitude});
+        return *this;
+    }
+    // The next fix at the nearest latitude that getDistance puts at least
+    // metres away: the hop is exactly the limit as far as doubles allow.
+    Walker& northAtLeast(double metres, double speed = 0)
+    {
+        const store::Fix last = track_.last();
+        double latitude = last.latitude + metres / earthRadius * 180.0 / M_PI;
+        const auto distance = [&](double lat) {
+            return geo::getDistance(lat, last.longitude, last.latitude, last.longitude);
+        };
+        while (distance(latitude) < metres)
+            latitude = std::nextafter(latitude, 90.0);
+        while (distance(std::nextafter(latitude, -90.0)) >= metres)
+            latitude = std::nextafter(latitude, -90.0);
+        track_.append({speed, latitude, last.longitude});
+        return *this;
+    }
+    const Track& track() const { return track_; }
+    operator Track() const { return track_; }
+
+private:
+    Track track_;
+};
+
+// n fixes about 1.1 m apart, all closer than the gap limit.
+Track closeFixes(qsizetype n, double speed = 10)
+{
+    Track track;
+    track.reserve(n);
+    for (qsizetype i = 0; i < n; ++i)
+        track.append({speed, 50.0 + double(i) * 1e-5, 10.0});
+    return track;
+}
+
+QString line(const store::Fix& from, const store::Fix& to, const char* color)
+{
+    return QStringLiteral("addLine(%1, %2, %3, %4, \"%5\");")
+        .arg(geo::formatCoordinate(from.latitude), geo::formatCoordinate(from.longitude),
+             geo::formatCoordinate(to.latitude), geo::formatCoordinate(to.longitude),
+             QLatin1String(color));
+}
+
+QString moveTo(const store::Fix& fix)
+{
+    return QStringLiteral("moveToLocation(%1, %2);")
+        .arg(geo::formatCoordinate(fix.latitude), geo::formatCoordinate(fix.longitude));
+}
+
+struct Result {
+    map::Drawing drawing;
+    QStringList log;
+    QStringList lines; // the addLine lines of the page
+    QString move;      // its moveToLocation line
+};
+
+Result draw(const store::FixRows& rows, bool oneColor, bool optimize)
+{
+    Result result;
+    result.drawing = map::drawTrack(rows, {oneColor, optimize}, noCredentials,
+                                    [&](const QString& text) { result.log.append(text); });
+    const QList<QByteArray> pieces = result.drawing.html.split('\n');
+    for (const QByteArray& piece : pieces) {
+        if (piece.startsWith("addLine("))
+            result.lines.append(QString::fromLatin1(piece.chopped(1)));
+        else if (piece.startsWith("moveToLocation("))
+            result.move = QString::fromLatin1(piece.chopped(1));
+    }
+    return result;
+}
+
+} // namespace
+
+class TestMap : public QObject {
+    Q_OBJECT
+
+private slots:
+    void optimizeCounter_data();
+    void optimizeCounter();
+    void lineText_data();
+    void lineText();
+    void walk_data();
+    void walk();
+    void thinningBands_data();
+    void thinningBands();
+    void thinningAverages_data();
+    void thinningAverages();
+    void segmentCap_data();
+    void segmentCap();
+    void badRow_data();
+    void badRow();
+    void pageLayout();
+    void statsLabel_data();
+    void statsLabel();
+    void templateHalves_data();
+    void templateHalves();
+    void templateAddresses();
+    void credentialsStayInTheirAddress_data();
+    void credentialsStayInTheirAddress();
+    void credentialsLoad();
+};
+
+void TestMap::optimizeCounter_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("counter");
+    const QList<QPair<int, int>> cases = {
+        {0, 5},        {1000, 5},       {1001, 5},       {20000, 5},    {20001, 10},
+        {50000, 10},   {50001, 20},     {100000, 20},    {100001, 50},  {200000, 50},
+        {200001, 100}, {300000, 100},   {300001, 150},   {500000, 150}, {500001, 200},
+        {12000000, 200},
+    };
+    for (const auto& [rows, counter] : cases)
+        QTest::addRow("%d", rows) << rows << counter;
+}
+
+void TestMap::optimizeCounter()
+{
+    QFETCH(int, rows);
+    QFETCH(int, counter);
+    QCOMPARE(map::getOptimizeCounter(rows), counter);
+}
+
+void TestMap::lineText_data()
+{
+    QTest::addColumn<double>("speed");
+    QTest::addColumn<bool>("oneColor");
+    QTest::addColumn<QString>("text");
+    const QString base = QStringLiteral(
+        "addLine(55.821604000000, 37.603613000000, 55.821474000000, 37.635702000000, \"%1\");");
+    QTest::newRow("one colour") << 30.0 << true << base.arg(QLatin1String("red"));
+    QTest::newRow("one colour, standing") << -1.0 << true << base.arg(QLatin1String("red"));
+    QTest::newRow("by speed, fast") << 30.0 << false << base.arg(QLatin1String("#00d131"));
+    QTest::newRow("by speed, standing") << 0.0 << false << base.arg(QLatin1String("#570000"));
+}
+
+void TestMap::lineText()
+{
+    QFETCH(double, speed);
+    QFETCH(bool, oneColor);
+    QFETCH(QString, text);
+    QCOMPARE(map::buildLineHTML(55.821604, 37.603613, 55.821474, 37.635702, speed, oneColor), text);
+    QByteArray page("x");
+    map::appendLineHTML(page, 55.821604, 37.603613, 55.821474, 37.635702, speed, oneColor);
+    QCOMPARE(page, "x" + text.toLatin1());
+}
+
+void TestMap::walk_data()
+{
+    QTest::addColumn<Track>("track");
+    QTest::addColumn<bool>("oneColor");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("label");
+
+    const QString zero = QStringLiteral("Total distance: 0 km, Max speed: 0.00 km/h Avr speed: 0.00 km/h");
+    {
+        const Track t = Walker(5);
+        QTest::newRow("one row: nothing drawn, centred on it") << t << true << QStringList() << zero;
+    }
+    {
+        const Track t = Walker().north(149.9, 1);
+        QTest::newRow("149.9 m hop is drawn, current fix back to the one before")
+            << t << true << QStringList{line(t[1], t[0], "red")}
+            << QStringLiteral("Total distance: 0 km, Max speed: 3.60 km/h Avr speed: 3.60 km/h");
+    }
+    {
+        const Track t = Walker().northAtLeast(150);
+        QTest::newRow("150 m hop is a gap") << t << true << QStringList() << zero;
+    }
+    {
+        const Track t = Walker().north(150.1);
+        QTest::newRow("150.1 m hop is a gap") << t << true << QStringList() << zero;
+    }
+    {
+        // 200 m drawn, 1400 m jumped: 1.6 km, shown as 2 only when the jump counts.
+        const Track t = Walker().north(100).north(1400).north(100);
+        QTest::newRow("a jump is not drawn but counts for the distance")
+            << t << true << QStringList{line(t[1], t[0], "red"), line(t[3], t[2], "red")}
+            << QStringLiteral("Total distance: 2 km, Max speed: 0.00 km/h Avr speed: 0.00 km/h");
+    }
+    {
+        const Track t = Walker(50).north(10, 10).north(10, 20).north(10, 30);
+        QTest::newRow("running average 10, 15, 22.5; colour of the current fix")
+            << t << false
+            << QStringList{line(t[1], t[0], "#d19d00"), line(t[2], t[1], "#a4d100"),
+                           line(t[3], t[2], "#00d131")}
+            << QStringLiteral("Total distance: 0 km, Max speed: 108.00 km/h Avr speed: 81.00 km/h");
+    }
+    {
+        const Track t = Walker(40).north(10, 0);
+        QTest::newRow("the first row's speed counts for nothing")
+            << t << false << QStringList{line(t[1], t[0], "#570000")} << zero;
+    }
+    {
+        const Track t = Walker(0).north(10, 10).north(10, 0).north(10, -5).north(10, 20);
+        QTest::newRow("speeds of 0 and below leave both speeds alone")
+            << t << false
+            << QStringList{line(t[1], t[0], "#d19d00"), line(t[2], t[1], "#570000"),
+                           line(t[3], t[2], "#570000"), line(t[4], t[3], "#a4d100")}
+            << QStringLiteral("Total distance: 0 km, Max speed: 72.00 km/h Avr speed: 54.00 km/h");
+    }
+    {
+        // Ids ascending, moving back and forth: drawn strictly in the given order.
+        Track t = Walker().north(50).north(50);
+        t.swapItemsAt(1, 2);
+        QTest::newRow("rows are drawn in the order given")
+            << t << true << QStringList{line(t[1], t[0], "red"), line(t[2], t[1], "red")} << zero;
+    }
+}
+
+void TestMap::walk()
+{
+    QFETCH(Track, track);
+    QFETCH(bool, oneColor);
+    QFETCH(QStringList, lines);
+    QFETCH(QString, label);
+
+    const Result result = draw(rowsOf(track), oneColor, true);
+    QCOMPARE(result.lines, lines);
+    QCOMPARE(result.drawing.segments, lines.size());
+    QCOMPARE(result.move, moveTo(track.last()));
+    QCOMPARE(map::statsLabel(result.drawing.stats, QLocale::c()), label);
+    QCOMPARE(result.log, (QStringList{QStringLiteral("Build points: %1").arg(track.size()),
+                                      QStringLiteral("total points on map: %1").arg(lines.size())}));
+}
+
+void TestMap::thinningBands_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<bool>("optimize");
+    QTest::addColumn<int>("counter"); // 0: no thinning
+    QTest::addColumn<int>("segments");
+
+    // All rows close: one segment per counter + 1 rows after the first.
+    QTest::newRow("1000 rows are not thinned") << 1000 << true << 0 << 999;
+    QTest::newRow("1001 rows, counter 5") << 1001 << true << 5 << 1000 / 6;
+    QTest::newRow("1001 rows, option cleared") << 1001 << false << 0 << 1000;
+    QTest::newRow("20000 rows, counter 5") << 20000 << true << 5 << 19999 / 6;
+    QTest::newRow("20001 rows, counter 10") << 20001 << true << 10 << 20000 / 11;
+    QTest::newRow("50001 rows, counter 20") << 50001 << true << 20 << 50000 / 21;
+    QTest::newRow("100001 rows, counter 50") << 100001 << true << 50 << 100000 / 51;
+    QTest::newRow("200001 rows, counter 100") << 200001 << true << 100 << 200000 / 101;
+    QTest::newRow("300001 rows, counter 150") << 300001 << true << 150 << 300000 / 151;
+    QTest::newRow("500001 rows, counter 200") << 500001 << true << 200 << 500000 / 201;
+}
+
+void TestMap::thinningBands()
+{
+    QFETCH(int, rows);
+    QFETCH(bool, optimize);
+    QFETCH(int, counter);
+    QFETCH(int, segments);
+
+    const Track track = closeFixes(rows);
+    const Result result = draw(rowsOf(track), true, optimize);
+    QCOMPARE(result.drawing.segments, segments);
+    QCOMPARE(result.lines.size(), segments);
+    QStringList log{QStringLiteral("Build points: %1").arg(rows)};
+    if (counter)
+        log.append(QStringLiteral("Use optimization counter: %1").arg(counter));
+    log.append(QStringLiteral("total points on map: %1").arg(segments));
+    QCOMPARE(result.log, log);
+    QCOMPARE(result.move, moveTo(track.last()));
+}
+
+void TestMap::thinningAverages_data()
+{
+    QTest::addColumn<Track>("track");
+    QTest::addColumn<QStringList>("firstLines");
+
+    // Latitudes 50 + k/1024 degrees (108.6 m apart) and speeds of k m/s keep
+    // every running halving exact. Counter 5: rows 1-5 fold into the averaged
+    // point (4.03125/1024), row 6 puts out averaged -> anchor (row 0) and only
+    // moves the anchor; rows 7-11 fold on into the same averaged point
+    // (9.9697265625/1024) and row 12 puts out the second segment.
+    Track steady;
+    for (int k = 0; k < 1001; ++k)
+        steady.append({double(k), 50.0 + k / 1024.0, 10.0});
+    QTest::newRow("running halving, anchor follows")
+        << steady
+        << QStringList{
+               QStringLiteral("addLine(50.003936767578, 10.000000000000, 50.000000000000, "
+                              "10.000000000000, \"#d14600\");"),
+               QStringLiteral("addLine(50.009736061096, 10.000000000000, 50.003936767578, "
+                              "10.000000000000, \"#d19d00\");")};
+
+    // Row 4 jumps a degree north: it is neither drawn nor folded and the step
+    // stays at 3, so rows 5 and 6 fill the fold and row 7 joins the anchor of
+    // before the jump (row 0) to an average that already holds rows after it.
+    Track jump;
+    for (int k = 0; k < 1001; ++k)
+        jump.append({0.0, (k < 4 ? 50.0 : 51.0) + k / 1024.0, 10.0});
+    QTest::newRow("a jump does not move the anchor")
+        << jump
+        << QStringList{QStringLiteral("addLine(50.754669189453, 10.000000000000, 50.000000000000, "
+                                      "10.000000000000, \"#570000\");")};
+}
+
+void TestMap::thinningAverages()
+{
+    QFETCH(Track, track);
+    QFETCH(QStringList, firstLines);
+    const Result result = draw(rowsOf(track), false, true);
+    QCOMPARE(result.lines.mid(0, firstLines.size()), firstLines);
+}
+
+void TestMap::segmentCap_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("segments");
+    QTest::addColumn<int>("lastRow"); // the row the view centres on
+    QTest::newRow("60001 rows: 60000 segments, not capped") << 60001 << 60000 << 60000;
+    QTest::newRow("60002 rows: the last row puts out segment 60001") << 60002 << 60001 << 60001;
+    QTest::newRow("60100 rows stop at row 60001") << 60100 << 60001 << 60001;
+}
+
+void TestMap::segmentCap()
+{
+    QFETCH(int, rows);
+    QFETCH(int, segments);
+    QFETCH(int, lastRow);
+
+    // Speeds rise row by row, so the statistics show where the walk stopped.
+    Track track = closeFixes(rows);
+    for (int i = 0; i < rows; ++i)
+        track[i].speedMS = i;
+    const Result result = draw(rowsOf(track), true, false);
+    QCOMPARE(result.drawing.segments, segments);
+    QCOMPARE(result.lines.size(), segments);
+    QCOMPARE(result.log.last(), QStringLiteral("total points on map: %1").arg(segments));
+    QCOMPARE(result.move, moveTo(track[lastRow]));
+    QCOMPARE(result.drawing.stats.maxSpeed, double(lastRow));
+    double distance = 0;
+    for (int i = 1; i <= lastRow; ++i)
+        distance += geo::getDistance(track[i].latitude, track[i].longitude, track[i - 1].latitude,
+                                     track[i - 1].longitude);
+    QCOMPARE(result.drawing.stats.totalDistance, distance);
+}
+
+void TestMap::badRow_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("badRow");
+    QTest::addColumn<bool>("optimize");
+    QTest::addColumn<bool>("throws");
+    QTest::newRow("first row") << 5 << 0 << true << true;
+    QTest::newRow("mid-walk") << 5 << 3 << true << true;
+    QTest::newRow("mid-walk while thinning") << 2000 << 1500 << true << true;
+    QTest::newRow("after the cap stopped the walk") << 60010 << 60005 << false << false;
+}
+
+void TestMap::badRow()
+{
+    QFETCH(int, rows);
+    QFETCH(int, badRow);
+    QFETCH(bool, optimize);
+    QFETCH(bool, throws);
+
+    // As fetchFixes hands it over: the good rows before the bad one, the full count.
+    const Track track = closeFixes(badRow);
+    store::FixRows fetched = rowsOf(track);
+    fetched.count = rows;
+    fetched.firstBad = store::BadValue{badRow, QStringLiteral("77"), QStringLiteral("latitude"),
+                                       QStringLiteral("is empty (NULL)")};
+    QStringList log;
+    const auto run = [&] {
+        return map::drawTrack(fetched, {true, optimize}, noCredentials,
+                              [&](const QString& text) { log.append(text); });
+    };
+    if (!throws) {
+        QCOMPARE(run().segments, 60001);
+        return;
+    }
+    try {
+        run();
+        QFAIL("a bad row was walked over");
+    } catch (const store::Error& e) {
+        QCOMPARE(e.message(), fetched.firstBad->message(QStringLiteral("test.db")));
+        QVERIFY(e.message().contains(QLatin1String("77")));
+        QVERIFY(e.message().contains(QLatin1String("latitude")));
+    }
+    QCOMPARE(log.first(), QStringLiteral("Build points: %1").arg(rows));
+    QVERIFY(!log.last().startsWith(QLatin1String("total points on map")));
+}
+
+void TestMap::pageLayout()
+{
+    const Track track = Walker(0).north(10, 10).north(10, 20);
+    const Result result = draw(rowsOf(track), true, true);
+    const QByteArray expected = map::getTemplateBegin(noCredentials).toUtf8() + "\r\n"
+                              + line(track[1], track[0], "red").toLatin1() + "\r\n"
+                              + line(track[2], track[1], "red").toLatin1() + "\r\n"
+                              + moveTo(track[2]).toLatin1() + "\r\n"
+                              + map::getTemplateEnd(noCredentials).toUtf8() + "\r\n";
+    QCOMPARE(result.drawing.html, expected);
+}
+
+void TestMap::statsLabel_data()
+{
+    QTest::addColumn<double>("distance");
+    QTest::addColumn<double>("maxSpeed");
+    QTest::addColumn<double>("avgSpeed");
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("label");
+    const QLocale c = QLocale::c();
+    const QLocale german(QLocale::German, QLocale::Germany);
+    QTest::newRow("example") << 2500.0 << 30.0 << 22.5 << c
+                             << "Total distance: 2 km, Max speed: 108.00 km/h Avr speed: 81.00 km/h";
+    QTest::newRow("3500 m rounds to even 4")
+        << 3500.0 << 0.0 << 0.0 << c << "Total distance: 4 km, Max speed: 0.00 km/h Avr speed: 0.00 km/h";
+    QTest::newRow("1499 m") << 1499.0 << 0.0 << 0.0 << c
+                            << "Total distance: 1 km, Max speed: 0.00 km/h Avr speed: 0.00 km/h";
+    QTest::newRow("1500 m rounds to even 2")
+        << 1500.0 << 0.0 << 0.0 << c << "Total distance: 2 km, Max speed: 0.00 km/h Avr speed: 0.00 km/h";
+    QTest::newRow("500 m rounds to even 0")
+        << 500.0 << 0.0 << 0.0 << c << "Total distance: 0 km, Max speed: 0.00 km/h Avr speed: 0.00 km/h";
+    QTest::newRow("thousands are not grouped")
+        << 1234567.0 << 500.0 << 400.0 << c
+        << "Total distance: 1235 km, Max speed: 1800.00 km/h Avr speed: 1440.00 km/h";
+    QTest::newRow("decimal comma, no grouping")
+        << 1234567.0 << 500.0 << 22.5 << german
+        << "Total distance: 1235 km, Max speed: 1800,00 km/h Avr speed: 81,00 km/h";
+}
+
+void TestMap::statsLabel()
+{
+    QFETCH(double, distance);
+    QFETCH(double, maxSpeed);
+    QFETCH(double, avgSpeed);
+    QFETCH(QLocale, locale);
+    QFETCH(QString, label);
+    QCOMPARE(map::statsLabel({distance, maxSpeed, avgSpeed}, locale), label);
+}
+
+void TestMap::templateHalves_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("last");
+    QTest::newRow("OSM before") << map::getTemplateOSM(true, noCredentials) << "<!DOCTYPE html>"
+                                << "\t}";
+    QTest::newRow("OSM after") << map::getTemplateOSM(false, noCredentials) << "</script>"
+                               << "</html>";
+    QTest::newRow("Google before") << map::getTemplateGoogle(true, noCredentials)
+                                   << "<!DOCTYPE html>" << "\t\t\t});";
+    QTest::newRow("Google after") << map::getTemplateGoogle(false, noCredentials) << "}"
+                                  << "</html>";
+}
+
+void TestMap::templateHalves()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, first);
+    QFETCH(QString, last);
+    // CR LF between lines, never a bare LF or CR, nothing after the last line.
+    QVERIFY(!text.contains(QRegularExpression(QStringLiteral("\r(?!\n)|(?<!\r)\n"))));
+    QVERIFY(!text.endsWith(QLatin1Char('\n')));
+    const QStringList lines = text.split(QStringLiteral("\r\n"));
+    QCOMPARE(lines.first(), first);
+    QCOMPARE(lines.last(), last);
+}
+
+void TestMap::templateAddresses()
+{
+    QCOMPARE(map::getTemplateEnd(noCredentials), QStringLiteral("</script>\r\n</body>\r\n</html>"));
+    QCOMPARE(map::getTemplateGoogle(false, noCredentials),
+             QStringLiteral("}\r\n</script>\r\n</head>\r\n<body>\r\n<div id=\"map\"></div>\r\n"
+                            "</body>\r\n</html>"));
+    QCOMPARE(map::getTemplateBegin(noCredentials), map::getTemplateOSM(true, noCredentials));
+
+    const QString osm = map::getTemplateBegin(noCredentials);
+    QVERIFY(osm.contains(QLatin1String(
+        "href=\"https://unpkg.com/leaflet@1.7.1/dist/leaflet.css\" integrity=\"sha512-"
+        "xodZBNTC5n17Xt2atTPuE1HxjVMSvLVW9ocqUKLsCC5CXdbqCmblAshOMAS6/keqq/sMZMZ19scR4PsZChSR7A==\" "
+        "crossorigin=\"\"")));
+    QVERIFY(osm.contains(QLatin1String(
+        "src=\"https://unpkg.com/leaflet@1.7.1/dist/leaflet.js\" integrity=\"sha512-"
+        "XQoYMqMTK8LvdxXYG3nZ448hOEQiglfqkJs1NOQV44cWnUrBc8PkAOcXy20w0vlaXaVUearIOBhiXZ5V3ynxwA==\" "
+        "crossorigin=\"\"")));
+    QVERIFY(osm.contains(QLatin1String("var mymap = L.map('mapid').setView([51.505, -0.09], 13);")));
+    QVERIFY(osm.contains(QLatin1String("/styles/v1/{id}/tiles/{z}/{x}/{y}?access_token=',")));
+    QVERIFY(osm.contains(QLatin1String("<body oncontextmenu=\"return false;\">")));
+
+    const QString google = map::getTemplateGoogle(true, noCredentials);
+    QVERIFY(google.contains(QLatin1String("/v3/polyfill.min.js?features=default\"></script>")));
+    // The historic polyfill host was taken over and served malicious code.
+    QVERIFY(!google.contains(QLatin1String("polyfill.io/")));
+    QVERIFY(google.contains(
+        QLatin1String("/maps/api/js?key=&callback=initMap&libraries=&v=weekly\"></script>")));
+
+    // Nothing between the halves: a complete page, still one script element.
+    const QString page = osm + QStringLiteral("\r\n") + map::getTemplateEnd(noCredentials);
+    QCOMPARE(page.count(QLatin1String("<script")), page.count(QLatin1String("</script>")));
+}
+
+void TestMap::credentialsStayInTheirAddress_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::newRow("ordinary token")
+        << QStringLiteral("pk.eyJ1IjoiZHJvdmFudGEiLCJhIjoiY2s-_abc.def_ghi-jkl");
+    QTest::newRow("quotes") << QStringLiteral("a'b\"c`d");
+    QTest::newRow("markup") << QStringLiteral("</script><script>alert(1)</script>");
+    QTest::newRow("ampersands and query") << QStringLiteral("x&callback=evil&v=1#frag?y");
+    QTest::newRow("spaces and line breaks") << QStringLiteral(" a b\r\nc\t");
+    QTest::newRow("non-ASCII") << QStringLiteral("тoкен-ключ-€-😀");
+    QTest::newRow("Leaflet fields and backslash") << QStringLiteral("{z}{x}{y}{s}\\u0027%41");
+}
+
+void TestMap::credentialsStayInTheirAddress()
+{
+    QFETCH(QString, value);
+    const map::Credentials credentials{value, value};
+    const struct {
+        QString empty;
+        QString filled;
+        QLatin1String key;
+    } halves[] = {
+        {map::getTemplateOSM(true, noCredentials), map::getTemplateOSM(true, credentials),
+         QLatin1String("access_token=")},
+        {map::getTemplateGoogle(true, noCredentials), map::getTemplateGoogle(true, credentials),
+         QLatin1String("key=")},
+    };
+    for (const auto& half : halves) {
+        // The filled half is the empty one with exactly one insertion, right
+        // after the key, made only of characters that end no address,
+        // attribute, string or element.
+        const qsizetype at = half.empty.indexOf(half.key) + half.key.size();
+        const qsizetype length = half.filled.size() - half.empty.size();
+        QCOMPARE(half.filled.left(at), half.empty.left(at));
+        QCOMPARE(half.filled.mid(at + length), half.empty.mid(at));
+        const QString inserted = half.filled.mid(at, length);
+        QVERIFY2(QRegularExpression(QStringLiteral("^[A-Za-z0-9._~%-]*$")).match(inserted).hasMatch(),
+                 qPrintable(inserted));
+        QCOMPARE(QUrl::fromPercentEncoding(inserted.toLatin1()), value);
+    }
+    // The after halves carry no credentials.
+    QCOMPARE(map::getTemplateEnd(credentials), map::getTemplateEnd(noCredentials));
+}
+
+void TestMap::credentialsLoad()
+{
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    qunsetenv("DROVANTA_TILE_TOKEN");
+    qunsetenv("DROVANTA_MAPS_KEY");
+    QCOMPARE(map::Credentials::settingsPath(), config.filePath(QStringLiteral("drovanta/tracks.ini")));
+
+    // Nothing anywhere: empty, sent empty.
+    map::Credentials loaded = map::Credentials::load();
+    QVERIFY(loaded.tileAccessToken.isEmpty());
+    QVERIFY(loaded.mapsApiKey.isEmpty());
+
+    {
+        QSettings settings(map::Credentials::settingsPath(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("tileAccessToken"), QStringLiteral("pk.from-file"));
+        settings.setValue(QStringLiteral("mapsApiKey"), QStringLiteral("key from file"));
+    }
+    loaded = map::Credentials::load();
+    QCOMPARE(loaded.tileAccessToken, QStringLiteral("pk.from-file"));
+    QCOMPARE(loaded.mapsApiKey, QStringLiteral("key from file"));
+
+    // The environment goes first, value by value.
+    qputenv("DROVANTA_TILE_TOKEN", "pk.from-environment");
+    loaded = map::Credentials::load();
+    QCOMPARE(loaded.tileAccessToken, QStringLiteral("pk.from-environment"));
+    QCOMPARE(loaded.mapsApiKey, QStringLiteral("key from file"));
+    qputenv("DROVANTA_MAPS_KEY", "key-from-environment");
+    QCOMPARE(map::Credentials::load().mapsApiKey, QStringLiteral("key-from-environment"));
+    qunsetenv("DROVANTA_TILE_TOKEN");
+    qunsetenv("DROVANTA_MAPS_KEY");
+    qunsetenv("XDG_CONFIG_HOME");
+}
+
+QTEST_GUILESS_MAIN(TestMap)
+#include "test_map.moc"

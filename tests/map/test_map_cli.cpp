@@ -1,0 +1,242 @@
+#include "map/range.h"
+#include "store/fixes.h"
+
+#include "trackfile.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using testsupport::TrackFile;
+using testsupport::utcStamp;
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+const char tileToken[] = "pk.token with \"quotes\" & <tags>";
+const QString noTrack = QStringLiteral("No track. Please choose another date.");
+
+} // namespace
+
+class TestMapCli : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void pageIsTheWindowsPage_data();
+    void pageIsTheWindowsPage();
+    void statsLabel_data();
+    void statsLabel();
+    void debugLog();
+    void failures_data();
+    void failures();
+
+private:
+    Run run(const QStringList& args, const QString& locale = QStringLiteral("C.UTF-8"));
+    map::Drawing expected(const QString& path, store::StampRange range, map::DrawOptions options);
+
+    QTemporaryDir dir_;
+    QString track_;
+    QString bad_;
+};
+
+void TestMapCli::initTestCase()
+{
+    QVERIFY(!qEnvironmentVariableIsEmpty("DROVANTA_CLI"));
+    track_ = dir_.filePath(QStringLiteral("track.db"));
+    TrackFile track(track_);
+    track.exec(QStringLiteral("BEGIN"));
+    // 1500 fixes on 2021-06-15 (thinned by default), one jump, speeds 0..35 m/s;
+    // a few on the next day.
+    qint64 id = 1;
+    for (int i = 0; i < 1500; ++i) {
+        const double latitude = 48.1 + i * 0.0003 + (i >= 700 ? 0.05 : 0.0);
+        track.add(id++, utcStamp(2021, 6, 15, 6) + i * 1000, (i * 7) % 36, latitude,
+                  11.5 + i * 0.0001);
+    }
+    for (int i = 0; i < 5; ++i)
+        track.add(id++, utcStamp(2021, 6, 16, 9) + i * 1000, 12, 48.5 + i * 0.0005, 11.6);
+    track.exec(QStringLiteral("COMMIT"));
+
+    bad_ = dir_.filePath(QStringLiteral("bad.db"));
+    TrackFile bad(bad_);
+    bad.add(1, utcStamp(2021, 6, 15, 6), 1, 48.1, 11.5);
+    bad.add(2, utcStamp(2021, 6, 15, 6, 0, 1), 1, 48.1001, 11.5);
+    bad.insert(QStringLiteral("id, stamp, speedMS, latitude, longitude"),
+               {3, utcStamp(2021, 6, 15, 6, 0, 2), 1, QVariant(), 11.5});
+    bad.add(4, utcStamp(2021, 6, 15, 6, 0, 3), 1, 48.1003, 11.5);
+}
+
+Run TestMapCli::run(const QStringList& args, const QString& locale)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("DROVANTA_TILE_TOKEN"), QString::fromUtf8(tileToken));
+    environment.remove(QStringLiteral("DROVANTA_MAPS_KEY"));
+    environment.remove(QStringLiteral("DROVANTA_DEBUG"));
+    environment.remove(QStringLiteral("LANGUAGE"));
+    environment.insert(QStringLiteral("LC_ALL"), locale);
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(qEnvironmentVariable("DROVANTA_CLI"), args);
+    Run result;
+    if (!process.waitForFinished(60000))
+        return result;
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    return result;
+}
+
+map::Drawing TestMapCli::expected(const QString& path, store::StampRange range,
+                                  map::DrawOptions options)
+{
+    const store::Database db = store::Database::open(path);
+    const auto drawing = map::drawRange(db, range, options,
+                                        {QString::fromUtf8(tileToken), QString()},
+                                        [](const QString&) {});
+    return drawing.value();
+}
+
+void TestMapCli::pageIsTheWindowsPage_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("oneColor");
+    QTest::addColumn<bool>("optimize");
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<QDate>("to");
+    const QDate day(2021, 6, 15);
+    const QStringList dayOption{QStringLiteral("--day"), QStringLiteral("2021-06-15")};
+    QTest::newRow("day") << dayOption << true << true << day << day;
+    QTest::newRow("speed colours")
+        << dayOption + QStringList{QStringLiteral("--speed-colors")} << false << true << day << day;
+    QTest::newRow("no thinning")
+        << dayOption + QStringList{QStringLiteral("--no-thinning")} << true << false << day << day;
+    QTest::newRow("range, both days included")
+        << QStringList{QStringLiteral("--from"), QStringLiteral("2021-06-15"), QStringLiteral("--to"),
+                       QStringLiteral("2021-06-16"), QStringLiteral("--speed-colors")}
+        << false << true << day << day.addDays(1);
+}
+
+void TestMapCli::pageIsTheWindowsPage()
+{
+    QFETCH(QStringList, options);
+    QFETCH(bool, oneColor);
+    QFETCH(bool, optimize);
+    QFETCH(QDate, from);
+    QFETCH(QDate, to);
+
+    const map::Drawing drawing = expected(track_, store::dateRange(from, to), {oneColor, optimize});
+    const Run toStdout = run(QStringList{QStringLiteral("page"), track_} + options);
+    QCOMPARE(toStdout.exitCode, 0);
+    QCOMPARE(toStdout.err, QByteArray());
+    QCOMPARE(toStdout.out, drawing.html);
+    // The token reaches the page only percent-encoded.
+    QVERIFY(toStdout.out.contains("access_token=pk.token%20with%20%22quotes%22%20%26%20%3Ctags%3E'"));
+
+    const QString out = dir_.filePath(QStringLiteral("page.html"));
+    const Run toFile = run(QStringList{QStringLiteral("page"), track_, QStringLiteral("-o"), out} + options);
+    QCOMPARE(toFile.exitCode, 0);
+    QCOMPARE(toFile.out, QByteArray());
+    QFile file(out);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), drawing.html);
+}
+
+void TestMapCli::statsLabel_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QLocale>("expectedLocale");
+    QTest::newRow("decimal point") << QStringLiteral("C.UTF-8") << QLocale::c();
+    QTest::newRow("decimal comma") << QStringLiteral("de_DE.UTF-8") << QLocale(QLocale::German);
+}
+
+void TestMapCli::statsLabel()
+{
+    QFETCH(QString, locale);
+    QFETCH(QLocale, expectedLocale);
+    const map::Drawing drawing = expected(track_, store::dayRange(QDate(2021, 6, 15)), {});
+    const Run result = run({QStringLiteral("stats"), track_, QStringLiteral("--day"),
+                            QStringLiteral("2021-06-15")},
+                           locale);
+    QCOMPARE(result.exitCode, 0);
+    const QString label = map::statsLabel(drawing.stats, expectedLocale);
+    QCOMPARE(QString::fromUtf8(result.out), label + QLatin1Char('\n'));
+    QVERIFY(label.startsWith(QLatin1String("Total distance: ")));
+    QVERIFY(!label.contains(QLatin1String("Total distance: 0 km")));
+}
+
+void TestMapCli::debugLog()
+{
+    const store::StampRange range = store::dayRange(QDate(2021, 6, 15));
+    const map::Drawing drawing = expected(track_, range, {});
+    const Run result = run({QStringLiteral("stats"), track_, QStringLiteral("--day"),
+                            QStringLiteral("2021-06-15"), QStringLiteral("--debug")});
+    QCOMPARE(result.exitCode, 0);
+    const QStringList lines = QString::fromUtf8(result.err).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines, (QStringList{QStringLiteral("OpenFile: ") + track_, store::rangeRowsQuery(range),
+                                 QStringLiteral("found: 1500 records"),
+                                 QStringLiteral("Build points: 1500"),
+                                 QStringLiteral("Use optimization counter: 5"),
+                                 QStringLiteral("total points on map: %1").arg(drawing.segments)}));
+    // Credentials are never logged.
+    QVERIFY(!result.err.contains("pk.token"));
+}
+
+void TestMapCli::failures_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("messageHolds");
+
+    const QString page = QStringLiteral("page");
+    const QString stats = QStringLiteral("stats");
+    const QString day = QStringLiteral("--day");
+    QTest::newRow("page of an empty day") << QStringList{page, track_, day, QStringLiteral("2021-06-14")}
+                                          << 1 << QStringList{noTrack};
+    QTest::newRow("stats of an empty day") << QStringList{stats, track_, day, QStringLiteral("2021-06-17")}
+                                           << 1 << QStringList{noTrack};
+    QTest::newRow("NULL latitude mid-walk")
+        << QStringList{page, bad_, day, QStringLiteral("2021-06-15")} << 1
+        << QStringList{bad_, QStringLiteral("id 3"), QStringLiteral("\"latitude\"")};
+    QTest::newRow("missing file")
+        << QStringList{stats, dir_.filePath(QStringLiteral("missing.db")), day, QStringLiteral("2021-06-15")}
+        << 1 << QStringList{dir_.filePath(QStringLiteral("missing.db"))};
+    QTest::newRow("no range") << QStringList{page, track_} << 2 << QStringList{QStringLiteral("--day")};
+    QTest::newRow("day and range")
+        << QStringList{stats, track_, day, QStringLiteral("2021-06-15"), QStringLiteral("--from"),
+                       QStringLiteral("2021-06-15"), QStringLiteral("--to"), QStringLiteral("2021-06-15")}
+        << 2 << QStringList{QStringLiteral("--from")};
+    QTest::newRow("not a date") << QStringList{page, track_, day, QStringLiteral("2021-02-30")} << 2
+                                << QStringList{QStringLiteral("2021-02-30")};
+    QTest::newRow("no file") << QStringList{stats, day, QStringLiteral("2021-06-15")} << 2
+                             << QStringList{};
+}
+
+void TestMapCli::failures()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, messageHolds);
+
+    const QString out = dir_.filePath(QStringLiteral("failed.html"));
+    QFile::remove(out);
+    if (args.first() == QLatin1String("page"))
+        args << QStringLiteral("-o") << out;
+    const Run result = run(args);
+    QCOMPARE(result.exitCode, exitCode);
+    QCOMPARE(result.out, QByteArray());
+    const QString message = QString::fromUtf8(result.err);
+    for (const QString& part : messageHolds)
+        QVERIFY2(message.contains(part), qPrintable(message));
+    QVERIFY(!QFile::exists(out));
+}
+
+QTEST_GUILESS_MAIN(TestMapCli)
+#include "test_map_cli.moc"
