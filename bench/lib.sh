@@ -1,0 +1,115 @@
+# Timing helpers for the jobs in bench/jobs/*.sh; bench/run sources this file
+# and then every job, in one shell, so the recorded figures can be compared.
+#
+#   bench_time LABEL CMD...             one warm-up run, then BENCH_RUNS timed runs
+#                                       (default 5); prints and records the median
+#                                       wall-clock seconds under LABEL
+#   bench_ratio LABEL NUM_LABEL DEN_LABEL
+#                                       prints and records NUM/DEN of two medians
+#   bench_peak_mb LABEL CMD...          peak resident memory of one run, in MB
+#   bench_need PACKAGE...               installs those Debian packages that are missing
+#
+# CMD's standard output is thrown away (so a command "writing to /dev/null"
+# needs no redirection of its own); its standard error is shown only when it
+# fails. A failing command records "failed" and the run goes on.
+# The machine is shared and noisy: compare medians, and quote them as ratios
+# against a floor (the sqlite3 shell) measured in the same run.
+
+BENCH_RUNS=${BENCH_RUNS:-5}
+declare -gA BENCH_VALUE=()
+declare -ga BENCH_ROWS=()
+
+_bench_row() { # label value unit detail
+    BENCH_ROWS+=("$(printf '%-58s %12s %-3s %s' "$1" "$2" "$3" "${4:-}")")
+    printf '%-58s %12s %-3s %s\n' "$1" "$2" "$3" "${4:-}"
+}
+
+_bench_failed() { # label errfile command...
+    local label=$1 err=$2
+    shift 2
+    echo "bench: \"$label\" failed: $*" >&2
+    sed 's/^/    /' "$err" | head -20 >&2
+    BENCH_VALUE[$label]=""
+    _bench_row "$label" failed ""
+}
+
+bench_time() {
+    local label=$1
+    shift
+    local err
+    err=$(mktemp)
+    if ! "$@" >/dev/null 2>"$err"; then # warm-up: file in the page cache
+        _bench_failed "$label" "$err" "$@"
+        rm -f "$err"
+        return 0
+    fi
+    local times=() i t0 t1
+    for ((i = 0; i < BENCH_RUNS; i++)); do
+        t0=$EPOCHREALTIME
+        if ! "$@" >/dev/null 2>"$err"; then
+            _bench_failed "$label" "$err" "$@"
+            rm -f "$err"
+            return 0
+        fi
+        t1=$EPOCHREALTIME
+        times+=("$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.6f", b - a }')")
+    done
+    rm -f "$err"
+    local stats
+    stats=$(printf '%s\n' "${times[@]}" | sort -g | awk '
+        { v[NR] = $1 }
+        END {
+            m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+            printf "%.3f %.3f %.3f %d", m, v[1], v[NR], NR
+        }')
+    local median min max n
+    read -r median min max n <<<"$stats"
+    BENCH_VALUE[$label]=$median
+    _bench_row "$label" "$median" s "(min $min, max $max, n=$n)"
+}
+
+bench_ratio() {
+    local label=$1 num=${BENCH_VALUE[$2]:-} den=${BENCH_VALUE[$3]:-}
+    if [[ -z $num || -z $den ]] || awk -v d="$den" 'BEGIN { exit !(d == 0) }'; then
+        BENCH_VALUE[$label]=""
+        _bench_row "$label" n/a "" "(needs \"$2\" and \"$3\")"
+        return 0
+    fi
+    local ratio
+    ratio=$(awk -v n="$num" -v d="$den" 'BEGIN { printf "%.2f", n / d }')
+    BENCH_VALUE[$label]=$ratio
+    _bench_row "$label" "$ratio" x "($num s / $den s)"
+}
+
+bench_peak_mb() {
+    local label=$1
+    shift
+    local report err
+    report=$(mktemp)
+    err=$(mktemp)
+    if ! /usr/bin/time -v -o "$report" "$@" >/dev/null 2>"$err"; then
+        _bench_failed "$label" "$err" "$@"
+        rm -f "$report" "$err"
+        return 0
+    fi
+    local kb
+    kb=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$report")
+    rm -f "$report" "$err"
+    local mb
+    mb=$(awk -v k="$kb" 'BEGIN { printf "%.1f", k / 1024 }')
+    BENCH_VALUE[$label]=$mb
+    _bench_row "$label" "$mb" MB "(peak resident set)"
+}
+
+bench_need() {
+    local missing=() p
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    done
+    ((${#missing[@]} == 0)) && return 0
+    local sudo=""
+    [[ $(id -u) -eq 0 ]] || sudo=sudo
+    echo "bench: installing ${missing[*]}" >&2
+    $sudo apt-get update -q >&2 && DEBIAN_FRONTEND=noninteractive \
+        $sudo apt-get install -y -q --no-install-recommends "${missing[@]}" >&2
+}
