@@ -1,12 +1,642 @@
-#include <QApplication>
-#include <QMainWindow>
+#include "app/main.h"
 
-int main(int argc, char* argv[])
-{
-    QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Drovanta GPS tracks viewer 1.1"));
-    window.resize(959, 647);
-    window.show();
-    return app.exec();
+#include "app/debuglog.h"
+#include "app/pagescheme.h"
+#include "export/kml.h"
+#include "geo/distance.h"
+#include "nav/month.h"
+#include "store/fixes.h"
+#include "store/stamp.h"
+
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QScopeGuard>
+#include <QTabWidget>
+#include <QTextCharFormat>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+#include <stdexcept>
+
+namespace {
+
+const QString caption = QStringLiteral("Drovanta GPS tracks viewer 1.1");
+const QString noTrack = QStringLiteral("No track. Please choose another date.");
+
+// Shown until the first track is drawn.
+const QString welcomePage = QStringLiteral(
+    "<h1>Drovanta GPS tracks viewer</h1> <h3>Drovanta 2.xx</h3> <ul> <li>All tracks stored in "
+    "android device root folder: /Drovanta/<b>history</b>/</li> <li>Files with extension "
+    "\"db\" and year, for example: \"2019.db\"</li> <li>Copy all such files to your computer "
+    "and open with this program</li></ul>");
+
+// The addresses on the "About" tab: plain text, not links.
+const QString homePage = QStringLiteral("https://drovanta.example");
+const QString channel = QStringLiteral("https://t.me/drovanta_example");
+
+template <typename W> W* named(W* widget, const char* name) {
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+
+void setPixelSize(QWidget* widget, int pixels) {
+    QFont font = widget->font();
+    font.setPixelSize(pixels);
+    widget->setFont(font);
+}
+
+// The one track file a drag carries, or "".
+QString droppedTrackFile(const QMimeData* mime) {
+    if (!mime || !mime->hasUrls() || mime->urls().size() != 1)
+        return {};
+    const QUrl url = mime->urls().constFirst();
+    if (!url.isLocalFile())
+        return {};
+    const QString path = url.toLocalFile();
+    return QFileInfo(path).suffix().compare(QLatin1String("db"), Qt::CaseInsensitive) == 0
+               ? path
+               : QString();
+}
+
+} // namespace
+
+TForm1Dialogs TForm1Dialogs::standard() {
+    TForm1Dialogs dialogs;
+    dialogs.askOpenFileName = [](QWidget* parent, const QString& lastFileName) {
+        QFileDialog dialog(parent);
+        dialog.setObjectName(QStringLiteral("OpenDialog1"));
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setNameFilter(QStringLiteral("Drovanta 2.xx (*.db)"));
+        if (!lastFileName.isEmpty())
+            dialog.selectFile(lastFileName);
+        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+    };
+    dialogs.askSaveFileName = [](QWidget* parent, const QString& proposedName) {
+        QFileDialog dialog(parent);
+        dialog.setObjectName(QStringLiteral("ExportKMLDialog"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(QStringLiteral("kml"));
+        dialog.selectFile(proposedName);
+        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+    };
+    dialogs.showMessage = [](QWidget* parent, QMessageBox::Icon icon, const QString& text) {
+        QMessageBox box(icon, caption, text, QMessageBox::Ok, parent);
+        box.exec();
+    };
+    return dialogs;
+}
+
+TForm1::TForm1(const QLocale& locale, QWidget* parent)
+    : QWidget(parent)
+    , locale_(locale) {
+    setObjectName(QStringLiteral("Form1"));
+    buildControls();
+    FormCreate();
+}
+
+TForm1::~TForm1() {
+    FormDestroy();
+    // The page must go before its profile.
+    delete WebBrowser;
+    WebBrowser = nullptr;
+}
+
+// The window's design: every control with its name, text, place and the
+// handlers of its events.
+void TForm1::buildControls() {
+    resize(959, 647);
+    setMinimumSize(720, 520);
+    setAcceptDrops(true);
+
+    auto* root = new QHBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    // Left: the tabs above the file buttons.
+    LeftSide = named(new QFrame(this), "LeftSide");
+    LeftSide->setFixedWidth(377);
+    auto* left = new QVBoxLayout(LeftSide);
+    left->setContentsMargins(10, 10, 10, 10);
+    left->setSpacing(10);
+
+    TabControl1 = named(new QTabWidget(LeftSide), "TabControl1");
+    TabControl1->setUsesScrollButtons(false);
+    left->addWidget(TabControl1, 1);
+
+    TabItem1 = named(new QWidget, "TabItem1");
+    auto* calendarTab = new QVBoxLayout(TabItem1);
+    calendarTab->setContentsMargins(8, 8, 8, 8);
+    calendarTab->setSpacing(8);
+    GroupBox3 = named(new QGroupBox(QStringLiteral("Statistics"), TabItem1), "GroupBox3");
+    MemoStats = named(new QPlainTextEdit(GroupBox3), "MemoStats");
+    MemoStats->setReadOnly(true);
+    (new QVBoxLayout(GroupBox3))->addWidget(MemoStats);
+    GroupBox3->hide();
+    calendarTab->addWidget(GroupBox3);
+    Calendar1 = named(new QCalendarWidget(TabItem1), "Calendar1");
+    Calendar1->setFixedHeight(297);
+    Calendar1->setLocale(locale_);
+    Calendar1->setFirstDayOfWeek(locale_.firstDayOfWeek());
+    Calendar1->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    Calendar1->setHorizontalHeaderFormat(QCalendarWidget::ShortDayNames);
+    Calendar1->setSelectedDate(QDate(2020, 11, 16));
+    {
+        QTextCharFormat header;
+        header.setForeground(QColor(0x9a, 0xa7, 0xb5));
+        Calendar1->setHeaderTextFormat(header);
+        QTextCharFormat weekday;
+        weekday.setForeground(QColor(0xe4, 0xe9, 0xef));
+        QTextCharFormat weekend;
+        weekend.setForeground(QColor(0xf0, 0xa0, 0x90));
+        const QList<Qt::DayOfWeek> working = locale_.weekdays();
+        for (int day = Qt::Monday; day <= Qt::Sunday; ++day)
+            Calendar1->setWeekdayTextFormat(
+                Qt::DayOfWeek(day), working.contains(Qt::DayOfWeek(day)) ? weekday : weekend);
+    }
+    calendarTab->addWidget(Calendar1);
+    GroupBox5 = named(new QGroupBox(QStringLiteral("Month trips"), TabItem1), "GroupBox5");
+    daysList = named(new QListWidget(GroupBox5), "daysList");
+    daysList->setFocusPolicy(Qt::NoFocus);
+    daysList->setSelectionMode(QAbstractItemView::NoSelection);
+    {
+        auto* trips = new QVBoxLayout(GroupBox5);
+        trips->setContentsMargins(4, 8, 4, 4);
+        trips->addWidget(daysList);
+    }
+    calendarTab->addWidget(GroupBox5, 1);
+    TabControl1->addTab(TabItem1, QStringLiteral("Travel Calendar"));
+
+    TabItem2 = named(new QWidget, "TabItem2");
+    auto* advancedTab = new QVBoxLayout(TabItem2);
+    advancedTab->setContentsMargins(8, 8, 8, 8);
+    GroupBox2 = named(new QGroupBox(QStringLiteral("Choose dates"), TabItem2), "GroupBox2");
+    {
+        auto* dates = new QVBoxLayout(GroupBox2);
+        dates->setSpacing(6);
+        const QString longDate = locale_.dateFormat(QLocale::LongFormat);
+        auto makeDateEdit = [&](const char* name) {
+            auto* edit = named(new QDateEdit(GroupBox2), name);
+            edit->setLocale(locale_);
+            edit->setDisplayFormat(longDate);
+            edit->setCalendarPopup(true);
+            edit->calendarWidget()->setLocale(locale_);
+            edit->setDate(QDate(2020, 11, 16));
+            return edit;
+        };
+        Label1 = named(new QLabel(QStringLiteral("From:"), GroupBox2), "Label1");
+        dateFrom = makeDateEdit("dateFrom");
+        Label2 = named(new QLabel(QStringLiteral("To:"), GroupBox2), "Label2");
+        dateTo = makeDateEdit("dateTo");
+        btnViewDates = named(new QPushButton(QStringLiteral("View selected dates"), GroupBox2),
+                             "btnViewDates");
+        btnViewDates->setMinimumHeight(36);
+        dates->addWidget(Label1);
+        dates->addWidget(dateFrom);
+        dates->addSpacing(4);
+        dates->addWidget(Label2);
+        dates->addWidget(dateTo);
+        dates->addSpacing(10);
+        dates->addWidget(btnViewDates);
+    }
+    advancedTab->addWidget(GroupBox2);
+    advancedTab->addStretch(1);
+    TabControl1->addTab(TabItem2, QStringLiteral("Advanced"));
+
+    TabItem3 = named(new QWidget, "TabItem3");
+    {
+        auto* about = new QVBoxLayout(TabItem3);
+        about->setContentsMargins(14, 14, 14, 14);
+        about->setSpacing(4);
+        Label3 = named(new QLabel(QStringLiteral("Drovanta homepage:"), TabItem3), "Label3");
+        Label4 = named(new QLabel(homePage, TabItem3), "Label4");
+        Label5 = named(new QLabel(QStringLiteral("Telegram:"), TabItem3), "Label5");
+        Rect = named(new QLabel(channel, TabItem3), "Rect");
+        for (QLabel* address : {Label4, Rect}) {
+            setPixelSize(address, 14);
+            address->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        }
+        about->addWidget(Label3);
+        about->addWidget(Label4);
+        about->addSpacing(12);
+        about->addWidget(Label5);
+        about->addWidget(Rect);
+        about->addStretch(1);
+    }
+    TabControl1->addTab(TabItem3, QStringLiteral("About"));
+
+    TabItemLog = named(new QWidget, "TabItemLog");
+    MemoLog = named(new QPlainTextEdit(TabItemLog), "MemoLog");
+    MemoLog->setReadOnly(true);
+    (new QVBoxLayout(TabItemLog))->addWidget(MemoLog);
+    TabControl1->addTab(TabItemLog, QStringLiteral("Log"));
+
+    TabItem7 = named(new QWidget, "TabItem7");
+    {
+        auto* options = new QVBoxLayout(TabItem7);
+        options->setContentsMargins(14, 14, 14, 14);
+        cbOneColor = named(new QCheckBox(QStringLiteral("Use one track color (Red)"), TabItem7),
+                           "cbOneColor");
+        cbOptimize =
+            named(new QCheckBox(QStringLiteral("Optimize long tracks (Save resources)"), TabItem7),
+                  "cbOptimize");
+        cbOneColor->setChecked(true);
+        cbOptimize->setChecked(true);
+        options->addWidget(cbOneColor);
+        options->addWidget(cbOptimize);
+        options->addStretch(1);
+    }
+    TabControl1->addTab(TabItem7, QStringLiteral("Options"));
+
+    GroupBoxFile =
+        named(new QGroupBox(QStringLiteral("DRX History file (*.db)"), LeftSide), "GroupBoxFile");
+    GroupBoxFile->setFixedHeight(78);
+    {
+        auto* file = new QHBoxLayout(GroupBoxFile);
+        file->setContentsMargins(6, 8, 6, 2);
+        file->setSpacing(11);
+        btnOpen = named(new QPushButton(QStringLiteral("Open..."), GroupBoxFile), "btnOpen");
+        btnOpen->setFixedSize(149, 41);
+        btnExportKml = named(new QPushButton(QStringLiteral("Export Track to KML"), GroupBoxFile),
+                             "btnExportKml");
+        btnExportKml->setFixedSize(169, 41);
+        btnExportKml->setEnabled(false);
+        file->addWidget(btnOpen);
+        file->addWidget(btnExportKml);
+        file->addStretch(1);
+    }
+    left->addWidget(GroupBoxFile);
+    root->addWidget(LeftSide);
+
+    // Right: the date and the trip figures above the map.
+    auto* mapSide = named(new QWidget(this), "MapSide");
+    mapSide->setAttribute(Qt::WA_StyledBackground);
+    auto* right = new QVBoxLayout(mapSide);
+    right->setContentsMargins(7, 8, 6, 2);
+    right->setSpacing(5);
+    lblMapDate = named(new QLabel(QStringLiteral("..."), mapSide), "lblMapDate");
+    lblStats = named(new QLabel(QStringLiteral("..."), mapSide), "lblStats");
+    for (QLabel* label : {lblMapDate, lblStats}) {
+        setPixelSize(label, 16);
+        label->setMinimumWidth(200);
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    }
+    right->addWidget(lblMapDate);
+    right->addWidget(lblStats);
+    right->addSpacing(6);
+
+    WebBrowser = named(new QWebEngineView(mapSide), "WebBrowser");
+    // A profile of the window's own, kept in memory only: no page, cache or
+    // cookie of a track reaches the disk.
+    profile_ = new QWebEngineProfile(this);
+    pages_ = new app::PageSchemeHandler(this);
+    profile_->installUrlSchemeHandler(app::pageScheme, pages_);
+    auto* page = new QWebEnginePage(profile_, WebBrowser);
+    page->setBackgroundColor(QColor(0xf4, 0xf6, 0xf8));
+    QWebEngineSettings* settings = page->settings();
+    settings->setFontFamily(QWebEngineSettings::StandardFont, QStringLiteral("DejaVu Sans"));
+    settings->setFontFamily(QWebEngineSettings::SansSerifFont, QStringLiteral("DejaVu Sans"));
+    settings->setFontFamily(QWebEngineSettings::SerifFont, QStringLiteral("DejaVu Serif"));
+    WebBrowser->setPage(page);
+    WebBrowser->setContextMenuPolicy(Qt::NoContextMenu);
+    WebBrowser->setAcceptDrops(false);
+    WebBrowser->installEventFilter(this);
+    QSizePolicy keepPlace = WebBrowser->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);
+    WebBrowser->setSizePolicy(keepPlace);
+    right->addWidget(WebBrowser, 1);
+    root->addWidget(mapSide, 1);
+
+    connect(btnOpen, &QPushButton::clicked, this, &TForm1::btnOpenClick);
+    connect(btnExportKml, &QPushButton::clicked, this, &TForm1::btnExportKmlClick);
+    connect(btnViewDates, &QPushButton::clicked, this, &TForm1::btnViewDatesClick);
+    connect(dateTo, &QDateEdit::dateChanged, this, &TForm1::dateToChange);
+    // A change of the date (by a click, the keyboard or code) and a click on a
+    // day both run the handler, so a click on another day runs it twice.
+    connect(Calendar1, &QCalendarWidget::selectionChanged, this, &TForm1::Calendar1DateSelected);
+    connect(Calendar1, &QCalendarWidget::clicked, this, &TForm1::Calendar1DateSelected);
+    connect(Calendar1, &QCalendarWidget::currentPageChanged, this, &TForm1::followCalendarPage);
+}
+
+void TForm1::FormCreate() {
+    toLog(QStringLiteral("APP FormCreate"));
+    setDatabaseMode(false);
+    singleDay_ = true;
+    htmlFilename_ = QDir(QDir::tempPath()).filePath(QStringLiteral("drx.hml"));
+
+    // Self-test of the distance function, in the user's number format.
+    QLocale plain = locale_;
+    plain.setNumberOptions(QLocale::OmitGroupSeparator);
+    const double distance = geo::getDistance(55.821604, 37.603613, 55.821474, 37.635702);
+    toLog(QStringLiteral("Test diastance(2.03km): ") + plain.toString(distance, 'f', 2));
+
+    TabControl1->setCurrentWidget(TabItem3);
+    initWelcome();
+    TabControl1->setTabVisible(TabControl1->indexOf(TabItemLog), false);
+    setWindowTitle(caption);
+    credentials_ = map::Credentials::load();
+}
+
+void TForm1::FormDestroy() {
+    // Nothing is written there; an old page file of the same name goes.
+    QFile::remove(htmlFilename_);
+}
+
+void TForm1::initWelcome() {
+    WebBrowser->setHtml(welcomePage, QUrl());
+}
+
+bool TForm1::databaseMode() const {
+    return !GroupBox5->isHidden();
+}
+
+void TForm1::setDatabaseMode(bool on) {
+    Calendar1->setVisible(on);
+    GroupBox5->setVisible(on);
+    btnExportKml->setVisible(on);
+    TabControl1->setTabEnabled(TabControl1->indexOf(TabItem1), on);
+    TabControl1->setTabEnabled(TabControl1->indexOf(TabItem2), on);
+}
+
+void TForm1::toLog(const QString& text) const {
+    app::writeLog(text);
+}
+
+void TForm1::toMemo(const QString& text) {
+    MemoStats->appendPlainText(text);
+}
+
+template <typename Body> void TForm1::runHandler(Body&& body) {
+    ++handlerDepth_;
+    try {
+        body();
+    } catch (const std::exception& error) {
+        reportError(QString::fromUtf8(error.what()));
+    }
+    if (--handlerDepth_ > 0 || pendingErrors_.isEmpty())
+        return;
+    const QStringList errors = std::exchange(pendingErrors_, {});
+    dialogs.showMessage(this, QMessageBox::Warning, errors.join(QStringLiteral("\n\n")));
+}
+
+void TForm1::reportError(const QString& message) {
+    if (!pendingErrors_.contains(message))
+        pendingErrors_ << message;
+}
+
+// --- Track file ---------------------------------------------------------
+
+void TForm1::btnOpenClick() {
+    runHandler([this] {
+        const QString fileName = dialogs.askOpenFileName(this, lastOpenFileName_);
+        if (fileName.isEmpty())
+            return;
+        lastOpenFileName_ = fileName;
+        openTrackFile(fileName);
+    });
+}
+
+void TForm1::openFile(const QString& fileName) {
+    runHandler([&] { openTrackFile(fileName); });
+}
+
+void TForm1::openTrackFile(const QString& fileName) {
+    toLog(QStringLiteral("OpenFile: ") + fileName);
+    // The new file is opened and counted before anything of the old one is
+    // let go: a file that is no track file changes nothing.
+    store::Database database;
+    qint64 total = 0;
+    try {
+        database = store::Database::open(fileName);
+        total = database.getSQLCount(store::totalCountQuery());
+    } catch (const store::Error& error) {
+        reportError(error.message());
+        return;
+    }
+    lastScanMonth_ = -1;
+    MemoStats->clear();
+    closeDatabase();
+    openDatabase(std::move(database), total);
+    // Even when today could not be listed or drawn, the file is open and
+    // can be browsed.
+    setDatabaseMode(true);
+    TabControl1->setCurrentWidget(TabItem1);
+}
+
+void TForm1::closeDatabase() {
+    db_.close();
+}
+
+void TForm1::openDatabase(store::Database database, qint64 total) {
+    db_ = std::move(database);
+    setWindowTitle(db_.path());
+    toMemo(QStringLiteral("Total: %1 points").arg(total));
+    try {
+        // Runs the calendar's handler at once when the date changes.
+        Calendar1->setSelectedDate(QDate::currentDate());
+        scanCurrentMonth(Calendar1->selectedDate());
+    } catch (const std::exception& error) {
+        reportError(QString::fromUtf8(error.what()));
+    }
+}
+
+// --- Month scan and date selection --------------------------------------
+
+void TForm1::scanCurrentMonth(QDate date) {
+    lblMapDate->setText(nav::mapDateLabel(date, locale_));
+    if (date.month() != lastScanMonth_ || date.year() != lastScanYear_)
+        listMonth(date);
+    const store::StampRange day = store::dayRange(date);
+    showTrackonMap(day.from, day.to);
+}
+
+void TForm1::listMonth(QDate date) {
+    toLog(QStringLiteral("Scan current month"));
+    daysList->setUpdatesEnabled(false);
+    const auto updates = qScopeGuard([this] { daysList->setUpdatesEnabled(true); });
+    daysList->clear();
+    lastScanMonth_ = date.month();
+    lastScanYear_ = date.year();
+    try {
+        const std::vector<qint64> counts = nav::countDaysOfMonth(db_, date.year(), date.month());
+        daysList->addItems(nav::dayListEntries(date, counts, locale_));
+    } catch (...) {
+        // A month that could not be listed is not cached: the next pick in it
+        // tries again instead of showing an empty list as if it were right.
+        lastScanMonth_ = -1;
+        throw;
+    }
+}
+
+void TForm1::Calendar1DateSelected() {
+    runHandler([this] {
+        const QDate date = Calendar1->selectedDate();
+        toLog(nav::selectedDateLogLine(date, locale_));
+        singleDay_ = true;
+        scanCurrentMonth(date);
+    });
+}
+
+// The month and year buttons of the calendar only turn its page; they take
+// the selected day along, cut down to the new month's length, as a change of
+// the date that runs the handler once.
+void TForm1::followCalendarPage(int year, int month) {
+    const QDate selected = Calendar1->selectedDate();
+    if (selected.year() == year && selected.month() == month)
+        return;
+    const QDate first(year, month, 1);
+    Calendar1->setSelectedDate(first.addDays(qMin(selected.day(), first.daysInMonth()) - 1));
+}
+
+void TForm1::btnViewDatesClick() {
+    runHandler([this] {
+        singleDay_ = false;
+        // Both days included: from the start of "From:" to the end of "To:".
+        const store::StampRange range = store::dateRange(dateFrom->date(), dateTo->date());
+        showTrackonMap(range.from, range.to);
+    });
+}
+
+void TForm1::dateToChange() {
+    runHandler([this] {
+        const qint64 a = store::dateToStamp(QDateTime(dateFrom->date(), QTime(0, 0)));
+        const qint64 b = store::dateToStamp(QDateTime(dateTo->date(), QTime(0, 0)));
+        if (a <= b)
+            return;
+        toLog(QStringLiteral("dateFromChange: UPDATE: ") + QString::number(a));
+        dateFrom->setDate(dateTo->date());
+    });
+}
+
+// --- Track drawing ------------------------------------------------------
+
+void TForm1::showTrackonMap(qint64 dateFrom, qint64 dateTo) {
+    const store::StampRange range{dateFrom, dateTo};
+    toLog(store::rangeRowsQuery(range));
+    const store::FixRows rows = store::fetchFixes(db_, range, store::Need::PositionAndSpeed);
+    toLog(QStringLiteral("found: %1 records").arg(rows.count));
+    toMemo(QStringLiteral("found: %1 points").arg(rows.count));
+    if (rows.count == 0) {
+        btnExportKml->setEnabled(false);
+        WebBrowser->hide();
+        WebBrowser->setUrl(QUrl(QStringLiteral("about:blank")));
+        // The figures of the range before would read as this range's.
+        lblStats->setText(noTrack);
+        return;
+    }
+    btnExportKml->setEnabled(true);
+    WebBrowser->show();
+    const map::DrawOptions options{cbOneColor->isChecked(), cbOptimize->isChecked()};
+    const map::Drawing drawing =
+        map::drawTrack(rows, options, credentials_, [this](const QString& line) { toLog(line); });
+    loadPage(drawing.html);
+    lblStats->setText(map::statsLabel(drawing.stats, locale_));
+}
+
+void TForm1::loadPage(const QByteArray& html) {
+    WebBrowser->setUrl(pages_->publish(html));
+}
+
+// --- KML export ---------------------------------------------------------
+
+void TForm1::btnExportKmlClick() {
+    runHandler([this] {
+        toLog(QStringLiteral("export day to KML"));
+        const store::StampRange range = singleDay_
+                                            ? store::dayRange(Calendar1->selectedDate())
+                                            : store::dateRange(dateFrom->date(), dateTo->date());
+        exportToKML(range.from, range.to);
+    });
+}
+
+void TForm1::exportToKML(qint64 dateFrom, qint64 dateTo) {
+    toLog(QStringLiteral("export to KML"));
+    const store::StampRange range{dateFrom, dateTo};
+    toLog(store::rangeRowsQuery(range));
+    const kml::Document document =
+        kml::buildDocument(db_, range, [this](const QString& line) { toLog(line); });
+    if (document.rows == 0) {
+        dialogs.showMessage(this, QMessageBox::Information, noTrack);
+        return;
+    }
+    btnExportKml->setEnabled(true);
+    const QString target =
+        dialogs.askSaveFileName(this, kml::defaultFileName(Calendar1->selectedDate()));
+    if (target.isEmpty())
+        return;
+    // Written beside the target and renamed over it only when complete: a
+    // failure leaves an existing file as it was and no partial file behind.
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly) || file.write(document.bytes) != document.bytes.size() ||
+        !file.commit())
+        throw std::runtime_error(QStringLiteral("Cannot write \"%1\": %2")
+                                     .arg(target, file.errorString())
+                                     .toStdString());
+}
+
+// --- Dropping a track file ------------------------------------------------
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+    if (!droppedTrackFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TForm1::dragMoveEvent(QDragMoveEvent* event) {
+    if (!droppedTrackFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+    const QString path = droppedTrackFile(event->mimeData());
+    if (path.isEmpty())
+        return;
+    event->acceptProposedAction();
+    // Opened once the drag has ended, so a message box cannot hold it up.
+    QTimer::singleShot(0, this, [this, path] { openFile(path); });
+}
+
+// The browser would open a dropped file as a page; drops on the map are the
+// window's, like drops anywhere else on it.
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::ChildAdded:
+        if (watched == WebBrowser) {
+            if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
+                child->installEventFilter(this);
+        }
+        break;
+    case QEvent::DragEnter:
+        dragEnterEvent(static_cast<QDragEnterEvent*>(event));
+        return true;
+    case QEvent::DragMove:
+        dragMoveEvent(static_cast<QDragMoveEvent*>(event));
+        return true;
+    case QEvent::Drop:
+        dropEvent(static_cast<QDropEvent*>(event));
+        return true;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
 }

@@ -1,0 +1,152 @@
+#pragma once
+
+#include "map/page.h"
+#include "store/database.h"
+
+#include <QDate>
+#include <QLocale>
+#include <QMessageBox>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QCalendarWidget;
+class QCheckBox;
+class QDateEdit;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class QWebEngineProfile;
+class QWebEngineView;
+
+namespace app {
+class PageSchemeHandler;
+}
+
+// The modal dialogs the window shows. Tests put their own answers here so no
+// dialog ever blocks them.
+struct TForm1Dialogs {
+    // The track file to open ("" when cancelled); lastFileName is the file
+    // chosen last time.
+    std::function<QString(QWidget* parent, const QString& lastFileName)> askOpenFileName;
+    // Where to save the KML document ("" when cancelled).
+    std::function<QString(QWidget* parent, const QString& proposedName)> askSaveFileName;
+    std::function<void(QWidget* parent, QMessageBox::Icon icon, const QString& text)> showMessage;
+
+    static TForm1Dialogs standard();
+};
+
+// The main window. Its handlers read the controls, call the core libraries
+// and write the controls; every calculation lives in the cores.
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    // locale gives the month names and decimal separators the user sees; the
+    // program passes the system's regional settings.
+    explicit TForm1(const QLocale& locale = QLocale::system(), QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    TForm1Dialogs dialogs = TForm1Dialogs::standard();
+
+    // Opens a track file exactly as "Open..." does after its dialog: used for
+    // the command line and for a file dropped on the window.
+    void openFile(const QString& fileName);
+
+    bool databaseMode() const;
+    void setDatabaseMode(bool on);
+    bool singleDay() const { return singleDay_; }
+    int lastScanMonth() const { return lastScanMonth_; }
+    int lastScanYear() const { return lastScanYear_; }
+    QString getHtmlFilename() const { return htmlFilename_; }
+    const QLocale& regionalSettings() const { return locale_; }
+
+    void toLog(const QString& text) const;
+    void toMemo(const QString& text);
+
+    void scanCurrentMonth(QDate date);
+    void showTrackonMap(qint64 dateFrom, qint64 dateTo);
+    void exportToKML(qint64 dateFrom, qint64 dateTo);
+
+public slots:
+    void btnOpenClick();
+    void Calendar1DateSelected();
+    void btnViewDatesClick();
+    void dateToChange();
+    void btnExportKmlClick();
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    void FormCreate();
+    void FormDestroy();
+    void initWelcome();
+
+    void openTrackFile(const QString& fileName);
+    void closeDatabase();
+    void openDatabase(store::Database database, qint64 total);
+    void listMonth(QDate date);
+    void followCalendarPage(int year, int month);
+    void loadPage(const QByteArray& html);
+
+    // Runs one handler. Errors end it and are shown once the outermost
+    // handler returns: the opening of a file runs the calendar's handler
+    // inside itself, and one failure should give one message.
+    template <typename Body> void runHandler(Body&& body);
+    void reportError(const QString& message);
+
+    QLocale locale_;
+    store::Database db_;
+    map::Credentials credentials_;
+    QString htmlFilename_;
+    QString lastOpenFileName_;
+    int lastScanMonth_ = 0;
+    int lastScanYear_ = 0;
+    bool singleDay_ = false;
+    int handlerDepth_ = 0;
+    QStringList pendingErrors_;
+
+    QWebEngineProfile* profile_ = nullptr;
+    app::PageSchemeHandler* pages_ = nullptr;
+
+    QFrame* LeftSide = nullptr;
+    QGroupBox* GroupBoxFile = nullptr;
+    QPushButton* btnOpen = nullptr;
+    QPushButton* btnExportKml = nullptr;
+    QTabWidget* TabControl1 = nullptr;
+    QWidget* TabItem1 = nullptr;
+    QGroupBox* GroupBox3 = nullptr;
+    QPlainTextEdit* MemoStats = nullptr;
+    QCalendarWidget* Calendar1 = nullptr;
+    QGroupBox* GroupBox5 = nullptr;
+    QListWidget* daysList = nullptr;
+    QWidget* TabItem2 = nullptr;
+    QGroupBox* GroupBox2 = nullptr;
+    QLabel* Label1 = nullptr;
+    QDateEdit* dateFrom = nullptr;
+    QLabel* Label2 = nullptr;
+    QDateEdit* dateTo = nullptr;
+    QPushButton* btnViewDates = nullptr;
+    QWidget* TabItem3 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label4 = nullptr;
+    QLabel* Label5 = nullptr;
+    QLabel* Rect = nullptr;
+    QWidget* TabItemLog = nullptr;
+    QPlainTextEdit* MemoLog = nullptr;
+    QWidget* TabItem7 = nullptr;
+    QCheckBox* cbOneColor = nullptr;
+    QCheckBox* cbOptimize = nullptr;
+    QLabel* lblMapDate = nullptr;
+    QLabel* lblStats = nullptr;
+    QWebEngineView* WebBrowser = nullptr;
+};

@@ -1,0 +1,132 @@
+#include "app/theme.h"
+
+#include <QApplication>
+#include <QPalette>
+#include <QStyleFactory>
+
+namespace app {
+
+namespace {
+
+// Slate greys, darkest to lightest, and one calm blue for what is chosen.
+constexpr char base[] = "#1e252d";   // lists, edits, the calendar's days
+constexpr char panel[] = "#252d37";  // the left panel
+constexpr char window[] = "#2c3540"; // the window behind the map
+constexpr char raised[] = "#374350"; // buttons, tab headers
+constexpr char hover[] = "#435160";
+constexpr char line[] = "#46525f"; // frames
+constexpr char text[] = "#e4e9ef";
+constexpr char muted[] = "#9aa7b5";
+constexpr char disabled[] = "#66727f";
+constexpr char accent[] = "#4c8fd6";
+
+QString styleSheet() {
+    QString sheet = QStringLiteral(R"(
+QWidget { color: @text; }
+QToolTip { background: @raised; color: @text; border: 1px solid @line; }
+#LeftSide { background: @panel; border-right: 1px solid @line; }
+#MapSide { background: @window; }
+#lblMapDate { color: @text; font-weight: 600; }
+#lblStats { color: @muted; }
+
+QGroupBox {
+    border: 1px solid @line; border-radius: 6px;
+    margin-top: 12px; padding: 10px 8px 8px 8px;
+}
+QGroupBox::title {
+    subcontrol-origin: margin; subcontrol-position: top left;
+    left: 10px; padding: 0 4px; color: @muted;
+}
+
+QPushButton {
+    background: @raised; border: 1px solid @line; border-radius: 5px;
+    padding: 6px 14px;
+}
+QPushButton:hover { background: @hover; border-color: @accent; }
+QPushButton:pressed { background: @base; }
+QPushButton:disabled { color: @disabled; background: @panel; border-color: @raised; }
+QPushButton:focus { border-color: @accent; }
+
+QTabWidget::pane { border: 1px solid @line; border-radius: 6px; top: -1px; background: @window; }
+QTabBar::tab {
+    background: @panel; color: @muted; border: 1px solid @line; border-bottom: none;
+    border-top-left-radius: 5px; border-top-right-radius: 5px;
+    padding: 6px 9px; margin-right: 2px;
+}
+QTabBar::tab:selected { background: @window; color: @text; border-bottom: 2px solid @accent; }
+QTabBar::tab:hover:!selected:enabled { color: @text; background: @raised; }
+QTabBar::tab:disabled { color: @disabled; }
+
+QListWidget, QPlainTextEdit {
+    background: @base; border: 1px solid @line; border-radius: 5px; padding: 4px;
+}
+QListWidget::item { padding: 5px 6px; border-bottom: 1px solid @panel; }
+
+QDateEdit {
+    background: @base; border: 1px solid @line; border-radius: 5px; padding: 5px 8px;
+}
+QDateEdit:focus { border-color: @accent; }
+QDateEdit::drop-down { border: none; width: 22px; }
+
+QCheckBox { spacing: 8px; padding: 4px 0; }
+
+QCalendarWidget QWidget#qt_calendar_navigationbar { background: @raised; border-radius: 5px; }
+QCalendarWidget QToolButton {
+    color: @text; background: transparent; border: none; border-radius: 4px;
+    padding: 4px 8px; font-weight: 600;
+}
+QCalendarWidget QToolButton:hover { background: @hover; }
+QCalendarWidget QToolButton::menu-indicator { image: none; }
+QCalendarWidget QSpinBox { background: @base; color: @text; border: 1px solid @line; }
+QCalendarWidget QAbstractItemView {
+    background: @base; selection-background-color: @accent; selection-color: white;
+    outline: none;
+}
+QCalendarWidget QAbstractItemView:disabled { color: @disabled; }
+QMenu { background: @raised; border: 1px solid @line; }
+QMenu::item:selected { background: @accent; }
+)");
+    const std::pair<const char*, const char*> colours[] = {
+        {"@base", base},         {"@panel", panel},  {"@window", window}, {"@raised", raised},
+        {"@hover", hover},       {"@line", line},    {"@text", text},     {"@muted", muted},
+        {"@disabled", disabled}, {"@accent", accent}};
+    for (const auto& [name, value] : colours)
+        sheet.replace(QLatin1String(name), QLatin1String(value));
+    return sheet;
+}
+
+QPalette palette() {
+    QPalette p;
+    p.setColor(QPalette::Window, QColor(window));
+    p.setColor(QPalette::WindowText, QColor(text));
+    p.setColor(QPalette::Base, QColor(base));
+    p.setColor(QPalette::AlternateBase, QColor(panel));
+    p.setColor(QPalette::Text, QColor(text));
+    p.setColor(QPalette::Button, QColor(raised));
+    p.setColor(QPalette::ButtonText, QColor(text));
+    p.setColor(QPalette::BrightText, Qt::white);
+    p.setColor(QPalette::Highlight, QColor(accent));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::ToolTipBase, QColor(raised));
+    p.setColor(QPalette::ToolTipText, QColor(text));
+    p.setColor(QPalette::PlaceholderText, QColor(muted));
+    p.setColor(QPalette::Link, QColor(accent));
+    p.setColor(QPalette::Light, QColor(hover));
+    p.setColor(QPalette::Midlight, QColor(raised));
+    p.setColor(QPalette::Mid, QColor(line));
+    p.setColor(QPalette::Dark, QColor(base));
+    p.setColor(QPalette::Shadow, QColor("#12161b"));
+    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, QColor(disabled));
+    return p;
+}
+
+} // namespace
+
+void applyTheme(QApplication& application) {
+    application.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    application.setPalette(palette());
+    application.setStyleSheet(styleSheet());
+}
+
+} // namespace app

@@ -1,0 +1,1033 @@
+// The main window driven as a user would: its controls by name, real clicks,
+// and dialogs answered by the test instead of a person.
+#include "app/debuglog.h"
+#include "app/main.h"
+#include "app/pagescheme.h"
+#include "map/page.h"
+#include "nav/month.h"
+#include "store/fixes.h"
+#include "store/stamp.h"
+
+#include "trackfile.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QCryptographicHash>
+#include <QDateEdit>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineView>
+
+#include <memory>
+#include <optional>
+
+using testsupport::TrackFile;
+using testsupport::utcStamp;
+
+namespace {
+
+const QString noTrack = QStringLiteral("No track. Please choose another date.");
+
+QStringList listEntries(const QListWidget* list) {
+    QStringList entries;
+    for (int i = 0; i < list->count(); ++i)
+        entries << list->item(i)->text();
+    return entries;
+}
+
+QByteArray digest(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+// n fixes from hh:00 of a UTC day, one a second, about 11 m apart, at speeds
+// of 10 m/s.
+void addDrive(TrackFile& file, qint64& id, QDate day, int hour, int n, double lat = 52.37) {
+    const qint64 start = utcStamp(day.year(), day.month(), day.day(), hour);
+    for (int k = 0; k < n; ++k, ++id)
+        file.add(id, start + k * 1000, 10.0, lat + k * 0.0001, 4.89);
+}
+
+// One window with its dialogs answered by the test and its log collected.
+struct Window {
+    explicit Window(const QLocale& locale = QLocale(QLocale::English, QLocale::UnitedStates)) {
+        app::setLogSink([this](const QString& line) { log << line; });
+        form = std::make_unique<TForm1>(locale);
+        form->dialogs.askOpenFileName = [this](QWidget*, const QString& last) {
+            lastOpenNames << last;
+            return openAnswer;
+        };
+        form->dialogs.askSaveFileName = [this](QWidget*, const QString& proposed) {
+            proposedNames << proposed;
+            return saveAnswer;
+        };
+        form->dialogs.showMessage = [this](QWidget*, QMessageBox::Icon, const QString& text) {
+            messages << text;
+        };
+    }
+    ~Window() {
+        form.reset();
+        app::setLogSink({});
+    }
+
+    template <typename T> T* get(const char* name) const {
+        T* widget = form->findChild<T*>(QLatin1String(name));
+        if (!widget)
+            qFatal("no control %s", name);
+        return widget;
+    }
+    QPushButton* button(const char* name) const { return get<QPushButton>(name); }
+    QLabel* label(const char* name) const { return get<QLabel>(name); }
+    QCalendarWidget* calendar() const { return get<QCalendarWidget>("Calendar1"); }
+    QListWidget* days() const { return get<QListWidget>("daysList"); }
+    QTabWidget* tabs() const { return get<QTabWidget>("TabControl1"); }
+    QWebEngineView* browser() const { return get<QWebEngineView>("WebBrowser"); }
+    QString memo() const { return get<QPlainTextEdit>("MemoStats")->toPlainText(); }
+    bool tabEnabled(const char* name) const {
+        return tabs()->isTabEnabled(tabs()->indexOf(get<QWidget>(name)));
+    }
+
+    void open(const QString& path) {
+        openAnswer = path;
+        button("btnOpen")->click();
+    }
+    int logCount(const QString& line) const { return int(log.count(line)); }
+    int logCountStartingWith(const QString& prefix) const {
+        int n = 0;
+        for (const QString& line : log)
+            n += line.startsWith(prefix);
+        return n;
+    }
+
+    // What a user sees of the window, to show that something changed nothing.
+    struct Seen {
+        QString caption, memo, mapDate, stats;
+        QStringList days;
+        int month, year;
+        bool databaseMode, exportEnabled;
+        QWidget* tab;
+        QUrl page;
+        QDate calendar;
+        bool operator==(const Seen&) const = default;
+    };
+    Seen seen() const {
+        return {form->windowTitle(),
+                memo(),
+                label("lblMapDate")->text(),
+                label("lblStats")->text(),
+                listEntries(days()),
+                form->lastScanMonth(),
+                form->lastScanYear(),
+                form->databaseMode(),
+                button("btnExportKml")->isEnabled(),
+                tabs()->currentWidget(),
+                browser()->url(),
+                calendar()->selectedDate()};
+    }
+
+    std::unique_ptr<TForm1> form;
+    QStringList log, messages, lastOpenNames, proposedNames;
+    QString openAnswer, saveAnswer;
+};
+
+} // namespace
+
+class TestApp : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void startState();
+    void controlsByName_data();
+    void controlsByName();
+    void shutDownRemovesPageFile();
+
+    void openingSucceeds();
+    void openingFails_data();
+    void openingFails();
+    void cancelledOpenChangesNothing();
+    void openedFileButTodayFails_data();
+    void openedFileButTodayFails();
+    void droppedFileOpens();
+
+    void clickOnAnotherDay();
+    void monthOfAnotherYear();
+    void monthButtonKeepsTheDay();
+    void viewSelectedDates_data();
+    void viewSelectedDates();
+    void toFollowsFrom();
+    void regionalSettings_data();
+    void regionalSettings();
+
+    void drawingFailsOnBadRow();
+    void exportCancelledWritesNothing();
+    void exportWritesTheRange();
+    void exportEmptyRange();
+    void exportUnwritableTarget_data();
+    void exportUnwritableTarget();
+    void largePageDrawsEverySegment();
+
+    void commandLine_data();
+    void commandLine();
+
+private:
+    QString path(const QString& name) const { return dir_.filePath(name); }
+    // Fixes today (3 at 10:00) and on another day of this month (2 at 08:00).
+    QString thisMonthFile();
+
+    QTemporaryDir dir_;
+    QDate today_;
+    QDate otherDay_;
+};
+
+void TestApp::initTestCase() {
+    QVERIFY(dir_.isValid());
+    today_ = QDate::currentDate();
+    otherDay_ = QDate(today_.year(), today_.month(), today_.day() == 1 ? 2 : 1);
+}
+
+QString TestApp::thisMonthFile() {
+    const QString file = path(QStringLiteral("month.db"));
+    if (!QFile::exists(file)) {
+        TrackFile track(file);
+        qint64 id = 1;
+        addDrive(track, id, today_, 10, 3);
+        addDrive(track, id, otherDay_, 8, 2);
+    }
+    return file;
+}
+
+void TestApp::startState() {
+    // Declared before the window: a script's answer may still arrive while
+    // the page is being destroyed.
+    QString text;
+    Window w;
+    TForm1& form = *w.form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+    QCOMPARE(form.windowTitle(), QStringLiteral("Drovanta GPS tracks viewer 1.1"));
+    QCOMPARE(form.size(), QSize(959, 647));
+    QCOMPARE(w.log, (QStringList{QStringLiteral("APP FormCreate"),
+                                 QStringLiteral("Test diastance(2.03km): 2004.53")}));
+    QVERIFY(!form.databaseMode());
+    QVERIFY(form.singleDay());
+    QCOMPARE(form.lastScanMonth(), 0);
+
+    // Tabs: "About" chosen, the two date tabs shown but disabled, no "Log".
+    QTabWidget* tabs = w.tabs();
+    QCOMPARE(tabs->currentWidget(), w.get<QWidget>("TabItem3"));
+    QStringList headers;
+    for (int i = 0; i < tabs->count(); ++i) {
+        if (tabs->isTabVisible(i))
+            headers << tabs->tabText(i);
+    }
+    QCOMPARE(headers, (QStringList{"Travel Calendar", "Advanced", "About", "Options"}));
+    QVERIFY(!w.tabEnabled("TabItem1"));
+    QVERIFY(!w.tabEnabled("TabItem2"));
+    QVERIFY(w.tabEnabled("TabItem3"));
+    QVERIFY(w.tabEnabled("TabItem7"));
+
+    // Only "Open..." among the file buttons.
+    QVERIFY(w.button("btnOpen")->isVisible());
+    QVERIFY(w.button("btnOpen")->isEnabled());
+    QVERIFY(w.button("btnExportKml")->isHidden());
+    QVERIFY(!w.button("btnExportKml")->isEnabled());
+    QVERIFY(w.calendar()->isHidden());
+    QVERIFY(w.get<QGroupBox>("GroupBox5")->isHidden());
+    QVERIFY(w.get<QGroupBox>("GroupBox3")->isHidden());
+    QCOMPARE(w.calendar()->selectedDate(), QDate(2020, 11, 16));
+    QCOMPARE(w.get<QDateEdit>("dateFrom")->date(), QDate(2020, 11, 16));
+    QCOMPARE(w.get<QDateEdit>("dateTo")->date(), QDate(2020, 11, 16));
+    QCOMPARE(w.get<QDateEdit>("dateTo")->displayFormat(),
+             form.regionalSettings().dateFormat(QLocale::LongFormat));
+    QVERIFY(w.get<QCheckBox>("cbOneColor")->isChecked());
+    QVERIFY(w.get<QCheckBox>("cbOptimize")->isChecked());
+    QCOMPARE(w.label("lblMapDate")->text(), QStringLiteral("..."));
+    QCOMPARE(w.label("lblStats")->text(), QStringLiteral("..."));
+    QCOMPARE(w.label("lblMapDate")->font().pixelSize(), 16);
+
+    // The welcome page, loaded from a string.
+    QVERIFY(w.browser()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (w.browser()->page()->toPlainText([&](const QString& t) { text = t; }),
+         text.contains(QStringLiteral("Copy all such files to your computer"))),
+        15000);
+    QVERIFY(text.startsWith(QStringLiteral("Drovanta GPS tracks viewer")));
+}
+
+void TestApp::controlsByName_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("className");
+    QTest::addColumn<QString>("text");
+    const auto row = [](const char* name, const char* cls, const char* text) {
+        QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(cls)
+                            << QString::fromLatin1(text);
+    };
+    row("btnOpen", "QPushButton", "Open...");
+    row("btnExportKml", "QPushButton", "Export Track to KML");
+    row("btnViewDates", "QPushButton", "View selected dates");
+    row("GroupBoxFile", "QGroupBox", "DRX History file (*.db)");
+    row("GroupBox3", "QGroupBox", "Statistics");
+    row("GroupBox5", "QGroupBox", "Month trips");
+    row("GroupBox2", "QGroupBox", "Choose dates");
+    row("Label1", "QLabel", "From:");
+    row("Label2", "QLabel", "To:");
+    row("Label3", "QLabel", "Drovanta homepage:");
+    row("Label5", "QLabel", "Telegram:");
+    row("cbOneColor", "QCheckBox", "Use one track color (Red)");
+    row("cbOptimize", "QCheckBox", "Optimize long tracks (Save resources)");
+    row("lblMapDate", "QLabel", "...");
+    row("lblStats", "QLabel", "...");
+    row("Label4", "QLabel", "");
+    row("Rect", "QLabel", "");
+    row("LeftSide", "QFrame", "");
+    row("TabControl1", "QTabWidget", "");
+    row("Calendar1", "QCalendarWidget", "");
+    row("daysList", "QListWidget", "");
+    row("dateFrom", "QDateEdit", "");
+    row("dateTo", "QDateEdit", "");
+    row("MemoStats", "QPlainTextEdit", "");
+    row("MemoLog", "QPlainTextEdit", "");
+    row("WebBrowser", "QWebEngineView", "");
+}
+
+void TestApp::controlsByName() {
+    QFETCH(QString, name);
+    QFETCH(QString, className);
+    QFETCH(QString, text);
+    Window w;
+    QWidget* widget = w.form->findChild<QWidget*>(name);
+    QVERIFY(widget);
+    QVERIFY(widget->inherits(className.toLatin1()));
+    if (text.isEmpty())
+        return;
+    if (auto* button = qobject_cast<QAbstractButton*>(widget))
+        QCOMPARE(button->text(), text);
+    else if (auto* group = qobject_cast<QGroupBox*>(widget))
+        QCOMPARE(group->title(), text);
+    else
+        QCOMPARE(qobject_cast<QLabel*>(widget)->text(), text);
+}
+
+void TestApp::shutDownRemovesPageFile() {
+    QTemporaryDir temp;
+    const QByteArray before = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temp.path()));
+    const QString pageFile = temp.filePath(QStringLiteral("drx.hml"));
+    {
+        Window w;
+        QCOMPARE(w.form->getHtmlFilename(), pageFile);
+        QFile file(pageFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("old page");
+    }
+    QVERIFY(!QFile::exists(pageFile));
+    {
+        Window w; // and no file there: nothing to say
+    }
+    qputenv("TMPDIR", before);
+}
+
+void TestApp::openingSucceeds() {
+    const QString file = thisMonthFile();
+    Window w;
+    w.open(file);
+
+    QVERIFY2(w.messages.isEmpty(), qPrintable(w.messages.join('\n')));
+    QCOMPARE(w.form->windowTitle(), file);
+    QVERIFY(w.memo().startsWith(QStringLiteral("Total: 5 points\n")));
+    QVERIFY(w.form->databaseMode());
+    QCOMPARE(w.tabs()->currentWidget(), w.get<QWidget>("TabItem1"));
+    QVERIFY(w.tabEnabled("TabItem1"));
+    QVERIFY(w.tabEnabled("TabItem2"));
+    QVERIFY(!w.calendar()->isHidden());
+    QVERIFY(!w.button("btnExportKml")->isHidden());
+    QVERIFY(w.button("btnExportKml")->isEnabled());
+
+    // The calendar moved to today: its handler ran once inside the opening,
+    // then the opening's own scan found the month listed.
+    QCOMPARE(w.calendar()->selectedDate(), today_);
+    QCOMPARE(w.logCount(QStringLiteral("OpenFile: ") + file), 1);
+    QCOMPARE(w.logCountStartingWith(QStringLiteral("Selected month2: ")), 1);
+    QCOMPARE(w.logCount(QStringLiteral("Scan current month")), 1);
+    QCOMPARE(w.logCount(QStringLiteral("found: 3 records")), 2);
+    QCOMPARE(w.form->lastScanMonth(), today_.month());
+    QCOMPARE(w.form->lastScanYear(), today_.year());
+
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const auto entry = [&](QDate day, int n) {
+        return QStringLiteral("%1 %2, points: %3")
+            .arg(day.day())
+            .arg(english.monthName(day.month()))
+            .arg(n);
+    };
+    QStringList expected = otherDay_ < today_ ? QStringList{entry(otherDay_, 2), entry(today_, 3)}
+                                              : QStringList{entry(today_, 3), entry(otherDay_, 2)};
+    expected << QStringLiteral("Total: 5 points in %1 %2")
+                    .arg(english.standaloneMonthName(today_.month()))
+                    .arg(today_.year());
+    QCOMPARE(listEntries(w.days()), expected);
+    QCOMPARE(w.label("lblMapDate")->text(), QStringLiteral("%1 %2 %3")
+                                                .arg(today_.day(), 2, 10, QLatin1Char('0'))
+                                                .arg(english.monthName(today_.month()))
+                                                .arg(today_.year()));
+    QVERIFY2(w.label("lblStats")->text().startsWith(QStringLiteral("Total distance: ")),
+             qPrintable(w.label("lblStats")->text()));
+    QCOMPARE(w.browser()->url().scheme(), QString::fromLatin1(app::pageScheme));
+
+    // The open dialog offers the file chosen last time.
+    w.open(QString());
+    QCOMPARE(w.lastOpenNames.last(), file);
+
+    // Opening the same file again lists its month again, from an empty memo.
+    w.log.clear();
+    w.open(file);
+    QCOMPARE(w.logCount(QStringLiteral("Scan current month")), 1);
+    QVERIFY(w.memo().startsWith(QStringLiteral("Total: 5 points\n")));
+    QCOMPARE(w.memo().count(QStringLiteral("Total:")), 1);
+}
+
+void TestApp::openingFails_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing") << "missing.db"
+                             << "no such file";
+    QTest::newRow("folder") << "folder.db"
+                            << "folder";
+    QTest::newRow("not a database") << "text.db"
+                                    << "not a database";
+    QTest::newRow("no points table") << "other.db"
+                                     << "no such table: points";
+}
+
+void TestApp::openingFails() {
+    QFETCH(QString, name);
+    QFETCH(QString, reason);
+    QDir(dir_.path()).mkpath(QStringLiteral("folder.db"));
+    {
+        QFile text(path(QStringLiteral("text.db")));
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write("2019-05-01;52.37;4.89\n");
+        TrackFile other(path(QStringLiteral("other.db")), QStringLiteral("CREATE TABLE fixes (x)"));
+    }
+    const QString bad = path(name);
+    const QByteArray badBefore = digest(bad);
+
+    // First, with no file open: the window stays in its no-file state.
+    Window w;
+    const Window::Seen fresh = w.seen();
+    w.open(bad);
+    QCOMPARE(w.messages.size(), 1);
+    QVERIFY2(w.messages[0].contains(bad) && w.messages[0].contains(reason),
+             qPrintable(w.messages[0]));
+    QVERIFY(w.seen() == fresh);
+    QVERIFY(!w.tabEnabled("TabItem1"));
+    QCOMPARE(digest(bad), badBefore);
+    QCOMPARE(QFile::exists(bad), name != QLatin1String("missing.db"));
+
+    // Then after a good file: everything stays as it was, and the good file
+    // is still the one that answers.
+    const QString good = thisMonthFile();
+    w.open(good);
+    QVERIFY(w.messages.size() == 1);
+    const Window::Seen opened = w.seen();
+    w.open(bad);
+    QCOMPARE(w.messages.size(), 2);
+    QVERIFY(w.messages[1].contains(bad));
+    QVERIFY(w.seen() == opened);
+
+    w.log.clear();
+    w.calendar()->setSelectedDate(otherDay_);
+    QCOMPARE(w.messages.size(), 2);
+    QCOMPARE(w.logCount(QStringLiteral("found: 2 records")), 1);
+    QVERIFY(w.memo().endsWith(QStringLiteral("found: 2 points")));
+    QVERIFY(w.button("btnExportKml")->isEnabled());
+}
+
+void TestApp::cancelledOpenChangesNothing() {
+    Window w;
+    w.open(thisMonthFile());
+    const Window::Seen opened = w.seen();
+    w.log.clear();
+    w.open(QString());
+    QVERIFY(w.seen() == opened);
+    QVERIFY(w.log.isEmpty());
+    QVERIFY(w.messages.isEmpty());
+}
+
+void TestApp::openedFileButTodayFails_data() {
+    QTest::addColumn<QString>("schema");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("no stamp column")
+        << "CREATE TABLE points (id INTEGER PRIMARY KEY, speedMS REAL, latitude REAL, "
+           "longitude REAL)"
+        << "stamp";
+    QTest::newRow("NULL latitude today")
+        << QString::fromLatin1(testsupport::pointsSchema) << "latitude";
+}
+
+// The file opens and can be browsed even when today cannot be listed or drawn.
+void TestApp::openedFileButTodayFails() {
+    QFETCH(QString, schema);
+    QFETCH(QString, reason);
+    const QString file = path(QStringLiteral("broken-%1.db").arg(QTest::currentDataTag()));
+    {
+        TrackFile track(file, schema);
+        if (schema.contains(QLatin1String("stamp"))) {
+            qint64 id = 1;
+            addDrive(track, id, today_, 9, 2);
+            track.insert(QStringLiteral("id, stamp, speedMS, latitude, longitude"),
+                         {77, utcStamp(today_.year(), today_.month(), today_.day(), 11), 1.0,
+                          QVariant(), 4.89});
+        } else {
+            track.exec(QStringLiteral("INSERT INTO points VALUES (1, 1, 52.3, 4.8)"));
+        }
+    }
+    Window w;
+    w.open(file);
+    QCOMPARE(w.messages.size(), 1); // one failure, one message
+    QVERIFY2(w.messages[0].contains(reason), qPrintable(w.messages[0]));
+    QVERIFY(w.form->databaseMode());
+    QCOMPARE(w.tabs()->currentWidget(), w.get<QWidget>("TabItem1"));
+    QCOMPARE(w.form->windowTitle(), file);
+    QVERIFY(w.memo().startsWith(QStringLiteral("Total: ")));
+    if (reason == QLatin1String("latitude")) {
+        QVERIFY(w.messages[0].contains(QStringLiteral("77")));
+        QCOMPARE(listEntries(w.days()).size(), 2); // the listing itself worked
+        QVERIFY(w.button("btnExportKml")->isEnabled());
+    } else {
+        // A month that could not be listed is tried again at the next pick.
+        QCOMPARE(w.form->lastScanMonth(), -1);
+        w.log.clear();
+        w.calendar()->setSelectedDate(otherDay_);
+        QCOMPARE(w.logCount(QStringLiteral("Scan current month")), 1);
+        QCOMPARE(w.messages.size(), 2);
+    }
+}
+
+void TestApp::droppedFileOpens() {
+    const QString file = thisMonthFile();
+    Window w;
+    w.form->show();
+    const auto drop = [&](const QString& dropped) {
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(dropped)});
+        QDragEnterEvent enter(QPoint(500, 300), Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(w.form.get(), &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDropEvent dropEvent(QPointF(500, 300), Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(w.form.get(), &dropEvent);
+        return true;
+    };
+    QVERIFY(!drop(path(QStringLiteral("notes.txt"))));
+    QVERIFY(drop(file));
+    QTRY_VERIFY(w.form->databaseMode());
+    QCOMPARE(w.form->windowTitle(), file);
+    QVERIFY(w.memo().startsWith(QStringLiteral("Total: 5 points")));
+}
+
+// A real click on another day of the listed month: the handler runs twice
+// (the date changed, the day was clicked) and the month is not listed again.
+void TestApp::clickOnAnotherDay() {
+    Window w;
+    w.open(thisMonthFile());
+    w.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+    const QStringList listed = listEntries(w.days());
+
+    // A day number that appears once on the page: 14 to 22 never belong to
+    // the months shown beside this one.
+    const int target = today_.day() == 18 ? 19 : 18;
+    const QDate picked(today_.year(), today_.month(), target);
+    auto* view =
+        w.calendar()->findChild<QAbstractItemView*>(QStringLiteral("qt_calendar_calendarview"));
+    QVERIFY(view);
+    QModelIndex cell;
+    for (int r = 0; r < view->model()->rowCount() && !cell.isValid(); ++r) {
+        for (int c = 0; c < view->model()->columnCount(); ++c) {
+            const QModelIndex index = view->model()->index(r, c);
+            if (r > 0 && index.data().toInt() == target) {
+                cell = index;
+                break;
+            }
+        }
+    }
+    QVERIFY(cell.isValid());
+
+    w.log.clear();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
+    QCOMPARE(w.calendar()->selectedDate(), picked);
+    QCOMPARE(w.logCount(nav::selectedDateLogLine(picked, QLocale(QLocale::English))), 2);
+    QCOMPARE(w.logCount(QStringLiteral("Scan current month")), 0);
+    QCOMPARE(w.logCount(store::rangeRowsQuery(store::dayRange(picked))), 2);
+    QCOMPARE(listEntries(w.days()), listed);
+    QCOMPARE(w.label("lblMapDate")->text(),
+             QLocale(QLocale::English).toString(picked, QStringLiteral("dd MMMM yyyy")));
+    // Nothing that day: no map, no export.
+    QVERIFY(!w.button("btnExportKml")->isEnabled());
+    QVERIFY(w.browser()->isHidden());
+    QCOMPARE(w.label("lblStats")->text(), noTrack);
+    QVERIFY(w.form->singleDay());
+
+    // A click on the day already chosen runs the handler once.
+    w.log.clear();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
+    QCOMPARE(w.logCountStartingWith(QStringLiteral("Selected month2: ")), 1);
+}
+
+void TestApp::monthOfAnotherYear() {
+    const QString file = path(QStringLiteral("years.db"));
+    {
+        TrackFile track(file);
+        qint64 id = 1;
+        addDrive(track, id, QDate(2020, 12, 5), 10, 4);
+        addDrive(track, id, QDate(2019, 12, 5), 10, 6);
+        addDrive(track, id, QDate(2019, 12, 24), 10, 1);
+    }
+    Window w(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    w.open(file);
+    w.calendar()->setSelectedDate(QDate(2020, 12, 5));
+    QCOMPARE(listEntries(w.days()),
+             (QStringList{"5 December, points: 4", "Total: 4 points in December 2020"}));
+    w.log.clear();
+    w.calendar()->setSelectedDate(QDate(2019, 12, 5));
+    QCOMPARE(w.logCount(QStringLiteral("Scan current month")), 1);
+    QCOMPARE(w.log.first(), QStringLiteral("Selected month2: 2019, December 05"));
+    QCOMPARE(listEntries(w.days()), (QStringList{"5 December, points: 6", "24 December, points: 1",
+                                                 "Total: 7 points in December 2019"}));
+    QCOMPARE(w.label("lblMapDate")->text(), QStringLiteral("05 December 2019"));
+    QCOMPARE(w.form->lastScanYear(), 2019);
+    w.calendar()->setSelectedDate(QDate(2018, 12, 5));
+    QCOMPARE(listEntries(w.days()), QStringList{"No points in: December 2018"});
+    QVERIFY(w.messages.isEmpty());
+}
+
+// The calendar's month button turns the page and takes the day along, cut to
+// the new month's length: one run of the handler.
+void TestApp::monthButtonKeepsTheDay() {
+    Window w;
+    w.open(thisMonthFile());
+    w.form->show();
+    w.calendar()->setSelectedDate(QDate(2024, 1, 31));
+    w.log.clear();
+    auto* next = w.calendar()->findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth"));
+    QVERIFY(next);
+    QTest::mouseClick(next, Qt::LeftButton);
+    QCOMPARE(w.calendar()->selectedDate(), QDate(2024, 2, 29));
+    QCOMPARE(w.logCountStartingWith(QStringLiteral("Selected month2: ")), 1);
+    QCOMPARE(w.logCount(QStringLiteral("Scan current month")), 1);
+    QCOMPARE(w.label("lblMapDate")->text(), QStringLiteral("29 February 2024"));
+}
+
+void TestApp::viewSelectedDates_data() {
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<QDate>("to");
+    QTest::addColumn<int>("found");
+    QTest::newRow("1 to 3 May") << QDate(2019, 5, 1) << QDate(2019, 5, 3) << 2 + 3 + 4;
+    QTest::newRow("equal dates") << QDate(2019, 5, 3) << QDate(2019, 5, 3) << 4;
+    QTest::newRow("From after To") << QDate(2019, 5, 4) << QDate(2019, 5, 3) << 0;
+}
+
+void TestApp::viewSelectedDates() {
+    QFETCH(QDate, from);
+    QFETCH(QDate, to);
+    QFETCH(int, found);
+    const QString file = path(QStringLiteral("may.db"));
+    if (!QFile::exists(file)) {
+        TrackFile track(file);
+        qint64 id = 1;
+        track.add(id++, utcStamp(2019, 4, 30, 23, 59, 59, 999), 1, 52.3, 4.8);
+        for (int day = 1; day <= 4; ++day)
+            addDrive(track, id, QDate(2019, 5, day), 0, day + 1);
+        track.add(id++, utcStamp(2019, 5, 3, 23, 59, 59, 999), 1, 52.3,
+                  4.8); // last moment of "To:"
+    }
+    Window w;
+    w.open(file);
+    const Window::Seen before = w.seen();
+    auto* dateFrom = w.get<QDateEdit>("dateFrom");
+    auto* dateTo = w.get<QDateEdit>("dateTo");
+    dateFrom->setDate(QDate(2019, 4, 1));
+    dateTo->setDate(to);
+    dateFrom->setDate(from);
+    w.log.clear();
+    w.button("btnViewDates")->click();
+
+    // The last fix of 3 May is part of every range that ends on that day.
+    const int expected = found + (from <= QDate(2019, 5, 3) && to >= QDate(2019, 5, 3) ? 1 : 0);
+    QCOMPARE(w.log.value(0), store::rangeRowsQuery(store::dateRange(from, to)));
+    QCOMPARE(w.log.value(1), QStringLiteral("found: %1 records").arg(expected));
+    QVERIFY(w.memo().endsWith(QStringLiteral("found: %1 points").arg(expected)));
+    QVERIFY(!w.form->singleDay());
+    QCOMPARE(w.label("lblMapDate")->text(), before.mapDate);
+    QCOMPARE(listEntries(w.days()), before.days);
+    QCOMPARE(w.button("btnExportKml")->isEnabled(), expected > 0);
+    QCOMPARE(w.browser()->isHidden(), expected == 0);
+    if (expected == 0)
+        QCOMPARE(w.label("lblStats")->text(), noTrack);
+    else
+        QVERIFY(w.label("lblStats")->text().startsWith(QStringLiteral("Total distance: ")));
+}
+
+void TestApp::toFollowsFrom() {
+    Window w;
+    w.open(thisMonthFile());
+    auto* dateFrom = w.get<QDateEdit>("dateFrom");
+    auto* dateTo = w.get<QDateEdit>("dateTo");
+    dateTo->setDate(QDate(2019, 5, 20));
+    dateFrom->setDate(QDate(2019, 5, 10));
+    w.log.clear();
+    dateTo->setDate(QDate(2019, 5, 12)); // still after "From:"
+    QVERIFY(w.log.isEmpty());
+    dateTo->setDate(QDate(2019, 5, 1));
+    QCOMPARE(w.log, QStringList{QStringLiteral("dateFromChange: UPDATE: 1557446400000")});
+    QCOMPARE(dateFrom->date(), QDate(2019, 5, 1));
+    // Moving "From:" past "To:" is not corrected.
+    w.log.clear();
+    dateFrom->setDate(QDate(2019, 6, 1));
+    QVERIFY(w.log.isEmpty());
+    QCOMPARE(dateTo->date(), QDate(2019, 5, 1));
+}
+
+void TestApp::regionalSettings_data() {
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("selfTest");
+    QTest::addColumn<QStringList>("days");
+    QTest::addColumn<QString>("mapDate");
+    QTest::addColumn<QString>("stats");
+    QTest::newRow("English")
+        << QLocale(QLocale::English, QLocale::UnitedStates) << "2004.53"
+        << QStringList{"5 December, points: 4", "Total: 4 points in December 2020"}
+        << "05 December 2020"
+        << "Total distance: 0 km, Max speed: 108.00 km/h Avr speed: 81.00 km/h";
+    QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany) << "2004,53"
+                            << QStringList{"5 Dezember, points: 4",
+                                           "Total: 4 points in Dezember 2020"}
+                            << "05 Dezember 2020"
+                            << "Total distance: 0 km, Max speed: 108,00 km/h Avr speed: 81,00 km/h";
+    QTest::newRow("Russian")
+        << QLocale(QLocale::Russian, QLocale::Russia) << "2004,53"
+        << QStringList{"5 декабря, points: 4", "Total: 4 points in декабрь 2020"}
+        << "05 декабря 2020"
+        << "Total distance: 0 km, Max speed: 108,00 km/h Avr speed: 81,00 km/h";
+}
+
+void TestApp::regionalSettings() {
+    QFETCH(QLocale, locale);
+    QFETCH(QString, selfTest);
+    QFETCH(QStringList, days);
+    QFETCH(QString, mapDate);
+    QFETCH(QString, stats);
+    const QString file = path(QStringLiteral("speeds.db"));
+    if (!QFile::exists(file)) {
+        // Speeds 10, 20, 30 m/s after the first fix: a maximum of 108 km/h
+        // and a running average of 81 km/h, over a few metres.
+        TrackFile track(file);
+        const qint64 start = utcStamp(2020, 12, 5, 9);
+        const double speeds[] = {5, 10, 20, 30};
+        for (int k = 0; k < 4; ++k)
+            track.add(k + 1, start + k * 1000, speeds[k], 52.37 + k * 0.00001, 4.89);
+    }
+    Window w(locale);
+    QCOMPARE(w.log.value(1), QStringLiteral("Test diastance(2.03km): ") + selfTest);
+    w.open(file);
+    w.calendar()->setSelectedDate(QDate(2020, 12, 5));
+    QCOMPARE(listEntries(w.days()), days);
+    QCOMPARE(w.label("lblMapDate")->text(), mapDate);
+    QCOMPARE(w.label("lblStats")->text(), stats);
+}
+
+void TestApp::drawingFailsOnBadRow() {
+    const QString file = path(QStringLiteral("badrow.db"));
+    {
+        TrackFile track(file);
+        qint64 id = 1;
+        addDrive(track, id, QDate(2020, 6, 1), 10, 3);
+        addDrive(track, id, QDate(2020, 6, 2), 10, 3);
+        track.insert(QStringLiteral("id, stamp, speedMS, latitude, longitude"),
+                     {42, utcStamp(2020, 6, 2, 12), 3.0, 52.3, QStringLiteral("east")});
+    }
+    Window w;
+    w.open(file);
+    w.calendar()->setSelectedDate(QDate(2020, 6, 1));
+    QVERIFY(w.messages.isEmpty());
+    const QString stats = w.label("lblStats")->text();
+    const QUrl page = w.browser()->url();
+    w.calendar()->setSelectedDate(QDate(2020, 6, 2));
+    QCOMPARE(w.messages.size(), 1);
+    QVERIFY2(w.messages[0].contains(QStringLiteral("42")) && w.messages[0].contains("longitude"),
+             qPrintable(w.messages[0]));
+    // The map keeps the page before and the label its figures.
+    QCOMPARE(w.label("lblStats")->text(), stats);
+    QCOMPARE(w.browser()->url(), page);
+    QVERIFY(w.button("btnExportKml")->isEnabled());
+    QVERIFY(!w.browser()->isHidden());
+}
+
+void TestApp::exportCancelledWritesNothing() {
+    Window w;
+    w.open(thisMonthFile());
+    const auto kmlFiles = [&] {
+        return QDir(dir_.path()).entryList({"*.kml"}) + QDir::current().entryList({"*.kml"});
+    };
+    w.log.clear();
+    w.saveAnswer.clear();
+    w.button("btnExportKml")->click();
+    QCOMPARE(w.proposedNames,
+             QStringList{today_.toString(QStringLiteral("yyyy-MM-dd")) + "-drovanta.kml"});
+    QCOMPARE(w.log.mid(0, 4),
+             (QStringList{QStringLiteral("export day to KML"), QStringLiteral("export to KML"),
+                          store::rangeRowsQuery(store::dayRange(today_)),
+                          QStringLiteral("found: 3 records")}));
+    QVERIFY(w.messages.isEmpty());
+    QVERIFY(kmlFiles().isEmpty());
+    // A second export after a cancelled one works the same way.
+    w.button("btnExportKml")->click();
+    QCOMPARE(w.proposedNames.size(), 2);
+    QVERIFY(kmlFiles().isEmpty());
+}
+
+void TestApp::exportWritesTheRange() {
+    const QString file = path(QStringLiteral("export.db"));
+    {
+        TrackFile track(file);
+        qint64 id = 1;
+        addDrive(track, id, QDate(2019, 5, 1), 10, 3);
+        addDrive(track, id, QDate(2019, 5, 2), 10, 4);
+        addDrive(track, id, QDate(2019, 5, 7), 10, 2);
+    }
+    QTemporaryDir out;
+    Window w;
+    w.open(file);
+    w.calendar()->setSelectedDate(QDate(2019, 5, 7));
+    w.get<QDateEdit>("dateTo")->setDate(QDate(2019, 5, 2));
+    w.get<QDateEdit>("dateFrom")->setDate(QDate(2019, 5, 1));
+    w.button("btnViewDates")->click();
+    w.log.clear();
+    w.saveAnswer = out.filePath(QStringLiteral("range.kml"));
+    w.button("btnExportKml")->click();
+    QVERIFY2(w.messages.isEmpty(), qPrintable(w.messages.join('\n')));
+    // The range of the date edits, both days included; the name from the
+    // calendar's day.
+    QCOMPARE(w.log.value(2),
+             store::rangeRowsQuery(store::dateRange(QDate(2019, 5, 1), QDate(2019, 5, 2))));
+    QCOMPARE(w.log.value(3), QStringLiteral("found: 7 records"));
+    QCOMPARE(w.proposedNames, QStringList{QStringLiteral("2019-05-07-drovanta.kml")});
+    QFile saved(w.saveAnswer);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    const QByteArray bytes = saved.readAll();
+    QVERIFY(bytes.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"));
+    QVERIFY(bytes.endsWith("</kml>\r\n"));
+    QCOMPARE(bytes.count(",52.37"), 7); // every fix, the first included
+    QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{QStringLiteral("range.kml")});
+}
+
+void TestApp::exportEmptyRange() {
+    Window w;
+    w.open(thisMonthFile());
+    QVERIFY(w.button("btnExportKml")->isEnabled());
+    // The range of the date edits holds nothing.
+    w.get<QDateEdit>("dateTo")->setDate(QDate(2001, 1, 1));
+    w.get<QDateEdit>("dateFrom")->setDate(QDate(2001, 1, 1));
+    w.button("btnViewDates")->click();
+    QVERIFY(!w.button("btnExportKml")->isEnabled());
+    w.log.clear();
+    w.form->btnExportKmlClick(); // the button is disabled; the handler alone
+    QCOMPARE(w.messages, QStringList{noTrack});
+    QVERIFY(w.proposedNames.isEmpty());
+    QCOMPARE(w.log.last(), QStringLiteral("found: 0 records"));
+    QVERIFY(!w.button("btnExportKml")->isEnabled());
+}
+
+void TestApp::exportUnwritableTarget_data() {
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("existing");
+    QTest::newRow("missing folder") << "no/such/folder/day.kml" << false;
+    QTest::newRow("a folder") << "folder.kml" << true;
+    QTest::newRow("read-only folder") << "locked/day.kml" << true;
+}
+
+void TestApp::exportUnwritableTarget() {
+    QFETCH(QString, target);
+    QFETCH(bool, existing);
+    QTemporaryDir out;
+    QDir(out.path()).mkpath(QStringLiteral("folder.kml"));
+    QDir(out.path()).mkpath(QStringLiteral("locked"));
+    const QString full = out.filePath(target);
+    if (target.startsWith(QLatin1String("locked"))) {
+        QFile old(full);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("an older export");
+        old.close();
+        QFile::setPermissions(out.filePath(QStringLiteral("locked")),
+                              QFile::ReadOwner | QFile::ExeOwner);
+        if (QFileInfo(out.filePath(QStringLiteral("locked"))).isWritable())
+            QSKIP("running as a user who may write into read-only folders");
+    }
+    const auto listing = [&] {
+        QStringList files;
+        for (const QString& name :
+             {QStringLiteral("."), QStringLiteral("locked"), QStringLiteral("folder.kml")})
+            files << QDir(out.filePath(name))
+                         .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        return files;
+    };
+    const QStringList before = listing();
+    const QByteArray contentBefore = digest(full);
+
+    Window w;
+    w.open(thisMonthFile());
+    w.saveAnswer = full;
+    w.button("btnExportKml")->click();
+    QCOMPARE(w.messages.size(), 1);
+    QVERIFY2(w.messages[0].contains(full), qPrintable(w.messages[0]));
+    QCOMPARE(listing(), before);
+    QCOMPARE(QFileInfo::exists(full), existing);
+    QCOMPARE(digest(full), contentBefore);
+    QFile::setPermissions(out.filePath(QStringLiteral("locked")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// A page of several megabytes reaches the browser whole: every addLine call
+// of it runs. Without a network the page's Leaflet cannot load, so a small
+// stand-in counts the polylines.
+void TestApp::largePageDrawsEverySegment() {
+    const QString file = path(QStringLiteral("long.db"));
+    {
+        TrackFile track(file);
+        track.exec(QStringLiteral("BEGIN"));
+        qint64 id = 1;
+        const qint64 start = utcStamp(today_.year(), today_.month(), today_.day(), 1);
+        for (int k = 0; k < 30000; ++k, ++id)
+            track.add(id, start + k * 1000, 5.0 + k % 20, 52.0 + k * 0.00005,
+                      4.89 + (k % 7) * 0.00001);
+        track.exec(QStringLiteral("COMMIT"));
+    }
+    // The page the window builds, for its size and segment count.
+    map::Drawing drawing;
+    try {
+        const store::Database db = store::Database::open(file);
+        const store::FixRows rows =
+            store::fetchFixes(db, store::dayRange(today_), store::Need::PositionAndSpeed);
+        drawing =
+            map::drawTrack(rows, {true, false}, map::Credentials::load(), [](const QString&) {});
+    } catch (const std::exception& error) {
+        QFAIL(error.what());
+    }
+    QVERIFY2(drawing.html.size() > 2 * 1024 * 1024, QByteArray::number(drawing.html.size()));
+    QVERIFY(drawing.segments > 20000);
+
+    int polylines = -1; // before the window, which may answer while it goes
+    Window w;
+    w.get<QCheckBox>("cbOptimize")->setChecked(false);
+    QWebEngineScript fake;
+    fake.setName(QStringLiteral("fake-leaflet"));
+    fake.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    fake.setWorldId(QWebEngineScript::MainWorld);
+    fake.setSourceCode(QStringLiteral(R"(
+        window.polylines = 0;
+        const anything = new Proxy(function () {}, {
+            get: (target, name) => name === Symbol.toPrimitive ? undefined : anything,
+            apply: () => anything });
+        window.L = new Proxy({}, {
+            get: (target, name) => name !== 'polyline' ? anything
+                : function () { window.polylines++; return anything; } });
+    )"));
+    w.browser()->page()->scripts().insert(fake);
+    w.form->show();
+    QSignalSpy loaded(w.browser()->page(), &QWebEnginePage::loadFinished);
+    QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 20000); // the welcome page
+    w.open(file);
+    QVERIFY2(w.messages.isEmpty(), qPrintable(w.messages.join('\n')));
+    QCOMPARE(w.logCount(QStringLiteral("total points on map: %1").arg(drawing.segments)), 2);
+    QCOMPARE(w.browser()->url().scheme(), QString::fromLatin1(app::pageScheme));
+
+    QTRY_COMPARE_WITH_TIMEOUT(
+        (w.browser()->page()->runJavaScript(
+             QStringLiteral("window.polylines === undefined ? -1 : window.polylines"),
+             [&](const QVariant& v) { polylines = v.toInt(); }),
+         polylines),
+        drawing.segments, 60000);
+}
+
+void TestApp::commandLine_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("environment");
+    QTest::addColumn<bool>("logged");
+    QTest::newRow("--debug") << QStringList{"--debug"} << QString() << true;
+    QTest::newRow("DROVANTA_DEBUG=1") << QStringList{} << "1" << true;
+    QTest::newRow("quiet") << QStringList{} << QString() << false;
+}
+
+// drovanta-viewer FILE opens the file; the debug log goes to standard error
+// only when asked for.
+void TestApp::commandLine() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, environment);
+    QFETCH(bool, logged);
+    const QString file = thisMonthFile();
+    QProcess viewer;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DROVANTA_DEBUG"));
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    if (!environment.isEmpty())
+        env.insert(QStringLiteral("DROVANTA_DEBUG"), environment);
+    viewer.setProcessEnvironment(env);
+    viewer.start(QStringLiteral(DROVANTA_VIEWER), arguments << file);
+    QVERIFY(viewer.waitForStarted());
+    QByteArray err;
+    const QByteArray done = "found: 3 records\n";
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < (logged ? 60000 : 8000) && !err.contains(done)) {
+        viewer.waitForReadyRead(200);
+        err += viewer.readAllStandardError();
+    }
+    viewer.kill();
+    viewer.waitForFinished();
+    err += viewer.readAllStandardError();
+    const QString ownLines = QString::fromLocal8Bit(err);
+    if (!logged) {
+        QVERIFY2(!ownLines.contains(QStringLiteral("APP FormCreate")), qPrintable(ownLines));
+        QVERIFY(!ownLines.contains(QStringLiteral("OpenFile:")));
+        return;
+    }
+    QVERIFY2(ownLines.contains(done), qPrintable(ownLines));
+    const qsizetype created = ownLines.indexOf(QStringLiteral("APP FormCreate\n"));
+    QVERIFY(created >= 0);
+    QVERIFY(ownLines.indexOf(QStringLiteral("Test diastance(2.03km): 2004.53\n")) > created);
+    QVERIFY(ownLines.contains(QStringLiteral("OpenFile: ") + file + QLatin1Char('\n')));
+}
+
+int main(int argc, char* argv[]) {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    app::registerPageScheme();
+    QApplication application(argc, argv);
+    TestApp test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_app.moc"
