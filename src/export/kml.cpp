@@ -1,10 +1,200 @@
-// Placeholder until the KML export is built.
 #include "export/kml.h"
+
+#include "export/linewriter.h"
+#include "geo/coordinate.h"
+#include "store/fixes.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
 
 namespace kml {
 
-QString buildLineKML(double, double) { return {}; }
-Document buildDocument(const store::Database&, store::StampRange, const Log&) { return {}; }
-QString defaultFileName(QDate) { return {}; }
+namespace {
+
+const char opening[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+                       "<kml xmlns=\"http://www.opengis.net/kml/2.2\">\r\n"
+                       "  <Document>\r\n"
+                       "    <name>Paths</name>\r\n"
+                       "    <description>Drovanta track export</description>\r\n"
+                       "    <Style id=\"yellowLineGreenPoly\">\r\n"
+                       "      <LineStyle>\r\n"
+                       "        <color>ff1eff00</color>\r\n"
+                       "        <width>4</width>\r\n"
+                       "      </LineStyle>\r\n"
+                       "      <PolyStyle>\r\n"
+                       "        <color>ff1eff00</color>\r\n"
+                       "      </PolyStyle>\r\n"
+                       "    </Style>\r\n"
+                       "    <Placemark>\r\n"
+                       "      <name>Absolute Extruded</name>\r\n"
+                       "      <styleUrl>#yellowLineGreenPoly</styleUrl>\r\n"
+                       "      <LineString>\r\n"
+                       "        <extrude>1</extrude>\r\n"
+                       "        <tessellate>1</tessellate>\r\n"
+                       "        <coordinates>\r\n";
+
+const char closing[] = "        </coordinates>\r\n"
+                       "      </LineString>\r\n"
+                       "    </Placemark>\r\n"
+                       "  </Document>\r\n"
+                       "</kml>\r\n";
+
+// Longest coordinate line: two spaces, two coordinates, a comma, CR LF.
+constexpr qsizetype maxLineChars = 2 + 2 * geo::maxCoordinateChars + 1 + 2;
+
+// Writes "  <longitude>,<latitude>" at out (without the line end) and returns the end.
+char* writeCoordinates(char* out, double lat, double lon)
+{
+    *out++ = ' ';
+    *out++ = ' ';
+    out = detail::appendCoordinate(out, lon);
+    *out++ = ',';
+    return detail::appendCoordinate(out, lat);
+}
+
+// Appends text to a QByteArray whose size runs ahead of what is written:
+// the bytes past used_ are allocated but never touched, so each line is
+// formatted in place and growing is a rare realloc, not an allocation per line.
+class Buffer {
+public:
+    explicit Buffer(QByteArray& bytes)
+        : bytes_(bytes)
+    {
+        bytes_.resize(initialSize);
+        used_ = 0;
+    }
+
+    // Room for at least n more bytes; returns where they go.
+    char* room(qsizetype n)
+    {
+        if (bytes_.size() - used_ < n)
+            bytes_.resize(std::max(bytes_.size() * 2, used_ + n));
+        return bytes_.data() + used_;
+    }
+    void advance(const char* end) { used_ = end - bytes_.constData(); }
+    void append(const char* text, qsizetype length)
+    {
+        std::copy_n(text, length, room(length));
+        used_ += length;
+    }
+    void finish()
+    {
+        bytes_.resize(used_);
+        bytes_.squeeze();
+    }
+
+private:
+    static constexpr qsizetype initialSize = 1 << 16;
+    QByteArray& bytes_;
+    qsizetype used_ = 0;
+};
+
+// The export reads its rows once, front to back, while the whole document grows
+// in memory. A memory-mapped track file would add its own size (hundreds of MB
+// for a year) to the resident memory for no gain in speed, since every page is
+// read once either way; so the connection reads without the map meanwhile and
+// gets its setting back afterwards. Both are connection settings only: the
+// file itself is never written.
+class WithoutMemoryMap {
+public:
+    explicit WithoutMemoryMap(const store::Database& db)
+        : db_(db)
+    {
+        try {
+            store::Statement current = db_.prepare(QStringLiteral("PRAGMA mmap_size"));
+            if (!current.step())
+                return;
+            previous_ = sqlite3_column_int64(current.handle(), 0);
+            if (previous_ > 0)
+                run(QStringLiteral("PRAGMA mmap_size=0"));
+        } catch (const store::Error&) {
+            // Not readable as a database: the query that follows says so.
+            previous_ = 0;
+        }
+    }
+    ~WithoutMemoryMap()
+    {
+        if (previous_ <= 0)
+            return;
+        try {
+            run(QStringLiteral("PRAGMA mmap_size=%1").arg(previous_));
+        } catch (const store::Error&) {
+            // Only a loss of speed for later reads, never of data.
+        }
+    }
+    WithoutMemoryMap(const WithoutMemoryMap&) = delete;
+    WithoutMemoryMap& operator=(const WithoutMemoryMap&) = delete;
+
+private:
+    void run(const QString& sql) const
+    {
+        store::Statement statement = db_.prepare(sql);
+        while (statement.step()) {
+        }
+    }
+
+    const store::Database& db_;
+    qint64 previous_ = 0;
+};
+
+} // namespace
+
+QString buildLineKML(double lat1, double lon1)
+{
+    char line[maxLineChars];
+    const char* end = writeCoordinates(line, lat1, lon1);
+    return QString::fromLatin1(line, end - line);
+}
+
+Document buildDocument(const store::Database& db, store::StampRange range, const Log& log)
+{
+    const WithoutMemoryMap unmapped(db);
+    store::FixCursor cursor(db, range, store::Need::Position);
+    Document document;
+    Buffer out(document.bytes);
+    out.append(opening, sizeof opening - 1);
+
+    store::Fix fix;
+    store::Fix previous;
+    bool first = true;
+    while (cursor.next(fix)) {
+        if (cursor.bad()) {
+            // Nothing more will be written; the rest is only counted.
+            while (cursor.next(fix)) {
+            }
+            break;
+        }
+        // A fix enters the line only when it lies closer than 150 m to the fix
+        // before it; the first has none before it and is always written.
+        if (first || detail::withinGap(fix.latitude, fix.longitude, previous.latitude,
+                                       previous.longitude)) {
+            char* end = writeCoordinates(out.room(maxLineChars), fix.latitude, fix.longitude);
+            *end++ = '\r';
+            *end++ = '\n';
+            out.advance(end);
+        }
+        // The row just walked is the reference for the next one, written or not.
+        previous = fix;
+        first = false;
+    }
+    out.append(closing, sizeof closing - 1);
+
+    document.rows = cursor.rowsRead();
+    if (log)
+        log(QStringLiteral("found: %1 records").arg(document.rows));
+    if (const auto& bad = cursor.bad())
+        throw store::Error(bad->message(db.path()));
+    if (document.rows == 0)
+        document.bytes.clear();
+    else
+        out.finish();
+    return document;
+}
+
+QString defaultFileName(QDate calendarDate)
+{
+    return calendarDate.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("-drovanta.kml");
+}
 
 } // namespace kml
