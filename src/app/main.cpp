@@ -2,6 +2,7 @@
 
 #include "app/debuglog.h"
 #include "app/pagescheme.h"
+#include "app/theme.h"
 #include "export/kml.h"
 #include "geo/distance.h"
 #include "nav/month.h"
@@ -28,7 +29,6 @@
 #include <QSaveFile>
 #include <QScopeGuard>
 #include <QTabWidget>
-#include <QTextCharFormat>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
@@ -161,19 +161,7 @@ void TForm1::buildControls() {
     Calendar1->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     Calendar1->setHorizontalHeaderFormat(QCalendarWidget::ShortDayNames);
     Calendar1->setSelectedDate(QDate(2020, 11, 16));
-    {
-        QTextCharFormat header;
-        header.setForeground(QColor(0x9a, 0xa7, 0xb5));
-        Calendar1->setHeaderTextFormat(header);
-        QTextCharFormat weekday;
-        weekday.setForeground(QColor(0xe4, 0xe9, 0xef));
-        QTextCharFormat weekend;
-        weekend.setForeground(QColor(0xf0, 0xa0, 0x90));
-        const QList<Qt::DayOfWeek> working = locale_.weekdays();
-        for (int day = Qt::Monday; day <= Qt::Sunday; ++day)
-            Calendar1->setWeekdayTextFormat(
-                Qt::DayOfWeek(day), working.contains(Qt::DayOfWeek(day)) ? weekday : weekend);
-    }
+    app::styleCalendar(Calendar1);
     calendarTab->addWidget(Calendar1);
     GroupBox5 = named(new QGroupBox(QStringLiteral("Month trips"), TabItem1), "GroupBox5");
     daysList = named(new QListWidget(GroupBox5), "daysList");
@@ -201,6 +189,7 @@ void TForm1::buildControls() {
             edit->setDisplayFormat(longDate);
             edit->setCalendarPopup(true);
             edit->calendarWidget()->setLocale(locale_);
+            app::styleCalendar(edit->calendarWidget());
             edit->setDate(QDate(2020, 11, 16));
             return edit;
         };

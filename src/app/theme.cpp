@@ -1,8 +1,13 @@
 #include "app/theme.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPalette>
 #include <QStyleFactory>
+#include <QTextCharFormat>
+#include <QToolButton>
 
 namespace app {
 
@@ -61,6 +66,16 @@ QListWidget, QPlainTextEdit {
     background: @base; border: 1px solid @line; border-radius: 5px; padding: 4px;
 }
 QListWidget::item { padding: 5px 6px; border-bottom: 1px solid @panel; }
+#daysList { border: none; border-radius: 4px; }
+
+QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }
+QScrollBar:horizontal { background: transparent; height: 10px; margin: 2px; }
+QScrollBar::handle { background: @line; border-radius: 3px; }
+QScrollBar::handle:vertical { min-height: 24px; }
+QScrollBar::handle:horizontal { min-width: 24px; }
+QScrollBar::handle:hover { background: @hover; }
+QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }
+QScrollBar::add-page, QScrollBar::sub-page { background: none; }
 
 QDateEdit {
     background: @base; border: 1px solid @line; border-radius: 5px; padding: 5px 8px;
@@ -121,7 +136,51 @@ QPalette palette() {
     return p;
 }
 
+// A thin chevron pointing left or right.
+QIcon chevron(bool left) {
+    QIcon icon;
+    for (const int scale : {1, 2}) {
+        QPixmap pixmap(16 * scale, 16 * scale);
+        pixmap.setDevicePixelRatio(scale);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(QColor(text), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        QPainterPath path;
+        path.moveTo(left ? 10 : 6, 3.5);
+        path.lineTo(left ? 5.5 : 10.5, 8);
+        path.lineTo(left ? 10 : 6, 12.5);
+        painter.drawPath(path);
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
 } // namespace
+
+void styleCalendar(QCalendarWidget* calendar) {
+    const std::pair<const char*, bool> arrows[] = {{"qt_calendar_prevmonth", true},
+                                                   {"qt_calendar_nextmonth", false}};
+    for (const auto& [name, left] : arrows) {
+        if (auto* button = calendar->findChild<QToolButton*>(QLatin1String(name))) {
+            button->setIcon(chevron(left));
+            button->setIconSize(QSize(16, 16));
+        }
+    }
+    QTextCharFormat header;
+    header.setForeground(QColor(muted));
+    calendar->setHeaderTextFormat(header);
+    QTextCharFormat weekday;
+    weekday.setForeground(QColor(text));
+    QTextCharFormat weekend;
+    weekend.setForeground(QColor("#f0a090"));
+    const QList<Qt::DayOfWeek> working = calendar->locale().weekdays();
+    for (int day = Qt::Monday; day <= Qt::Sunday; ++day) {
+        const auto dayOfWeek = Qt::DayOfWeek(day);
+        calendar->setWeekdayTextFormat(dayOfWeek, working.contains(dayOfWeek) ? weekday : weekend);
+    }
+}
 
 void applyTheme(QApplication& application) {
     application.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
