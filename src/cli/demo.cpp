@@ -27,8 +27,9 @@ constexpr qint64 maxContinuousFixes = qint64(400) * 86400;
 
 // The phone app's table plus a column the viewer never reads, and no index
 // on stamp: real files have none.
-const char schema[] = "CREATE TABLE points (id INTEGER PRIMARY KEY, battery INTEGER, stamp INTEGER, "
-                      "speedMS REAL, latitude REAL, longitude REAL, altitude REAL, accuracy REAL)";
+const char schema[] =
+    "CREATE TABLE points (id INTEGER PRIMARY KEY, battery INTEGER, stamp INTEGER, "
+    "speedMS REAL, latitude REAL, longitude REAL, altitude REAL, accuracy REAL)";
 const char insertText[] = "INSERT INTO points (id, battery, stamp, speedMS, latitude, longitude, "
                           "altitude, accuracy) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)";
 
@@ -36,24 +37,21 @@ const char insertText[] = "INSERT INTO points (id, battery, stamp, speedMS, lati
 // half-written file outlives it.
 char partialPath[4096];
 
-extern "C" void removePartial(int signal)
-{
+extern "C" void removePartial(int signal) {
     if (partialPath[0] != '\0')
         ::unlink(partialPath);
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }
 
-void guardPartial(const QByteArray& path)
-{
+void guardPartial(const QByteArray& path) {
     if (size_t(path.size()) < sizeof partialPath)
         std::memcpy(partialPath, path.constData(), size_t(path.size()) + 1);
     for (const int signal : {SIGINT, SIGTERM, SIGHUP})
         std::signal(signal, removePartial);
 }
 
-void releasePartial()
-{
+void releasePartial() {
     for (const int signal : {SIGINT, SIGTERM, SIGHUP})
         std::signal(signal, SIG_DFL);
     partialPath[0] = '\0';
@@ -62,11 +60,10 @@ void releasePartial()
 class Writer {
 public:
     explicit Writer(const QString& path)
-        : path_(path)
-    {
+        : path_(path) {
         if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db_,
-                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
-            != SQLITE_OK)
+                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                            nullptr) != SQLITE_OK)
             fail();
         // A brand-new file that nobody else sees yet: no journal, no syncs.
         exec("PRAGMA page_size = 4096; PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; "
@@ -76,16 +73,14 @@ public:
         if (sqlite3_prepare_v2(db_, insertText, -1, &insert_, nullptr) != SQLITE_OK)
             fail();
     }
-    ~Writer()
-    {
+    ~Writer() {
         sqlite3_finalize(insert_);
         sqlite3_close(db_);
     }
     Writer(const Writer&) = delete;
     Writer& operator=(const Writer&) = delete;
 
-    void add(const demo::Fix& fix)
-    {
+    void add(const demo::Fix& fix) {
         sqlite3_bind_int64(insert_, 1, fix.id);
         sqlite3_bind_int(insert_, 2, fix.battery);
         sqlite3_bind_int64(insert_, 3, fix.stamp);
@@ -99,8 +94,7 @@ public:
         sqlite3_reset(insert_);
     }
 
-    void finish()
-    {
+    void finish() {
         sqlite3_finalize(insert_);
         insert_ = nullptr;
         exec("COMMIT");
@@ -110,14 +104,13 @@ public:
     }
 
 private:
-    void exec(const char* sql)
-    {
+    void exec(const char* sql) {
         if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
             fail();
     }
-    [[noreturn]] void fail()
-    {
-        const QString reason = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("out of memory");
+    [[noreturn]] void fail() {
+        const QString reason =
+            db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("out of memory");
         throw Failure(QStringLiteral("Cannot write \"%1\": %2").arg(path_, reason));
     }
 
@@ -126,15 +119,13 @@ private:
     sqlite3_stmt* insert_ = nullptr;
 };
 
-QString alreadyThere(const QString& path)
-{
+QString alreadyThere(const QString& path) {
     return QStringLiteral("\"%1\" already exists; give --force to replace it.").arg(path);
 }
 
 // Puts the finished file in place in one step. Without force, link() fails
 // rather than replace a file that appeared in the meantime.
-void putInPlace(const QString& from, const QString& to, bool force)
-{
+void putInPlace(const QString& from, const QString& to, bool force) {
     const QByteArray source = QFile::encodeName(from);
     const QByteArray target = QFile::encodeName(to);
     if (!force) {
@@ -148,11 +139,11 @@ void putInPlace(const QString& from, const QString& to, bool force)
             throw Failure(alreadyThere(to));
     }
     if (std::rename(source.constData(), target.constData()) != 0)
-        throw Failure(QStringLiteral("Cannot write \"%1\": %2").arg(to, QString::fromLocal8Bit(std::strerror(errno))));
+        throw Failure(QStringLiteral("Cannot write \"%1\": %2")
+                          .arg(to, QString::fromLocal8Bit(std::strerror(errno))));
 }
 
-qint64 fixCount(const QCommandLineParser& parser, qint64 most)
-{
+qint64 fixCount(const QCommandLineParser& parser, qint64 most) {
     if (!parser.isSet(QStringLiteral("fixes")))
         return std::min(defaultFixes, most);
     bool ok = false;
@@ -161,24 +152,25 @@ qint64 fixCount(const QCommandLineParser& parser, qint64 most)
         throw UsageError(QStringLiteral("--fixes: \"%1\" is not a whole number of at least 1.")
                              .arg(parser.value(QStringLiteral("fixes"))));
     if (n > most)
-        throw UsageError(QStringLiteral("--fixes: at most %1 fixes fit into these days.").arg(most));
+        throw UsageError(
+            QStringLiteral("--fixes: at most %1 fixes fit into these days.").arg(most));
     return n;
 }
 
-QString utcText(qint64 stamp)
-{
-    return QDateTime::fromMSecsSinceEpoch(stamp, QTimeZone::utc()).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+QString utcText(qint64 stamp) {
+    return QDateTime::fromMSecsSinceEpoch(stamp, QTimeZone::utc())
+        .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
 }
 
 } // namespace
 
-int runDemo(const QStringList& args)
-{
+int runDemo(const QStringList& args) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Writes a demo track file: a year of driving around one town, one fix a second while "
         "the car moves, trips on most days of the twelve months ending on the end day."));
-    parser.addPositionalArgument(QStringLiteral("OUT.db"), QStringLiteral("The track file to write."));
+    parser.addPositionalArgument(QStringLiteral("OUT.db"),
+                                 QStringLiteral("The track file to write."));
     parser.addOption({QStringLiteral("fixes"),
                       QStringLiteral("Number of fixes (default %1).").arg(defaultFixes),
                       QStringLiteral("N")});
@@ -194,10 +186,11 @@ int runDemo(const QStringList& args)
         const bool force = parser.isSet(QStringLiteral("force"));
         demo::Plan plan;
         plan.end = parser.isSet(QStringLiteral("end"))
-            ? parseDate(parser.value(QStringLiteral("end")), QStringLiteral("--end"))
-            : QDateTime::currentDateTimeUtc().date();
+                       ? parseDate(parser.value(QStringLiteral("end")), QStringLiteral("--end"))
+                       : QDateTime::currentDateTimeUtc().date();
         plan.continuous = parser.isSet(QStringLiteral("continuous"));
-        plan.fixes = fixCount(parser, plan.continuous ? maxContinuousFixes : demo::capacity(plan.end));
+        plan.fixes =
+            fixCount(parser, plan.continuous ? maxContinuousFixes : demo::capacity(plan.end));
 
         const QFileInfo target(path);
         if (target.exists() && !force)
@@ -209,10 +202,11 @@ int runDemo(const QStringList& args)
         // complete: an interrupted or failed run leaves no half file.
         QTemporaryFile partial(path + QStringLiteral(".XXXXXX.part"));
         if (!partial.open())
-            throw Failure(QStringLiteral("Cannot write \"%1\": %2").arg(path, partial.errorString()));
+            throw Failure(
+                QStringLiteral("Cannot write \"%1\": %2").arg(path, partial.errorString()));
         partial.close();
-        partial.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                               | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        partial.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                               QFileDevice::ReadGroup | QFileDevice::ReadOther);
         const QString partialName = partial.fileName();
         guardPartial(QFile::encodeName(partialName));
 

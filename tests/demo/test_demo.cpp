@@ -22,8 +22,7 @@ struct Run {
     QString err;
 };
 
-Run runCli(const QStringList& args)
-{
+Run runCli(const QStringList& args) {
     QProcess process;
     process.start(qEnvironmentVariable("DROVANTA_CLI"), args);
     Run run;
@@ -35,24 +34,21 @@ Run runCli(const QStringList& args)
     return run;
 }
 
-QByteArray digest(const QString& path)
-{
+QByteArray digest(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
 }
 
-qint64 dayStart(QDate day)
-{
+qint64 dayStart(QDate day) {
     return QDateTime(day, QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch();
 }
 
 // A read-only look into a written file.
 class Reader {
 public:
-    explicit Reader(const QString& path)
-    {
+    explicit Reader(const QString& path) {
         sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, SQLITE_OPEN_READONLY, nullptr);
     }
     ~Reader() { sqlite3_close(db_); }
@@ -60,8 +56,7 @@ public:
     Reader& operator=(const Reader&) = delete;
 
     // Every row of sql, each as its columns' values.
-    QList<QVariantList> rows(const char* sql)
-    {
+    QList<QVariantList> rows(const char* sql) {
         QList<QVariantList> result;
         sqlite3_stmt* stmt = nullptr;
         if (sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr) != SQLITE_OK) {
@@ -72,11 +67,18 @@ public:
             QVariantList row;
             for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
                 switch (sqlite3_column_type(stmt, i)) {
-                case SQLITE_INTEGER: row << qint64(sqlite3_column_int64(stmt, i)); break;
-                case SQLITE_FLOAT: row << sqlite3_column_double(stmt, i); break;
-                case SQLITE_NULL: row << QVariant(); break;
+                case SQLITE_INTEGER:
+                    row << qint64(sqlite3_column_int64(stmt, i));
+                    break;
+                case SQLITE_FLOAT:
+                    row << sqlite3_column_double(stmt, i);
+                    break;
+                case SQLITE_NULL:
+                    row << QVariant();
+                    break;
                 default:
-                    row << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)));
+                    row << QString::fromUtf8(
+                        reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)));
                 }
             }
             result << row;
@@ -84,8 +86,7 @@ public:
         sqlite3_finalize(stmt);
         return result;
     }
-    QVariant value(const char* sql)
-    {
+    QVariant value(const char* sql) {
         const auto r = rows(sql);
         return r.isEmpty() || r[0].isEmpty() ? QVariant() : r[0][0];
     }
@@ -119,8 +120,7 @@ private:
     QString path(const QString& name) const { return dir_.filePath(name); }
     QStringList filesInDir() const { return QDir(dir_.path()).entryList(QDir::Files); }
     // A fresh folder for a test that looks at every file in it.
-    QString freshDir(const QString& name)
-    {
+    QString freshDir(const QString& name) {
         QDir(dir_.path()).mkdir(name);
         return path(name);
     }
@@ -129,8 +129,7 @@ private:
     QString sample_; // --fixes 20000 --end 2024-03-10
 };
 
-void TestDemo::initTestCase()
-{
+void TestDemo::initTestCase() {
     QVERIFY2(!qEnvironmentVariable("DROVANTA_CLI").isEmpty(), "DROVANTA_CLI is not set");
     QVERIFY(dir_.isValid());
     sample_ = path(QStringLiteral("sample.db"));
@@ -139,8 +138,7 @@ void TestDemo::initTestCase()
     QVERIFY2(run.out.contains(QStringLiteral("20000 fixes")), qPrintable(run.out));
 }
 
-void TestDemo::sameArgumentsSameBytes()
-{
+void TestDemo::sameArgumentsSameBytes() {
     const QString again = path(QStringLiteral("again.db"));
     const Run run = runCli({"demo", again, "--end", "2024-03-10", "--fixes", "20000"});
     QVERIFY2(run.status == 0, qPrintable(run.err));
@@ -152,10 +150,10 @@ void TestDemo::sameArgumentsSameBytes()
     QVERIFY(digest(other) != digest(sample_));
 }
 
-void TestDemo::phoneAppLayout()
-{
+void TestDemo::phoneAppLayout() {
     Reader db(sample_);
-    const auto columns = db.rows("SELECT name, type, pk FROM pragma_table_info('points') ORDER BY cid");
+    const auto columns =
+        db.rows("SELECT name, type, pk FROM pragma_table_info('points') ORDER BY cid");
     QStringList names;
     for (const auto& column : columns)
         names << column[0].toString();
@@ -183,8 +181,7 @@ void TestDemo::phoneAppLayout()
     QCOMPARE(count.out.trimmed(), QStringLiteral("Total: 20000 points"));
 }
 
-void TestDemo::realisticDriving()
-{
+void TestDemo::realisticDriving() {
     Reader db(sample_);
     // ids 1..N in order, stamps rising with them
     QCOMPARE(db.value("SELECT min(id) = 1 AND max(id) = count(*) FROM points").toInt(), 1);
@@ -199,10 +196,11 @@ void TestDemo::realisticDriving()
     QVERIFY2(perSecond > 0.9, qPrintable(QString::number(perSecond)));
 
     // Every colour band of the map, from standing to motorway.
-    const auto bands = db.rows("SELECT CASE WHEN speedMS * 3.6 > 100 THEN 6 WHEN speedMS * 3.6 > 80 "
-                               "THEN 5 WHEN speedMS * 3.6 > 60 THEN 4 WHEN speedMS * 3.6 > 40 THEN 3 "
-                               "WHEN speedMS * 3.6 > 20 THEN 2 WHEN speedMS * 3.6 > 10 THEN 1 ELSE 0 "
-                               "END AS band, count(*) FROM points GROUP BY band");
+    const auto bands =
+        db.rows("SELECT CASE WHEN speedMS * 3.6 > 100 THEN 6 WHEN speedMS * 3.6 > 80 "
+                "THEN 5 WHEN speedMS * 3.6 > 60 THEN 4 WHEN speedMS * 3.6 > 40 THEN 3 "
+                "WHEN speedMS * 3.6 > 20 THEN 2 WHEN speedMS * 3.6 > 10 THEN 1 ELSE 0 "
+                "END AS band, count(*) FROM points GROUP BY band");
     QCOMPARE(bands.size(), 7);
     for (const auto& band : bands)
         QVERIFY2(band[1].toInt() >= 100, qPrintable(band[0].toString()));
@@ -211,11 +209,11 @@ void TestDemo::realisticDriving()
 
     // Within a trip the car moves at most its speed a second; between some
     // trips it turns up several km away (the map must leave those joins out).
-    const auto hops = db.rows(
-        "SELECT b.stamp - a.stamp, "
-        "((b.latitude - a.latitude) * 111320) * ((b.latitude - a.latitude) * 111320) + "
-        "((b.longitude - a.longitude) * 74000) * ((b.longitude - a.longitude) * 74000) "
-        "FROM points a JOIN points b ON b.id = a.id + 1");
+    const auto hops =
+        db.rows("SELECT b.stamp - a.stamp, "
+                "((b.latitude - a.latitude) * 111320) * ((b.latitude - a.latitude) * 111320) + "
+                "((b.longitude - a.longitude) * 74000) * ((b.longitude - a.longitude) * 74000) "
+                "FROM points a JOIN points b ON b.id = a.id + 1");
     int jumps = 0;
     for (const auto& hop : hops) {
         const double metres = std::sqrt(hop[1].toDouble());
@@ -227,14 +225,14 @@ void TestDemo::realisticDriving()
     QVERIFY2(jumps >= 2 && jumps <= 30, qPrintable(QString::number(jumps)));
 
     // One town, not a drift across the continent.
-    const auto box = db.rows("SELECT max(latitude) - min(latitude), max(longitude) - min(longitude), "
-                             "min(battery), max(battery) FROM points");
+    const auto box =
+        db.rows("SELECT max(latitude) - min(latitude), max(longitude) - min(longitude), "
+                "min(battery), max(battery) FROM points");
     QVERIFY(box[0][0].toDouble() < 0.6 && box[0][1].toDouble() < 0.9);
     QVERIFY(box[0][2].toInt() >= 0 && box[0][3].toInt() <= 100);
 }
 
-void TestDemo::fixesEndOnTheEndDay()
-{
+void TestDemo::fixesEndOnTheEndDay() {
     Reader db(sample_);
     const QDate end(2024, 3, 10);
     const auto range = db.rows("SELECT min(stamp), max(stamp) FROM points");
@@ -249,8 +247,7 @@ void TestDemo::fixesEndOnTheEndDay()
     QVERIFY2(days.size() > 250 && days.size() <= 366, qPrintable(QString::number(days.size())));
 }
 
-void TestDemo::endsTodayByDefault()
-{
+void TestDemo::endsTodayByDefault() {
     const QString file = path(QStringLiteral("today.db"));
     const QDate before = QDateTime::currentDateTimeUtc().date();
     const Run run = runCli({"demo", file, "--fixes", "2000"});
@@ -262,8 +259,7 @@ void TestDemo::endsTodayByDefault()
     QVERIFY2(lastDay == before || lastDay == after, qPrintable(lastDay.toString(Qt::ISODate)));
 }
 
-void TestDemo::fixCount_data()
-{
+void TestDemo::fixCount_data() {
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<qint64>("fixes");
     QTest::newRow("one fix") << QStringList{"--fixes", "1"} << qint64(1);
@@ -271,8 +267,7 @@ void TestDemo::fixCount_data()
     QTest::newRow("odd count") << QStringList{"--fixes", "12345"} << qint64(12345);
 }
 
-void TestDemo::fixCount()
-{
+void TestDemo::fixCount() {
     QFETCH(QStringList, options);
     QFETCH(qint64, fixes);
     const QString file = path(QStringLiteral("count-%1.db").arg(fixes));
@@ -284,21 +279,21 @@ void TestDemo::fixCount()
     QVERIFY(db.value("SELECT max(stamp) FROM points").toLongLong() >= dayStart(QDate(2024, 2, 29)));
 }
 
-void TestDemo::roundTheClock()
-{
+void TestDemo::roundTheClock() {
     const QString file = path(QStringLiteral("day.db"));
-    const Run run = runCli({"demo", file, "--continuous", "--fixes", "86400", "--end", "2025-06-15"});
+    const Run run =
+        runCli({"demo", file, "--continuous", "--fixes", "86400", "--end", "2025-06-15"});
     QVERIFY2(run.status == 0, qPrintable(run.err));
     Reader db(file);
-    const auto r = db.rows("SELECT count(*), min(stamp), max(stamp), count(DISTINCT stamp) FROM points");
+    const auto r =
+        db.rows("SELECT count(*), min(stamp), max(stamp), count(DISTINCT stamp) FROM points");
     QCOMPARE(r[0][0].toLongLong(), 86400);
     QCOMPARE(r[0][1].toLongLong(), dayStart(QDate(2025, 6, 15)));
     QCOMPARE(r[0][2].toLongLong(), dayStart(QDate(2025, 6, 16)) - 1000);
     QCOMPARE(r[0][3].toLongLong(), 86400);
 }
 
-void TestDemo::refusesToOverwrite()
-{
+void TestDemo::refusesToOverwrite() {
     const QString folder = freshDir(QStringLiteral("overwrite"));
     const QString file = folder + QStringLiteral("/mine.db");
     {
@@ -320,8 +315,7 @@ void TestDemo::refusesToOverwrite()
     QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"mine.db"});
 }
 
-void TestDemo::interruptedRunLeavesNothing()
-{
+void TestDemo::interruptedRunLeavesNothing() {
     const QString folder = freshDir(QStringLiteral("interrupted"));
     const QString file = folder + QStringLiteral("/big.db");
     QProcess process;
@@ -340,8 +334,7 @@ void TestDemo::interruptedRunLeavesNothing()
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
-void TestDemo::unwritableTarget()
-{
+void TestDemo::unwritableTarget() {
     const QString missingFolder = path(QStringLiteral("no-such-folder/out.db"));
     const Run run = runCli({"demo", missingFolder, "--fixes", "100"});
     QCOMPARE(run.status, 1);
@@ -355,20 +348,19 @@ void TestDemo::unwritableTarget()
     QVERIFY(QDir(folder).isEmpty());
 }
 
-void TestDemo::wrongUsage_data()
-{
+void TestDemo::wrongUsage_data() {
     QTest::addColumn<QStringList>("args");
     QTest::newRow("no file") << QStringList{"demo"};
     QTest::newRow("two files") << QStringList{"demo", "a.db", "b.db"};
     QTest::newRow("zero fixes") << QStringList{"demo", "x.db", "--fixes", "0"};
     QTest::newRow("fixes not a number") << QStringList{"demo", "x.db", "--fixes", "many"};
-    QTest::newRow("more fixes than a year holds") << QStringList{"demo", "x.db", "--fixes", "99000000"};
+    QTest::newRow("more fixes than a year holds")
+        << QStringList{"demo", "x.db", "--fixes", "99000000"};
     QTest::newRow("bad end") << QStringList{"demo", "x.db", "--end", "2024-02-30"};
     QTest::newRow("unknown option") << QStringList{"demo", "x.db", "--speedy"};
 }
 
-void TestDemo::wrongUsage()
-{
+void TestDemo::wrongUsage() {
     QFETCH(QStringList, args);
     const QStringList before = filesInDir();
     QProcess process;
