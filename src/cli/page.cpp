@@ -12,8 +12,9 @@ const char noTrack[] = "No track. Please choose another date.";
 // The options the window's check boxes give, shared with the stats command.
 void addDrawOptions(QCommandLineParser& parser)
 {
-    parser.addOption({QStringLiteral("speed-colors"),
-                      QStringLiteral("Colour segments by speed (\"Use one track color (Red)\" cleared).")});
+    parser.addOption(
+        {QStringLiteral("speed-colors"),
+         QStringLiteral("Colour segments by speed (\"Use one track color (Red)\" cleared).")});
     parser.addOption({QStringLiteral("no-thinning"),
                       QStringLiteral("Draw every close fix (\"Optimize long tracks\" cleared).")});
     addRangeOptions(parser);

@@ -3,6 +3,7 @@
 #include "geo/color.h"
 #include "geo/coordinate.h"
 #include "geo/distance.h"
+#include "map/walk.h"
 
 #include <algorithm>
 #include <charconv>
@@ -75,101 +76,123 @@ QString buildLineHTML(double lat1, double lon1, double lat2, double lon2, double
     return QString::fromLatin1(line);
 }
 
-Drawing drawTrack(const store::FixRows& rows, const DrawOptions& options,
-                  const Credentials& credentials, const Log& log)
+Walk::Walk(const DrawOptions& options, int counter, const QByteArray& begin,
+           qsizetype expectedLines)
+    : oneColor_(options.oneColor)
+    , counter_(counter)
 {
-    const qsizetype total = rows.count;
-    const QByteArray begin = getTemplateBegin(credentials).toUtf8();
-    const QByteArray end = getTemplateEnd(credentials).toUtf8();
-
-    const bool thinning = options.optimize && total > thinningFrom;
-    const int counter = thinning ? getOptimizeCounter(int(std::min<qsizetype>(total, INT_MAX))) : 0;
-
-    Drawing drawing;
-    QByteArray& page = drawing.html;
-    const qsizetype expectedLines =
-        std::min<qsizetype>(thinning ? total / (counter + 1) : total, maxSegments + 1);
-    page.reserve(begin.size() + end.size() + (expectedLines + 1) * lineBytesGuess + 64);
+    QByteArray& page = drawing_.html;
+    page.reserve(begin.size()
+                 + (std::min<qsizetype>(expectedLines, maxSegments + 1) + 1) * lineBytesGuess + 64);
     page.append(begin).append("\r\n");
-    log(QStringLiteral("Build points: ") + QString::number(total));
-    if (thinning)
-        log(QStringLiteral("Use optimization counter: ") + QString::number(counter));
+}
 
-    const qsizetype badRow = rows.firstBad ? rows.firstBad->row : total;
-    TripStats& stats = drawing.stats;
-    int& segments = drawing.segments;
-    int step = 0;
-    double previousLatitude = 0, previousLongitude = 0;
-    double averageLatitude = 0, averageLongitude = 0, averageSpeed = 0;
-    double anchorLatitude = 0, anchorLongitude = 0;
-
-    for (qsizetype i = 0; i < total; ++i) {
-        if (i >= badRow || i >= rows.fixes.size()) {
-            throw store::Error(rows.firstBad ? rows.firstBad->message(rows.path)
-                                             : QStringLiteral("Track file \"%1\": row %2 was not read")
-                                                   .arg(rows.path)
-                                                   .arg(i + 1));
-        }
-        const store::Fix& fix = rows.fixes[i];
-        if (i == 0) {
-            averageLatitude = anchorLatitude = fix.latitude;
-            averageLongitude = anchorLongitude = fix.longitude;
-            averageSpeed = fix.speedMS;
-        } else {
-            const double distance = geo::getDistance(fix.latitude, fix.longitude,
-                                                     previousLatitude, previousLongitude);
-            if (distance < gapLimit) {
-                if (!thinning) {
-                    // From the current fix back to the one before, in the current speed's colour.
-                    appendLineHTML(page, fix.latitude, fix.longitude, previousLatitude,
-                                   previousLongitude, fix.speedMS, options.oneColor);
-                    page.append("\r\n");
-                    ++segments;
-                } else if (step < counter) {
-                    // A running halving: each fold gives the new row half the weight.
-                    averageLatitude = (averageLatitude + fix.latitude) / 2;
-                    averageLongitude = (averageLongitude + fix.longitude) / 2;
-                    averageSpeed = (averageSpeed + fix.speedMS) / 2;
-                    ++step;
-                } else {
-                    // This row only closes the segment; the averaged point
-                    // goes on holding the rows folded so far.
-                    step = 0;
-                    appendLineHTML(page, averageLatitude, averageLongitude, anchorLatitude,
-                                   anchorLongitude, averageSpeed, options.oneColor);
-                    page.append("\r\n");
-                    ++segments;
-                    anchorLatitude = averageLatitude;
-                    anchorLongitude = averageLongitude;
-                }
+void Walk::step(const store::Fix& fix, double distance, bool first)
+{
+    TripStats& stats = drawing_.stats;
+    int& segments = drawing_.segments;
+    if (first) {
+        averageLatitude_ = anchorLatitude_ = fix.latitude;
+        averageLongitude_ = anchorLongitude_ = fix.longitude;
+        averageSpeed_ = fix.speedMS;
+    } else {
+        if (distance < gapLimit) {
+            if (counter_ == 0) {
+                // From the current fix back to the one before, in the current speed's colour.
+                appendLineHTML(drawing_.html, fix.latitude, fix.longitude, lastLatitude_,
+                               lastLongitude_, fix.speedMS, oneColor_);
+                drawing_.html.append("\r\n");
+                ++segments;
+            } else if (step_ < counter_) {
+                // A running halving: each fold gives the new row half the weight.
+                averageLatitude_ = (averageLatitude_ + fix.latitude) / 2;
+                averageLongitude_ = (averageLongitude_ + fix.longitude) / 2;
+                averageSpeed_ = (averageSpeed_ + fix.speedMS) / 2;
+                ++step_;
+            } else {
+                // This row only closes the segment; the averaged point goes on
+                // holding the rows folded so far.
+                step_ = 0;
+                appendLineHTML(drawing_.html, averageLatitude_, averageLongitude_, anchorLatitude_,
+                               anchorLongitude_, averageSpeed_, oneColor_);
+                drawing_.html.append("\r\n");
+                ++segments;
+                anchorLatitude_ = averageLatitude_;
+                anchorLongitude_ = averageLongitude_;
             }
-            // A jump is not drawn but is driven: its distance counts.
-            if (fix.speedMS > 0) {
-                if (stats.avgSpeed == 0)
-                    stats.avgSpeed = fix.speedMS;
-                stats.avgSpeed = (stats.avgSpeed + fix.speedMS) / 2;
-                if (fix.speedMS > stats.maxSpeed)
-                    stats.maxSpeed = fix.speedMS;
-            }
-            stats.totalDistance += distance;
         }
-        previousLatitude = fix.latitude;
-        previousLongitude = fix.longitude;
-        if (segments > maxSegments)
-            break;
+        // A jump is not drawn but is driven: its distance counts.
+        if (fix.speedMS > 0) {
+            if (stats.avgSpeed == 0)
+                stats.avgSpeed = fix.speedMS;
+            stats.avgSpeed = (stats.avgSpeed + fix.speedMS) / 2;
+            if (fix.speedMS > stats.maxSpeed)
+                stats.maxSpeed = fix.speedMS;
+        }
+        stats.totalDistance += distance;
     }
+    lastLatitude_ = fix.latitude;
+    lastLongitude_ = fix.longitude;
+    if (segments > maxSegments)
+        walking_ = false;
+}
 
+Drawing Walk::finish(const QByteArray& end) &&
+{
     // Centred on the last row walked: the last of the result, or the row at
     // which the segment cap stopped the walk.
     char buffer[2 * geo::maxCoordinateChars + 64];
     char* out = put(buffer, "moveToLocation(");
-    out = geo::appendCoordinate(out, previousLatitude);
+    out = geo::appendCoordinate(out, lastLatitude_);
     out = put(out, ", ");
-    out = geo::appendCoordinate(out, previousLongitude);
+    out = geo::appendCoordinate(out, lastLongitude_);
     out = put(out, ");\r\n");
-    page.append(buffer, out - buffer);
-    page.append(end).append("\r\n");
-    log(QStringLiteral("total points on map: ") + QString::number(segments));
+    drawing_.html.append(buffer, out - buffer);
+    drawing_.html.append(end).append("\r\n");
+    return std::move(drawing_);
+}
+
+int thinningCounter(qsizetype rows, const DrawOptions& options)
+{
+    if (!options.optimize || rows <= thinningFrom)
+        return 0;
+    return getOptimizeCounter(int(std::min<qsizetype>(rows, INT_MAX)));
+}
+
+qsizetype expectedLines(qsizetype rows, int counter)
+{
+    return counter ? rows / (counter + 1) : rows;
+}
+
+Drawing drawTrack(const store::FixRows& rows, const DrawOptions& options,
+                  const Credentials& credentials, const Log& log)
+{
+    const qsizetype total = rows.count;
+    const int counter = thinningCounter(total, options);
+    Walk walk(options, counter, getTemplateBegin(credentials).toUtf8(),
+              expectedLines(total, counter));
+    log(QStringLiteral("Build points: ") + QString::number(total));
+    if (counter)
+        log(QStringLiteral("Use optimization counter: ") + QString::number(counter));
+
+    const qsizetype badRow = rows.firstBad ? rows.firstBad->row : total;
+    for (qsizetype i = 0; i < total && walk.walking(); ++i) {
+        if (i >= badRow || i >= rows.fixes.size()) {
+            throw store::Error(rows.firstBad
+                                   ? rows.firstBad->message(rows.path)
+                                   : QStringLiteral("Track file \"%1\": row %2 was not read")
+                                         .arg(rows.path)
+                                         .arg(i + 1));
+        }
+        const store::Fix& fix = rows.fixes[i];
+        const double distance =
+            i == 0 ? 0
+                   : geo::getDistance(fix.latitude, fix.longitude, rows.fixes[i - 1].latitude,
+                                      rows.fixes[i - 1].longitude);
+        walk.step(fix, distance, i == 0);
+    }
+    Drawing drawing = std::move(walk).finish(getTemplateEnd(credentials).toUtf8());
+    log(QStringLiteral("total points on map: ") + QString::number(drawing.segments));
     return drawing;
 }
 
@@ -188,8 +211,8 @@ QString statsLabel(const TripStats& stats, const QLocale& locale)
         return text;
     };
     return QStringLiteral("Total distance: ") + QString::number(kilometres, 'f', 0)
-         + QStringLiteral(" km, Max speed: ") + speed(stats.maxSpeed) + QStringLiteral(" km/h")
-         + QStringLiteral(" Avr speed: ") + speed(stats.avgSpeed) + QStringLiteral(" km/h");
+           + QStringLiteral(" km, Max speed: ") + speed(stats.maxSpeed) + QStringLiteral(" km/h")
+           + QStringLiteral(" Avr speed: ") + speed(stats.avgSpeed) + QStringLiteral(" km/h");
 }
 
 } // namespace map

@@ -1,19 +1,90 @@
 #include "map/range.h"
 
+#include "geo/distance.h"
+#include "map/walk.h"
 #include "store/fixes.h"
+
+#include <limits>
+#include <vector>
 
 namespace map {
 
+namespace {
+
+// A walk that holds for results of at most maxRows rows.
+struct Candidate {
+    qsizetype maxRows;
+    Walk walk;
+};
+
+} // namespace
+
 std::optional<Drawing> drawRange(const store::Database& db, store::StampRange range,
                                  const DrawOptions& options, const Credentials& credentials,
-                                 const Log& log)
+                                 const Log& log, const std::function<void(qsizetype)>& found)
 {
     log(store::rangeRowsQuery(range));
-    const store::FixRows rows = store::fetchFixes(db, range, store::Need::PositionAndSpeed);
-    log(QStringLiteral("found: ") + QString::number(rows.count) + QStringLiteral(" records"));
-    if (rows.count == 0)
+    store::FixCursor cursor(db, range, store::Need::PositionAndSpeed);
+
+    // The row count bands of the counters, smallest first: at 1000 rows and
+    // below nothing is thinned, then one band per counter.
+    const QByteArray begin = getTemplateBegin(credentials).toUtf8();
+    constexpr qsizetype unlimited = std::numeric_limits<qsizetype>::max();
+    std::vector<Candidate> candidates;
+    if (options.optimize) {
+        const qsizetype bandEnds[] = {1000,   20000,  50000,  100000,
+                                      200000, 300000, 500000, unlimited};
+        for (const qsizetype maxRows : bandEnds) {
+            const int counter = thinningCounter(maxRows, options);
+            const qsizetype lines = expectedLines(std::min<qsizetype>(maxRows, 1 << 20), counter);
+            candidates.push_back({maxRows, Walk(options, counter, begin, lines)});
+        }
+    } else {
+        candidates.push_back({unlimited, Walk(options, 0, begin, 1 << 12)});
+    }
+
+    size_t live = 0; // candidates before this one are out of the race
+    qsizetype rows = 0;
+    double previousLatitude = 0, previousLongitude = 0;
+    store::Fix fix;
+    while (cursor.next(fix)) {
+        ++rows;
+        while (candidates[live].maxRows < rows)
+            ++live;
+        if (cursor.bad()) {
+            for (size_t c = live; c < candidates.size(); ++c) {
+                if (candidates[c].walk.walking())
+                    candidates[c].walk.stopAtBadRow();
+            }
+            continue;
+        }
+        const bool first = rows == 1;
+        const double distance = first ? 0
+                                      : geo::getDistance(fix.latitude, fix.longitude,
+                                                         previousLatitude, previousLongitude);
+        for (size_t c = live; c < candidates.size(); ++c) {
+            if (candidates[c].walk.walking())
+                candidates[c].walk.step(fix, distance, first);
+        }
+        previousLatitude = fix.latitude;
+        previousLongitude = fix.longitude;
+    }
+
+    log(QStringLiteral("found: ") + QString::number(rows) + QStringLiteral(" records"));
+    if (found)
+        found(rows);
+    if (rows == 0)
         return std::nullopt;
-    return drawTrack(rows, options, credentials, log);
+
+    Walk& walk = candidates[live].walk;
+    log(QStringLiteral("Build points: ") + QString::number(rows));
+    if (walk.counter())
+        log(QStringLiteral("Use optimization counter: ") + QString::number(walk.counter()));
+    if (walk.endedAtBadRow())
+        throw store::Error(cursor.bad()->message(db.path()));
+    Drawing drawing = std::move(walk).finish(getTemplateEnd(credentials).toUtf8());
+    log(QStringLiteral("total points on map: ") + QString::number(drawing.segments));
+    return drawing;
 }
 
 } // namespace map

@@ -9,10 +9,17 @@
 namespace map {
 
 // The drawing of a range as the window runs it: the query text goes to log
-// before the query, "found: N records" after it; then the rows are drawn.
-// Nothing for an empty range. Throws store::Error as fetchFixes and drawTrack do.
+// before the query, "found: N records" after it, then the lines of drawTrack;
+// found, when given, learns N right after the query. Nothing for an empty
+// range. Throws store::Error as fetchFixes and drawTrack do.
+//
+// The result, the log and the errors are those of fetchFixes followed by
+// drawTrack, but the rows are not held: the counter depends on the row count,
+// known only at the end, so every counter the count can still come to walks
+// along as the rows are read, and each is dropped once the count has passed
+// its band. Memory stays at a few pages' worth whatever the range holds.
 std::optional<Drawing> drawRange(const store::Database& db, store::StampRange range,
                                  const DrawOptions& options, const Credentials& credentials,
-                                 const Log& log);
+                                 const Log& log, const std::function<void(qsizetype)>& found = {});
 
 } // namespace map

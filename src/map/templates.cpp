@@ -46,7 +46,7 @@ QString credential(const char* variable, QSettings& settings, const QString& key
 QString Credentials::settingsPath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-         + QStringLiteral("/drovanta/tracks.ini");
+           + QStringLiteral("/drovanta/tracks.ini");
 }
 
 Credentials Credentials::load()
@@ -55,7 +55,8 @@ Credentials Credentials::load()
     Credentials credentials;
     credentials.tileAccessToken =
         credential("DROVANTA_TILE_TOKEN", settings, QStringLiteral("tileAccessToken"));
-    credentials.mapsApiKey = credential("DROVANTA_MAPS_KEY", settings, QStringLiteral("mapsApiKey"));
+    credentials.mapsApiKey =
+        credential("DROVANTA_MAPS_KEY", settings, QStringLiteral("mapsApiKey"));
     return credentials;
 }
 

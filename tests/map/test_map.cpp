@@ -1,7 +1,10 @@
 #include "geo/coordinate.h"
 #include "geo/distance.h"
 #include "map/page.h"
+#include "map/range.h"
 #include "store/fixes.h"
+
+#include "trackfile.h"
 
 #include <QRegularExpression>
 #include <QSettings>
@@ -141,6 +144,11 @@ private slots:
     void credentialsStayInTheirAddress_data();
     void credentialsStayInTheirAddress();
     void credentialsLoad();
+    void streamedRange_data();
+    void streamedRange();
+
+private:
+    QTemporaryDir dir_;
 };
 
 void TestMap::optimizeCounter_data()
@@ -148,10 +156,9 @@ void TestMap::optimizeCounter_data()
     QTest::addColumn<int>("rows");
     QTest::addColumn<int>("counter");
     const QList<QPair<int, int>> cases = {
-        {0, 5},        {1000, 5},       {1001, 5},       {20000, 5},    {20001, 10},
-        {50000, 10},   {50001, 20},     {100000, 20},    {100001, 50},  {200000, 50},
-        {200001, 100}, {300000, 100},   {300001, 150},   {500000, 150}, {500001, 200},
-        {12000000, 200},
+        {0, 5},        {1000, 5},     {1001, 5},     {20000, 5},      {20001, 10},   {50000, 10},
+        {50001, 20},   {100000, 20},  {100001, 50},  {200000, 50},    {200001, 100}, {300000, 100},
+        {300001, 150}, {500000, 150}, {500001, 200}, {12000000, 200},
     };
     for (const auto& [rows, counter] : cases)
         QTest::addRow("%d", rows) << rows << counter;
@@ -195,10 +202,12 @@ void TestMap::walk_data()
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QString>("label");
 
-    const QString zero = QStringLiteral("Total distance: 0 km, Max speed: 0.00 km/h Avr speed: 0.00 km/h");
+    const QString zero =
+        QStringLiteral("Total distance: 0 km, Max speed: 0.00 km/h Avr speed: 0.00 km/h");
     {
         const Track t = Walker(5);
-        QTest::newRow("one row: nothing drawn, centred on it") << t << true << QStringList() << zero;
+        QTest::newRow("one row: nothing drawn, centred on it")
+            << t << true << QStringList() << zero;
     }
     {
         const Track t = Walker().north(149.9, 1);
@@ -263,8 +272,9 @@ void TestMap::walk()
     QCOMPARE(result.drawing.segments, lines.size());
     QCOMPARE(result.move, moveTo(track.last()));
     QCOMPARE(map::statsLabel(result.drawing.stats, QLocale::c()), label);
-    QCOMPARE(result.log, (QStringList{QStringLiteral("Build points: %1").arg(track.size()),
-                                      QStringLiteral("total points on map: %1").arg(lines.size())}));
+    QCOMPARE(result.log,
+             (QStringList{QStringLiteral("Build points: %1").arg(track.size()),
+                          QStringLiteral("total points on map: %1").arg(lines.size())}));
 }
 
 void TestMap::thinningBands_data()
@@ -321,11 +331,10 @@ void TestMap::thinningAverages_data()
         steady.append({double(k), 50.0 + k / 1024.0, 10.0});
     QTest::newRow("running halving, anchor follows")
         << steady
-        << QStringList{
-               QStringLiteral("addLine(50.003936767578, 10.000000000000, 50.000000000000, "
-                              "10.000000000000, \"#d14600\");"),
-               QStringLiteral("addLine(50.009736061096, 10.000000000000, 50.003936767578, "
-                              "10.000000000000, \"#d19d00\");")};
+        << QStringList{QStringLiteral("addLine(50.003936767578, 10.000000000000, 50.000000000000, "
+                                      "10.000000000000, \"#d14600\");"),
+                       QStringLiteral("addLine(50.009736061096, 10.000000000000, 50.003936767578, "
+                                      "10.000000000000, \"#d19d00\");")};
 
     // Row 4 jumps a degree north: it is neither drawn nor folded and the step
     // stays at 3, so rows 5 and 6 fill the fold and row 7 joins the anchor of
@@ -431,10 +440,10 @@ void TestMap::pageLayout()
     const Track track = Walker(0).north(10, 10).north(10, 20);
     const Result result = draw(rowsOf(track), true, true);
     const QByteArray expected = map::getTemplateBegin(noCredentials).toUtf8() + "\r\n"
-                              + line(track[1], track[0], "red").toLatin1() + "\r\n"
-                              + line(track[2], track[1], "red").toLatin1() + "\r\n"
-                              + moveTo(track[2]).toLatin1() + "\r\n"
-                              + map::getTemplateEnd(noCredentials).toUtf8() + "\r\n";
+                                + line(track[1], track[0], "red").toLatin1() + "\r\n"
+                                + line(track[2], track[1], "red").toLatin1() + "\r\n"
+                                + moveTo(track[2]).toLatin1() + "\r\n"
+                                + map::getTemplateEnd(noCredentials).toUtf8() + "\r\n";
     QCOMPARE(result.drawing.html, expected);
 }
 
@@ -447,16 +456,20 @@ void TestMap::statsLabel_data()
     QTest::addColumn<QString>("label");
     const QLocale c = QLocale::c();
     const QLocale german(QLocale::German, QLocale::Germany);
-    QTest::newRow("example") << 2500.0 << 30.0 << 22.5 << c
-                             << "Total distance: 2 km, Max speed: 108.00 km/h Avr speed: 81.00 km/h";
+    QTest::newRow("example")
+        << 2500.0 << 30.0 << 22.5 << c
+        << "Total distance: 2 km, Max speed: 108.00 km/h Avr speed: 81.00 km/h";
     QTest::newRow("3500 m rounds to even 4")
-        << 3500.0 << 0.0 << 0.0 << c << "Total distance: 4 km, Max speed: 0.00 km/h Avr speed: 0.00 km/h";
+        << 3500.0 << 0.0 << 0.0 << c
+        << "Total distance: 4 km, Max speed: 0.00 km/h Avr speed: 0.00 km/h";
     QTest::newRow("1499 m") << 1499.0 << 0.0 << 0.0 << c
                             << "Total distance: 1 km, Max speed: 0.00 km/h Avr speed: 0.00 km/h";
     QTest::newRow("1500 m rounds to even 2")
-        << 1500.0 << 0.0 << 0.0 << c << "Total distance: 2 km, Max speed: 0.00 km/h Avr speed: 0.00 km/h";
+        << 1500.0 << 0.0 << 0.0 << c
+        << "Total distance: 2 km, Max speed: 0.00 km/h Avr speed: 0.00 km/h";
     QTest::newRow("500 m rounds to even 0")
-        << 500.0 << 0.0 << 0.0 << c << "Total distance: 0 km, Max speed: 0.00 km/h Avr speed: 0.00 km/h";
+        << 500.0 << 0.0 << 0.0 << c
+        << "Total distance: 0 km, Max speed: 0.00 km/h Avr speed: 0.00 km/h";
     QTest::newRow("thousands are not grouped")
         << 1234567.0 << 500.0 << 400.0 << c
         << "Total distance: 1235 km, Max speed: 1800.00 km/h Avr speed: 1440.00 km/h";
@@ -484,8 +497,9 @@ void TestMap::templateHalves_data()
                                 << "\t}";
     QTest::newRow("OSM after") << map::getTemplateOSM(false, noCredentials) << "</script>"
                                << "</html>";
-    QTest::newRow("Google before") << map::getTemplateGoogle(true, noCredentials)
-                                   << "<!DOCTYPE html>" << "\t\t\t});";
+    QTest::newRow("Google before")
+        << map::getTemplateGoogle(true, noCredentials) << "<!DOCTYPE html>"
+        << "\t\t\t});";
     QTest::newRow("Google after") << map::getTemplateGoogle(false, noCredentials) << "}"
                                   << "</html>";
 }
@@ -514,13 +528,16 @@ void TestMap::templateAddresses()
     const QString osm = map::getTemplateBegin(noCredentials);
     QVERIFY(osm.contains(QLatin1String(
         "href=\"https://unpkg.com/leaflet@1.7.1/dist/leaflet.css\" integrity=\"sha512-"
-        "xodZBNTC5n17Xt2atTPuE1HxjVMSvLVW9ocqUKLsCC5CXdbqCmblAshOMAS6/keqq/sMZMZ19scR4PsZChSR7A==\" "
+        "xodZBNTC5n17Xt2atTPuE1HxjVMSvLVW9ocqUKLsCC5CXdbqCmblAshOMAS6/keqq/"
+        "sMZMZ19scR4PsZChSR7A==\" "
         "crossorigin=\"\"")));
-    QVERIFY(osm.contains(QLatin1String(
-        "src=\"https://unpkg.com/leaflet@1.7.1/dist/leaflet.js\" integrity=\"sha512-"
-        "XQoYMqMTK8LvdxXYG3nZ448hOEQiglfqkJs1NOQV44cWnUrBc8PkAOcXy20w0vlaXaVUearIOBhiXZ5V3ynxwA==\" "
-        "crossorigin=\"\"")));
-    QVERIFY(osm.contains(QLatin1String("var mymap = L.map('mapid').setView([51.505, -0.09], 13);")));
+    QVERIFY(osm.contains(
+        QLatin1String("src=\"https://unpkg.com/leaflet@1.7.1/dist/leaflet.js\" integrity=\"sha512-"
+                      "XQoYMqMTK8LvdxXYG3nZ448hOEQiglfqkJs1NOQV44cWnUrBc8PkAOcXy20w0vlaXaVUearIOBhi"
+                      "XZ5V3ynxwA==\" "
+                      "crossorigin=\"\"")));
+    QVERIFY(
+        osm.contains(QLatin1String("var mymap = L.map('mapid').setView([51.505, -0.09], 13);")));
     QVERIFY(osm.contains(QLatin1String("/styles/v1/{id}/tiles/{z}/{x}/{y}?access_token=',")));
     QVERIFY(osm.contains(QLatin1String("<body oncontextmenu=\"return false;\">")));
 
@@ -572,8 +589,9 @@ void TestMap::credentialsStayInTheirAddress()
         QCOMPARE(half.filled.left(at), half.empty.left(at));
         QCOMPARE(half.filled.mid(at + length), half.empty.mid(at));
         const QString inserted = half.filled.mid(at, length);
-        QVERIFY2(QRegularExpression(QStringLiteral("^[A-Za-z0-9._~%-]*$")).match(inserted).hasMatch(),
-                 qPrintable(inserted));
+        QVERIFY2(
+            QRegularExpression(QStringLiteral("^[A-Za-z0-9._~%-]*$")).match(inserted).hasMatch(),
+            qPrintable(inserted));
         QCOMPARE(QUrl::fromPercentEncoding(inserted.toLatin1()), value);
     }
     // The after halves carry no credentials.
@@ -586,7 +604,8 @@ void TestMap::credentialsLoad()
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
     qunsetenv("DROVANTA_TILE_TOKEN");
     qunsetenv("DROVANTA_MAPS_KEY");
-    QCOMPARE(map::Credentials::settingsPath(), config.filePath(QStringLiteral("drovanta/tracks.ini")));
+    QCOMPARE(map::Credentials::settingsPath(),
+             config.filePath(QStringLiteral("drovanta/tracks.ini")));
 
     // Nothing anywhere: empty, sent empty.
     map::Credentials loaded = map::Credentials::load();
@@ -612,6 +631,93 @@ void TestMap::credentialsLoad()
     qunsetenv("DROVANTA_TILE_TOKEN");
     qunsetenv("DROVANTA_MAPS_KEY");
     qunsetenv("XDG_CONFIG_HOME");
+}
+
+void TestMap::streamedRange_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<bool>("optimize");
+    QTest::addColumn<int>("badRow"); // -1: none
+    QTest::addColumn<bool>("throws");
+
+    for (const int rows : {1, 2, 1000, 1001, 20000, 20001, 50000, 50001, 100001})
+        QTest::addRow("%d rows", rows) << rows << true << -1 << false;
+    QTest::newRow("1001 rows, option cleared") << 1001 << false << -1 << false;
+    QTest::newRow("60300 rows, option cleared: capped") << 60300 << false << -1 << false;
+    QTest::newRow("bad first row") << 5 << true << 0 << true;
+    QTest::newRow("bad row, unthinned") << 900 << true << 450 << true;
+    QTest::newRow("bad row past a band the count leaves") << 25000 << true << 15000 << true;
+    QTest::newRow("bad row in the last row") << 1001 << true << 1000 << true;
+    // Every 337th hop is a jump, so segment 60001 comes at row 60179.
+    QTest::newRow("bad row where the cap stops") << 60300 << false << 60179 << true;
+    QTest::newRow("bad row after the cap") << 60300 << false << 60180 << false;
+}
+
+void TestMap::streamedRange()
+{
+    QFETCH(int, rows);
+    QFETCH(bool, optimize);
+    QFETCH(int, badRow);
+    QFETCH(bool, throws);
+
+    // A winding track with a jump every 337 rows and speeds over every band.
+    const QString path =
+        dir_.filePath(QStringLiteral("stream-%1-%2-%3.db").arg(rows).arg(optimize).arg(badRow));
+    {
+        testsupport::TrackFile track(path);
+        track.exec(
+            QStringLiteral(
+                "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                "INSERT INTO points (id, battery, stamp, speedMS, latitude, longitude, altitude) "
+                "SELECT i + 1, 90, %2 + i * 1000, (i * 7) % 40 - 3, "
+                "40.0 + i * 0.0001 + (i / 337) * 0.01, -3.7 + 0.0004 * ((i % 50) - 25) / 25.0, 600 "
+                "FROM n")
+                .arg(rows - 1)
+                .arg(testsupport::utcStamp(2022, 3, 1)));
+        if (badRow >= 0)
+            track.exec(
+                QStringLiteral("UPDATE points SET speedMS = 'fast' WHERE id = %1").arg(badRow + 1));
+    }
+    const store::Database db = store::Database::open(path);
+    const store::StampRange range = store::dateRange(QDate(2022, 3, 1), QDate(2022, 3, 2));
+    const map::DrawOptions options{false, optimize};
+    const map::Credentials credentials{QStringLiteral("pk.x"), QString()};
+
+    QStringList heldLog{store::rangeRowsQuery(range)};
+    QString heldError;
+    map::Drawing held;
+    try {
+        const store::FixRows fetched = store::fetchFixes(db, range, store::Need::PositionAndSpeed);
+        heldLog.append(QStringLiteral("found: %1 records").arg(fetched.count));
+        held = map::drawTrack(fetched, options, credentials,
+                              [&](const QString& text) { heldLog.append(text); });
+    } catch (const store::Error& e) {
+        heldError = e.message();
+    }
+
+    QStringList streamedLog;
+    QString streamedError;
+    std::optional<map::Drawing> streamed;
+    qsizetype found = -1;
+    try {
+        streamed = map::drawRange(
+            db, range, options, credentials, [&](const QString& text) { streamedLog.append(text); },
+            [&](qsizetype count) { found = count; });
+    } catch (const store::Error& e) {
+        streamedError = e.message();
+    }
+    QCOMPARE(found, qsizetype(rows));
+    QCOMPARE(streamedError, heldError);
+    QCOMPARE(!heldError.isEmpty(), throws);
+    QCOMPARE(streamedLog, heldLog);
+    if (!heldError.isEmpty())
+        return;
+    QVERIFY(streamed.has_value());
+    QCOMPARE(streamed->segments, held.segments);
+    QCOMPARE(streamed->stats.totalDistance, held.stats.totalDistance);
+    QCOMPARE(streamed->stats.maxSpeed, held.stats.maxSpeed);
+    QCOMPARE(streamed->stats.avgSpeed, held.stats.avgSpeed);
+    QVERIFY(streamed->html == held.html);
 }
 
 QTEST_GUILESS_MAIN(TestMap)

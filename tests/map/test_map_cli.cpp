@@ -97,11 +97,11 @@ Run TestMapCli::run(const QStringList& args, const QString& locale)
 map::Drawing TestMapCli::expected(const QString& path, store::StampRange range,
                                   map::DrawOptions options)
 {
+    // The window's way: every row fetched, then drawn.
     const store::Database db = store::Database::open(path);
-    const auto drawing = map::drawRange(db, range, options,
-                                        {QString::fromUtf8(tileToken), QString()},
-                                        [](const QString&) {});
-    return drawing.value();
+    const store::FixRows rows = store::fetchFixes(db, range, store::Need::PositionAndSpeed);
+    return map::drawTrack(rows, options, {QString::fromUtf8(tileToken), QString()},
+                          [](const QString&) {});
 }
 
 void TestMapCli::pageIsTheWindowsPage_data()
@@ -116,11 +116,12 @@ void TestMapCli::pageIsTheWindowsPage_data()
     QTest::newRow("day") << dayOption << true << true << day << day;
     QTest::newRow("speed colours")
         << dayOption + QStringList{QStringLiteral("--speed-colors")} << false << true << day << day;
-    QTest::newRow("no thinning")
-        << dayOption + QStringList{QStringLiteral("--no-thinning")} << true << false << day << day;
+    QTest::newRow("no thinning") << dayOption + QStringList{QStringLiteral("--no-thinning")} << true
+                                 << false << day << day;
     QTest::newRow("range, both days included")
-        << QStringList{QStringLiteral("--from"), QStringLiteral("2021-06-15"), QStringLiteral("--to"),
-                       QStringLiteral("2021-06-16"), QStringLiteral("--speed-colors")}
+        << QStringList{QStringLiteral("--from"), QStringLiteral("2021-06-15"),
+                       QStringLiteral("--to"), QStringLiteral("2021-06-16"),
+                       QStringLiteral("--speed-colors")}
         << false << true << day << day.addDays(1);
 }
 
@@ -138,10 +139,12 @@ void TestMapCli::pageIsTheWindowsPage()
     QCOMPARE(toStdout.err, QByteArray());
     QCOMPARE(toStdout.out, drawing.html);
     // The token reaches the page only percent-encoded.
-    QVERIFY(toStdout.out.contains("access_token=pk.token%20with%20%22quotes%22%20%26%20%3Ctags%3E'"));
+    QVERIFY(
+        toStdout.out.contains("access_token=pk.token%20with%20%22quotes%22%20%26%20%3Ctags%3E'"));
 
     const QString out = dir_.filePath(QStringLiteral("page.html"));
-    const Run toFile = run(QStringList{QStringLiteral("page"), track_, QStringLiteral("-o"), out} + options);
+    const Run toFile =
+        run(QStringList{QStringLiteral("page"), track_, QStringLiteral("-o"), out} + options);
     QCOMPARE(toFile.exitCode, 0);
     QCOMPARE(toFile.out, QByteArray());
     QFile file(out);
@@ -162,9 +165,9 @@ void TestMapCli::statsLabel()
     QFETCH(QString, locale);
     QFETCH(QLocale, expectedLocale);
     const map::Drawing drawing = expected(track_, store::dayRange(QDate(2021, 6, 15)), {});
-    const Run result = run({QStringLiteral("stats"), track_, QStringLiteral("--day"),
-                            QStringLiteral("2021-06-15")},
-                           locale);
+    const Run result = run(
+        {QStringLiteral("stats"), track_, QStringLiteral("--day"), QStringLiteral("2021-06-15")},
+        locale);
     QCOMPARE(result.exitCode, 0);
     const QString label = map::statsLabel(drawing.stats, expectedLocale);
     QCOMPARE(QString::fromUtf8(result.out), label + QLatin1Char('\n'));
@@ -179,12 +182,13 @@ void TestMapCli::debugLog()
     const Run result = run({QStringLiteral("stats"), track_, QStringLiteral("--day"),
                             QStringLiteral("2021-06-15"), QStringLiteral("--debug")});
     QCOMPARE(result.exitCode, 0);
-    const QStringList lines = QString::fromUtf8(result.err).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    QCOMPARE(lines, (QStringList{QStringLiteral("OpenFile: ") + track_, store::rangeRowsQuery(range),
-                                 QStringLiteral("found: 1500 records"),
-                                 QStringLiteral("Build points: 1500"),
-                                 QStringLiteral("Use optimization counter: 5"),
-                                 QStringLiteral("total points on map: %1").arg(drawing.segments)}));
+    const QStringList lines =
+        QString::fromUtf8(result.err).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines, (QStringList{
+                        QStringLiteral("OpenFile: ") + track_, store::rangeRowsQuery(range),
+                        QStringLiteral("found: 1500 records"), QStringLiteral("Build points: 1500"),
+                        QStringLiteral("Use optimization counter: 5"),
+                        QStringLiteral("total points on map: %1").arg(drawing.segments)}));
     // Credentials are never logged.
     QVERIFY(!result.err.contains("pk.token"));
 }
@@ -198,21 +202,29 @@ void TestMapCli::failures_data()
     const QString page = QStringLiteral("page");
     const QString stats = QStringLiteral("stats");
     const QString day = QStringLiteral("--day");
-    QTest::newRow("page of an empty day") << QStringList{page, track_, day, QStringLiteral("2021-06-14")}
-                                          << 1 << QStringList{noTrack};
-    QTest::newRow("stats of an empty day") << QStringList{stats, track_, day, QStringLiteral("2021-06-17")}
-                                           << 1 << QStringList{noTrack};
+    QTest::newRow("page of an empty day")
+        << QStringList{page, track_, day, QStringLiteral("2021-06-14")} << 1
+        << QStringList{noTrack};
+    QTest::newRow("stats of an empty day")
+        << QStringList{stats, track_, day, QStringLiteral("2021-06-17")} << 1
+        << QStringList{noTrack};
     QTest::newRow("NULL latitude mid-walk")
         << QStringList{page, bad_, day, QStringLiteral("2021-06-15")} << 1
         << QStringList{bad_, QStringLiteral("id 3"), QStringLiteral("\"latitude\"")};
-    QTest::newRow("missing file")
-        << QStringList{stats, dir_.filePath(QStringLiteral("missing.db")), day, QStringLiteral("2021-06-15")}
-        << 1 << QStringList{dir_.filePath(QStringLiteral("missing.db"))};
-    QTest::newRow("no range") << QStringList{page, track_} << 2 << QStringList{QStringLiteral("--day")};
-    QTest::newRow("day and range")
-        << QStringList{stats, track_, day, QStringLiteral("2021-06-15"), QStringLiteral("--from"),
-                       QStringLiteral("2021-06-15"), QStringLiteral("--to"), QStringLiteral("2021-06-15")}
-        << 2 << QStringList{QStringLiteral("--from")};
+    QTest::newRow("missing file") << QStringList{stats, dir_.filePath(QStringLiteral("missing.db")),
+                                                 day, QStringLiteral("2021-06-15")}
+                                  << 1 << QStringList{dir_.filePath(QStringLiteral("missing.db"))};
+    QTest::newRow("no range") << QStringList{page, track_} << 2
+                              << QStringList{QStringLiteral("--day")};
+    QTest::newRow("day and range") << QStringList{stats,
+                                                  track_,
+                                                  day,
+                                                  QStringLiteral("2021-06-15"),
+                                                  QStringLiteral("--from"),
+                                                  QStringLiteral("2021-06-15"),
+                                                  QStringLiteral("--to"),
+                                                  QStringLiteral("2021-06-15")}
+                                   << 2 << QStringList{QStringLiteral("--from")};
     QTest::newRow("not a date") << QStringList{page, track_, day, QStringLiteral("2021-02-30")} << 2
                                 << QStringList{QStringLiteral("2021-02-30")};
     QTest::newRow("no file") << QStringList{stats, day, QStringLiteral("2021-06-15")} << 2

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "map/page.h"
+#include "store/fixes.h"
+
+#include <QByteArray>
+
+namespace map {
+
+// One drawing walk over rows given one by one: the segments, the running
+// averages of thinning and the trip statistics. The page collects in one
+// buffer that starts with the before half, so the finished page is never
+// copied.
+class Walk {
+public:
+    // counter 0: no thinning.
+    Walk(const DrawOptions& options, int counter, const QByteArray& begin, qsizetype expectedLines);
+
+    // False once the segment cap stopped the walk or a bad row ended it.
+    bool walking() const { return walking_; }
+    bool endedAtBadRow() const { return endedAtBadRow_; }
+    int counter() const { return counter_; }
+
+    // The next row; distance is getDistance to the row before (unused for the
+    // first row). Only while walking().
+    void step(const store::Fix& fix, double distance, bool first);
+    void stopAtBadRow()
+    {
+        walking_ = false;
+        endedAtBadRow_ = true;
+    }
+
+    // Adds the centring line and the after half.
+    Drawing finish(const QByteArray& end) &&;
+
+private:
+    bool oneColor_;
+    int counter_;
+    bool walking_ = true;
+    bool endedAtBadRow_ = false;
+    int step_ = 0;
+    double lastLatitude_ = 0, lastLongitude_ = 0;
+    double averageLatitude_ = 0, averageLongitude_ = 0, averageSpeed_ = 0;
+    double anchorLatitude_ = 0, anchorLongitude_ = 0;
+    Drawing drawing_;
+};
+
+// The optimization counter a result of rows rows is drawn with, 0 when it
+// is not thinned.
+int thinningCounter(qsizetype rows, const DrawOptions& options);
+// About how many segments such a result puts into the page.
+qsizetype expectedLines(qsizetype rows, int counter);
+
+} // namespace map
