@@ -319,7 +319,8 @@ void TestDemo::interruptedRunLeavesNothing() {
     const QString folder = freshDir(QStringLiteral("interrupted"));
     const QString file = folder + QStringLiteral("/big.db");
     QProcess process;
-    process.start(qEnvironmentVariable("DROVANTA_CLI"), {"demo", file, "--fixes", "20000000"});
+    process.start(qEnvironmentVariable("DROVANTA_CLI"),
+                  {"demo", file, "--fixes", "20000000", "--end", "2024-03-10"});
     QVERIFY(process.waitForStarted());
     // Wait until the rows are being written, then stop it as Ctrl+C would.
     QTRY_VERIFY_WITH_TIMEOUT(
