@@ -126,7 +126,7 @@ TForm1::~TForm1() {
 // handlers of its events.
 void TForm1::buildControls() {
     resize(959, 647);
-    setMinimumSize(720, 520);
+    setMinimumSize(760, 600);
     setAcceptDrops(true);
 
     auto* root = new QHBoxLayout(this);

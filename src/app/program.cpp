@@ -27,7 +27,7 @@ int main(int argc, char* argv[]) {
     if (parser.positionalArguments().size() > 1)
         parser.showHelp(2);
 
-    if (parser.isSet(QStringLiteral("debug")) || app::debugRequested({}))
+    if (parser.isSet(QStringLiteral("debug")) || app::debugRequested(QApplication::arguments()))
         app::setLogSink(app::standardErrorSink());
     app::applyTheme(application);
 

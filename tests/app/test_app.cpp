@@ -402,9 +402,15 @@ void TestApp::openingSucceeds() {
     QCOMPARE(w.lastOpenNames.last(), file);
 
     // Opening the same file again lists its month again, from an empty memo.
+    // The calendar already shows today, so only the opening's own scan runs
+    // and the range view asked for last stays the export's range.
+    w.button("btnViewDates")->click();
+    QVERIFY(!w.form->singleDay());
     w.log.clear();
     w.open(file);
     QCOMPARE(w.logCount(QStringLiteral("Scan current month")), 1);
+    QCOMPARE(w.logCountStartingWith(QStringLiteral("Selected month2: ")), 0);
+    QVERIFY(!w.form->singleDay());
     QVERIFY(w.memo().startsWith(QStringLiteral("Total: 5 points\n")));
     QCOMPARE(w.memo().count(QStringLiteral("Total:")), 1);
 }
