@@ -37,8 +37,7 @@
 
 namespace {
 
-[[noreturn]] void violated(const char* what, const QString& detail = {})
-{
+[[noreturn]] void violated(const char* what, const QString& detail = {}) {
     std::fprintf(stderr, "INVARIANT BROKEN: %s\n%s\n", what, qPrintable(detail.left(2000)));
     std::abort();
 }
@@ -48,13 +47,10 @@ class Input {
 public:
     Input(const uint8_t* data, size_t size)
         : p_(data)
-        , end_(data + size)
-    {
-    }
+        , end_(data + size) {}
     bool empty() const { return p_ >= end_; }
     uint8_t byte() { return p_ < end_ ? *p_++ : 0; }
-    template <class T> T raw()
-    {
+    template <class T> T raw() {
         unsigned char buffer[sizeof(T)] = {};
         for (auto& b : buffer)
             b = byte();
@@ -62,8 +58,7 @@ public:
         std::memcpy(&value, buffer, sizeof(T));
         return value;
     }
-    QByteArray bytes(int maxLength)
-    {
+    QByteArray bytes(int maxLength) {
         const int length = byte() % (maxLength + 1);
         QByteArray out;
         for (int i = 0; i < length; ++i)
@@ -84,25 +79,32 @@ struct Value {
     QByteArray bytes;
 };
 
-Value integer(qint64 v) { return {Value::Integer, v, 0, {}}; }
-Value real(double v) { return {Value::Real, 0, v, {}}; }
-Value text(QByteArray v) { return {Value::Text, 0, 0, std::move(v)}; }
+Value integer(qint64 v) {
+    return {Value::Integer, v, 0, {}};
+}
+Value real(double v) {
+    return {Value::Real, 0, v, {}};
+}
+Value text(QByteArray v) {
+    return {Value::Text, 0, 0, std::move(v)};
+}
 
 enum class Role { Id, Stamp, Coordinate, Speed, Other };
 
-const char* const columns[7] = {"id", "battery", "stamp", "speedMS", "latitude", "longitude", "altitude"};
-const Role roles[7] = {Role::Id,         Role::Other,      Role::Stamp,     Role::Speed,
+const char* const columns[7] = {"id",       "battery",   "stamp",   "speedMS",
+                                "latitude", "longitude", "altitude"};
+const Role roles[7] = {Role::Id,         Role::Other,      Role::Stamp, Role::Speed,
                        Role::Coordinate, Role::Coordinate, Role::Other};
 
 // Values that look like numbers to a person but not (all) to the reader.
-const char* const awkwardTexts[] = {
-    "inf", "-inf", "nan", "1e999", "-1e999", " 12.5 ", "+7", "0x10", "1,5", "12kmh", "", " ",
-    "1e-400", "\t3\t", "--1", "1e", ".5", "5.", "١٢", "9223372036854775808"};
+const char* const awkwardTexts[] = {"inf",    "-inf", "nan",    "1e999", "-1e999",
+                                    " 12.5 ", "+7",   "0x10",   "1,5",   "12kmh",
+                                    "",       " ",    "1e-400", "\t3\t", "--1",
+                                    "1e",     ".5",   "5.",     "١٢",    "9223372036854775808"};
 
 // A value for a column: mostly a plausible one that follows the previous
 // row (so that segments get drawn and thinned), else something awkward.
-Value makeValue(Input& in, Role role, double& previous)
-{
+Value makeValue(Input& in, Role role, double& previous) {
     const uint8_t tag = in.byte();
     if (tag < 150) {
         switch (role) {
@@ -110,7 +112,8 @@ Value makeValue(Input& in, Role role, double& previous)
             previous += 1 + (tag % 4 == 0 ? in.byte() : 0);
             return integer(qint64(previous));
         case Role::Stamp:
-            previous += double(in.byte()) * 1000 + (tag % 8 == 0 ? 86400000.0 * (in.byte() % 3) : 0);
+            previous +=
+                double(in.byte()) * 1000 + (tag % 8 == 0 ? 86400000.0 * (in.byte() % 3) : 0);
             return integer(qint64(previous));
         case Role::Coordinate:
             // Steps of up to about 3 km: some lines, some gaps.
@@ -136,15 +139,20 @@ Value makeValue(Input& in, Role role, double& previous)
     case 5:
         return text(awkwardTexts[in.byte() % std::size(awkwardTexts)]);
     case 6: {
-        const qint64 huge[] = {std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min(),
-                               (Q_INT64_C(1) << 53) + 1, -1, 0};
+        const qint64 huge[] = {std::numeric_limits<qint64>::max(),
+                               std::numeric_limits<qint64>::min(), (Q_INT64_C(1) << 53) + 1, -1, 0};
         return integer(huge[in.byte() % std::size(huge)]);
     }
     case 7: {
-        const double huge[] = {std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(),
+        const double huge[] = {std::numeric_limits<double>::max(),
+                               -std::numeric_limits<double>::max(),
                                std::numeric_limits<double>::infinity(),
                                -std::numeric_limits<double>::infinity(),
-                               std::numeric_limits<double>::denorm_min(), -0.0, 1e300, 90.0, -180.0};
+                               std::numeric_limits<double>::denorm_min(),
+                               -0.0,
+                               1e300,
+                               90.0,
+                               -180.0};
         return real(huge[in.byte() % std::size(huge)]);
     }
     case 8:
@@ -156,11 +164,11 @@ Value makeValue(Input& in, Role role, double& previous)
 
 class Scratch {
 public:
-    Scratch()
-    {
-        const QString folder = QDir(QStringLiteral("/dev/shm")).exists() && access("/dev/shm", W_OK) == 0
-                                   ? QStringLiteral("/dev/shm")
-                                   : QDir::tempPath();
+    Scratch() {
+        const QString folder =
+            QDir(QStringLiteral("/dev/shm")).exists() && access("/dev/shm", W_OK) == 0
+                ? QStringLiteral("/dev/shm")
+                : QDir::tempPath();
         path_ = QStringLiteral("%1/drovanta-fuzz-%2.db").arg(folder).arg(getpid());
         QFile::remove(path_);
         if (sqlite3_open(path_.toUtf8().constData(), &db_) != SQLITE_OK)
@@ -168,13 +176,11 @@ public:
         exec("PRAGMA journal_mode=MEMORY; PRAGMA synchronous=OFF");
         std::atexit([] { QFile::remove(instance().path_); });
     }
-    static Scratch& instance()
-    {
+    static Scratch& instance() {
         static Scratch scratch;
         return scratch;
     }
-    bool exec(const QByteArray& sql)
-    {
+    bool exec(const QByteArray& sql) {
         return sqlite3_exec(db_, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
     }
     sqlite3* db() const { return db_; }
@@ -185,8 +191,7 @@ private:
     QString path_;
 };
 
-void bind(sqlite3_stmt* stmt, int at, const Value& v)
-{
+void bind(sqlite3_stmt* stmt, int at, const Value& v) {
     switch (v.kind) {
     case Value::Null:
         sqlite3_bind_null(stmt, at);
@@ -208,8 +213,7 @@ void bind(sqlite3_stmt* stmt, int at, const Value& v)
 
 // Writes the table the input describes. Returns false when it could not be
 // written (a duplicate primary key, say): such inputs are simply skipped.
-bool writeTable(Input& in, const QDate& day)
-{
+bool writeTable(Input& in, const QDate& day) {
     Scratch& scratch = Scratch::instance();
     const uint8_t schema = in.byte();
     const bool typed = schema & 1;
@@ -221,28 +225,37 @@ bool writeTable(Input& in, const QDate& day)
         names << columns[c];
         QByteArray definition = columns[c];
         if (typed)
-            definition += c == 0 ? " INTEGER PRIMARY KEY" : (c == 1 || c == 2) ? " INTEGER" : " REAL";
+            definition += c == 0               ? " INTEGER PRIMARY KEY"
+                          : (c == 1 || c == 2) ? " INTEGER"
+                                               : " REAL";
         definitions << definition;
     }
     if (schema & 0x20) {
         names << "accuracy";
         definitions << "accuracy";
     }
-    if (!scratch.exec("BEGIN; DROP TABLE IF EXISTS points; CREATE TABLE points (" + definitions.join(", ")
-                      + ")"))
+    if (!scratch.exec("BEGIN; DROP TABLE IF EXISTS points; CREATE TABLE points (" +
+                      definitions.join(", ") + ")"))
         violated("cannot create the table");
 
     QByteArrayList marks;
     for (int i = 0; i < names.size(); ++i)
         marks << "?";
-    const QByteArray sql = "INSERT INTO points (" + names.join(", ") + ") VALUES (" + marks.join(", ") + ")";
+    const QByteArray sql =
+        "INSERT INTO points (" + names.join(", ") + ") VALUES (" + marks.join(", ") + ")";
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(scratch.db(), sql.constData(), -1, &stmt, nullptr) != SQLITE_OK)
         violated("cannot prepare the insert", QString::fromUtf8(sql));
 
-    double previous[8] = {double(in.raw<int8_t>()), 80,
-                          double(store::dateToStamp(QDateTime(day, QTime(0, 0)))) + in.byte() * 60000.0,
-                          10, 50, 10, 150, 5};
+    double previous[8] = {double(in.raw<int8_t>()),
+                          80,
+                          double(store::dateToStamp(QDateTime(day, QTime(0, 0)))) +
+                              in.byte() * 60000.0,
+                          10,
+                          50,
+                          10,
+                          150,
+                          5};
     bool ok = true;
     for (int row = 0; row < 300 && !in.empty() && ok; ++row) {
         int at = 1;
@@ -264,32 +277,32 @@ bool writeTable(Input& in, const QDate& day)
 // Every occurrence of the credential sits between its two markers; what lies
 // between them must be percent-encoded: nothing that could end an address, an
 // attribute or a script string.
-void checkCredential(const QByteArray& page, const QByteArray& begin, const QByteArray& end)
-{
+void checkCredential(const QByteArray& page, const QByteArray& begin, const QByteArray& end) {
     for (qsizetype at = page.indexOf(begin); at >= 0; at = page.indexOf(begin, at + 1)) {
         const qsizetype from = at + begin.size();
         const qsizetype to = page.indexOf(end, from);
         if (to < 0)
-            violated("a credential was cut short in the page", QString::fromUtf8(page.mid(at, 200)));
+            violated("a credential was cut short in the page",
+                     QString::fromUtf8(page.mid(at, 200)));
         for (qsizetype i = from; i < to; ++i) {
             const char c = page[i];
-            const bool safe = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')
-                              || c == '%' || c == '-' || c == '.' || c == '_' || c == '~';
+            const bool safe = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                              (c >= '0' && c <= '9') || c == '%' || c == '-' || c == '.' ||
+                              c == '_' || c == '~';
             if (!safe)
-                violated("a credential reached the page unencoded", QString::fromUtf8(page.mid(at, 200)));
+                violated("a credential reached the page unencoded",
+                         QString::fromUtf8(page.mid(at, 200)));
         }
     }
 }
 
-void checkNumbers(const QByteArray& text, const char* what)
-{
+void checkNumbers(const QByteArray& text, const char* what) {
     // "nan" and "inf" never belong in a coordinate, a speed or a colour.
     if (text.contains("nan") || text.contains("inf"))
         violated(what, QString::fromUtf8(text.left(400)));
 }
 
-void run(Input& in)
-{
+void run(Input& in) {
     const QDate day = QDate(2021, 3, 1).addDays(in.byte() % 40);
     const uint8_t choice = in.byte();
     store::StampRange range;
@@ -330,7 +343,10 @@ void run(Input& in)
             const qint64 one = db.getSQLCount(store::rangeCountQuery(store::dayRange(d)));
             if (one != counts[i])
                 violated("the month listing differs from one count per day",
-                         QStringLiteral("%1: %2 against %3").arg(d.toString(Qt::ISODate)).arg(counts[i]).arg(one));
+                         QStringLiteral("%1: %2 against %3")
+                             .arg(d.toString(Qt::ISODate))
+                             .arg(counts[i])
+                             .arg(one));
         }
         nav::dayListEntries(day, counts, QLocale::c());
     } catch (const store::Error&) {
@@ -381,8 +397,7 @@ void run(Input& in)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Input in(data, size);
     run(in);
     return 0;

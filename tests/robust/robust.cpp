@@ -1,0 +1,112 @@
+#include "robust.h"
+
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+#include <stdexcept>
+
+namespace robust {
+
+QList<QVariantList> goodRows() {
+    QList<QVariantList> rows;
+    for (int i = 1; i <= 12; ++i)
+        rows << QVariantList{
+            qint64(i), qint64(80),        testsupport::utcStamp(2021, 3, 15, 8, 0, i),
+            10.0 + i,  50.0 + i * 0.0001, 10.0 - i * 0.00005,
+            150.0 + i};
+    rows << QVariantList{qint64(13), qint64(79), testsupport::utcStamp(2021, 3, 16, 9), 5.0, 50.1,
+                         10.1,       160.0};
+    return rows;
+}
+
+void writeTrack(const QString& path, const QList<QVariantList>& rows, const QString& schema,
+                const QStringList& columns) {
+    testsupport::TrackFile track(path, schema);
+    // One transaction, no syncing: fixtures need no durability.
+    track.exec(QStringLiteral("PRAGMA synchronous=OFF"));
+    track.exec(QStringLiteral("BEGIN"));
+    for (const QVariantList& row : rows)
+        track.insert(columns.join(QStringLiteral(", ")), row);
+    track.exec(QStringLiteral("COMMIT"));
+}
+
+QStringList Job::with(const QString& file) const {
+    QStringList out = args;
+    out.replaceInStrings(QRegularExpression(QStringLiteral("^FILE$")), file);
+    return out;
+}
+
+const QList<Job>& jobs() {
+    static const QList<Job> all{
+        {"count", {"count", "FILE"}, {}, {}},
+        {"days", {"days", "FILE", "2021-03"}, {"stamp"}, {}},
+        {"page",
+         {"page", "FILE", "--day", "2021-03-15"},
+         {"id", "stamp", "speedMS", "latitude", "longitude"},
+         {"speedMS", "latitude", "longitude"}},
+        {"page speed colours unthinned",
+         {"page", "FILE", "--day", "2021-03-15", "--speed-colors", "--no-thinning"},
+         {"id", "stamp", "speedMS", "latitude", "longitude"},
+         {"speedMS", "latitude", "longitude"}},
+        {"stats",
+         {"stats", "FILE", "--day", "2021-03-15"},
+         {"id", "stamp", "speedMS", "latitude", "longitude"},
+         {"speedMS", "latitude", "longitude"}},
+        {"kml",
+         {"kml", "FILE", "--day", "2021-03-15"},
+         {"id", "stamp", "latitude", "longitude"},
+         {"latitude", "longitude"}},
+    };
+    return all;
+}
+
+const Job& job(const QString& name) {
+    for (const Job& j : jobs()) {
+        if (name == QLatin1String(j.name))
+            return j;
+    }
+    throw std::logic_error("no such job");
+}
+
+Run runCli(const QStringList& args, const QString& asUser) {
+    const QString cli = qEnvironmentVariable("DROVANTA_CLI");
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    env.insert(QStringLiteral("LANG"), QStringLiteral("C"));
+    // The page must not depend on the machine's settings file.
+    env.insert(QStringLiteral("DROVANTA_TILE_TOKEN"), QStringLiteral("test-token"));
+    env.insert(QStringLiteral("DROVANTA_MAPS_KEY"), QStringLiteral("test-key"));
+    env.remove(QStringLiteral("DROVANTA_DEBUG"));
+    process.setProcessEnvironment(env);
+    if (asUser.isEmpty()) {
+        process.start(cli, args);
+    } else {
+        process.start(QStandardPaths::findExecutable(QStringLiteral("setpriv")),
+                      QStringList{QStringLiteral("--reuid=") + asUser,
+                                  QStringLiteral("--regid=") + asUser,
+                                  QStringLiteral("--clear-groups"), cli} +
+                          args);
+    }
+    Run run;
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished();
+        run.crashed = true;
+        return run;
+    }
+    run.crashed = process.exitStatus() != QProcess::NormalExit;
+    run.status = process.exitCode();
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+bool holdsNonFinite(const QByteArray& text) {
+    static const QRegularExpression word(QStringLiteral("\\b-?(nan|inf|infinity)\\b"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    return word.match(QString::fromUtf8(text)).hasMatch();
+}
+
+} // namespace robust

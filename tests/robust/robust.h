@@ -1,0 +1,62 @@
+#pragma once
+
+// Shared by the robustness tests: a standard good track file, the
+// command-line jobs, and running drovanta-tracks.
+
+#include "trackfile.h"
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include <functional>
+
+namespace robust {
+
+// The seven columns the viewer knows, in the phone app's order.
+inline const QStringList trackColumns{"id",       "battery",   "stamp",   "speedMS",
+                                      "latitude", "longitude", "altitude"};
+
+// A points table with untyped columns: every value keeps the storage class
+// it was written with.
+inline const QString untypedSchema = QStringLiteral(
+    "CREATE TABLE points (id, battery, stamp, speedMS, latitude, longitude, altitude)");
+
+// The rows of the standard file: twelve fixes on 15 March 2021, about 11 m
+// apart, and one on the 16th. Values in trackColumns order.
+QList<QVariantList> goodRows();
+// The id of the row that the bad-value cases spoil: one in the middle.
+inline constexpr qint64 spoiledId = 7;
+
+// Writes rows (values in the order of columns) into a new file with schema.
+void writeTrack(const QString& path, const QList<QVariantList>& rows,
+                const QString& schema = untypedSchema, const QStringList& columns = trackColumns);
+
+// A command-line job; "FILE" in args stands for the track file.
+struct Job {
+    const char* name;
+    QStringList args;
+    QStringList needs;    // columns the job's queries name
+    QStringList converts; // columns whose values the job converts to numbers
+    QStringList with(const QString& file) const;
+};
+const QList<Job>& jobs();
+const Job& job(const QString& name);
+
+struct Run {
+    int status = -1;
+    bool crashed = false;
+    QByteArray out;
+    QByteArray err;
+};
+
+// Runs drovanta-tracks (DROVANTA_CLI) with args in the C locale; as another
+// user when asUser is given (needs root and setpriv).
+Run runCli(const QStringList& args, const QString& asUser = {});
+
+// True when text holds a number that no page or KML file may carry.
+bool holdsNonFinite(const QByteArray& text);
+
+} // namespace robust

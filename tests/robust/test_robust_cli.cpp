@@ -1,0 +1,628 @@
+// Broken and unusual track files through drovanta-tracks: every job answers
+// with the documented exit status and a message that names the file and what
+// is wrong, and a good file works right after.
+
+#include "robust.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <limits>
+#include <unistd.h>
+
+using namespace robust;
+using testsupport::TrackFile;
+using testsupport::utcStamp;
+
+namespace {
+
+void writeBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray randomBytes(qsizetype size, quint32 seed) {
+    QRandomGenerator random(seed);
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char& c : bytes)
+        c = char(random.bounded(256));
+    return bytes;
+}
+
+// A new number for each file name of a data row.
+int nextSerial() {
+    static int serial = 0;
+    return ++serial;
+}
+
+QString describe(const Run& run) {
+    return QStringLiteral("status %1%2, stderr: %3")
+        .arg(run.status)
+        .arg(run.crashed ? QStringLiteral(" (crashed)") : QString())
+        .arg(QString::fromUtf8(run.err.left(600)));
+}
+
+// The values the bad-value cases put into one column of one row.
+QList<std::pair<const char*, QVariant>> badValues() {
+    return {{"NULL", QVariant()},
+            {"empty text", QVariant(QString(""))},
+            {"non-numeric text", QVariant(QStringLiteral("abc"))},
+            {"BLOB", QVariant(QByteArray("\x00\x01\xff", 3))},
+            {"huge integer", QVariant(std::numeric_limits<qint64>::max())}};
+}
+
+} // namespace
+
+class TestRobustCli : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void wrongUsage_data();
+    void wrongUsage();
+    void unreadableFiles_data();
+    void unreadableFiles();
+    void missingColumn_data();
+    void missingColumn();
+    void badValue_data();
+    void badValue();
+    void stampsAsText_data();
+    void stampsAsText();
+    void idsWithGapsAndNegativeIds_data();
+    void idsWithGapsAndNegativeIds();
+    void stampsFarFromToday_data();
+    void stampsFarFromToday();
+    void newestRowsInTheWal_data();
+    void newestRowsInTheWal();
+    void folderTheUserCannotWrite_data();
+    void folderTheUserCannotWrite();
+    void fileReplacedWhileRead();
+
+private:
+    QString path(const QString& name) const { return dir_.filePath(name); }
+    // Runs job over the good file: status 0 and the output of the good file.
+    void checkGoodFileStillWorks(const Job& job);
+    QByteArray goodOutput(const Job& job) const { return good_.value(QLatin1String(job.name)); }
+    // The output of job over rows written as a file of their own.
+    QByteArray outputOf(const Job& job, const QList<QVariantList>& rows,
+                        const QString& schema = untypedSchema);
+
+    QTemporaryDir dir_;
+    QString goodPath_;
+    QHash<QString, QByteArray> good_;
+};
+
+void TestRobustCli::initTestCase() {
+    QVERIFY2(QFile::exists(qEnvironmentVariable("DROVANTA_CLI")), "DROVANTA_CLI names no program");
+    goodPath_ = path(QStringLiteral("good.db"));
+    writeTrack(goodPath_, goodRows());
+    for (const Job& job : jobs()) {
+        const Run run = runCli(job.with(goodPath_));
+        QVERIFY2(run.status == 0 && !run.crashed && !run.out.isEmpty(),
+                 qPrintable(QLatin1String(job.name) + QStringLiteral(": ") + describe(run)));
+        QVERIFY2(!holdsNonFinite(run.out), job.name);
+        good_.insert(QLatin1String(job.name), run.out);
+    }
+    QCOMPARE(good_.value(QStringLiteral("count")), QByteArray("Total: 13 points\n"));
+    QCOMPARE(
+        good_.value(QStringLiteral("days")),
+        QByteArray("15 March, points: 12\n16 March, points: 1\nTotal: 13 points in March 2021\n"));
+}
+
+void TestRobustCli::checkGoodFileStillWorks(const Job& job) {
+    const Run run = runCli(job.with(goodPath_));
+    QVERIFY2(run.status == 0 && !run.crashed, qPrintable(describe(run)));
+    QCOMPARE(run.out, goodOutput(job));
+}
+
+QByteArray TestRobustCli::outputOf(const Job& job, const QList<QVariantList>& rows,
+                                   const QString& schema) {
+    static int serial = 0;
+    const QString file = path(QStringLiteral("twin-%1.db").arg(++serial));
+    writeTrack(file, rows, schema);
+    const Run run = runCli(job.with(file));
+    if (run.status != 0 || run.crashed)
+        qWarning("the twin file failed: %s", qPrintable(describe(run)));
+    return run.out;
+}
+
+void TestRobustCli::wrongUsage_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");
+    const QString file = QStringLiteral("FILE");
+    QTest::newRow("no command") << QStringList{} << 2 << "Usage:";
+    QTest::newRow("unknown command") << QStringList{"draw", file} << 2 << "Unknown command";
+    QTest::newRow("count without a file") << QStringList{"count"} << 2 << "Usage:";
+    QTest::newRow("days without a month") << QStringList{"days", file} << 2 << "Usage:";
+    QTest::newRow("days, no month") << QStringList{"days", file, "2021-13"} << 2 << "2021-13";
+    QTest::newRow("page without a range") << QStringList{"page", file} << 2 << "--day";
+    QTest::newRow("page, day and range")
+        << QStringList{"page",   file,         "--day", "2021-03-15",
+                       "--from", "2021-03-15", "--to",  "2021-03-16"}
+        << 2 << "--day";
+    QTest::newRow("stats, no date")
+        << QStringList{"stats", file, "--day", "15.03.2021"} << 2 << "15.03.2021";
+    QTest::newRow("kml, from without to")
+        << QStringList{"kml", file, "--from", "2021-03-15"} << 2 << "--to";
+    QTest::newRow("kml, unknown option")
+        << QStringList{"kml", file, "--day", "2021-03-15", "--zip"} << 2 << "zip";
+    QTest::newRow("kml, no day") << QStringList{"kml", file, "--day", "2021-02-30"} << 2
+                                 << "2021-02-30";
+    QTest::newRow("kml, empty range") << QStringList{"kml", file, "--day", "2021-03-17"} << 1
+                                      << "No track. Please choose another date.";
+    QTest::newRow("page, empty range") << QStringList{"page", file, "--day", "2021-03-17"} << 1
+                                       << "No track. Please choose another date.";
+    QTest::newRow("stats, empty range")
+        << QStringList{"stats", file, "--from", "2021-03-17", "--to", "2021-04-30"} << 1
+        << "No track. Please choose another date.";
+    QTest::newRow("kml into a missing folder")
+        << QStringList{"kml", file, "--day", "2021-03-15", "-o", "/nonexistent/x.kml"} << 1
+        << "/nonexistent/x.kml";
+    QTest::newRow("page into a missing folder")
+        << QStringList{"page", file, "--day", "2021-03-15", "-o", "/nonexistent/x.html"} << 1
+        << "/nonexistent/x.html";
+}
+
+// Wrong arguments exit 2 with the usage, empty ranges and unwritable outputs
+// exit 1, and neither touches the track file.
+void TestRobustCli::wrongUsage() {
+    QFETCH(QStringList, args);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    args.replaceInStrings(QRegularExpression(QStringLiteral("^FILE$")), goodPath_);
+    const QDateTime modified = QFileInfo(goodPath_).lastModified();
+    const Run run = runCli(args);
+    QVERIFY2(!run.crashed && run.status == status, qPrintable(describe(run)));
+    QVERIFY2(run.err.contains(message.toUtf8()), qPrintable(describe(run)));
+    QVERIFY(run.out.isEmpty());
+    QCOMPARE(QFileInfo(goodPath_).lastModified(), modified);
+    QVERIFY(!QFileInfo::exists(QStringLiteral("/nonexistent")));
+}
+
+void TestRobustCli::unreadableFiles_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("jobName");
+    QTest::addColumn<QString>("reason");
+    const QList<std::pair<const char*, const char*>> kinds{
+        {"cut short in a page", "database disk image is malformed"},
+        {"random bytes", "file is not a database"},
+        {"random bytes after an SQLite header", "malformed"},
+        {"no points table", "no such table: points"},
+        {"missing path", "no such file"},
+        {"a folder", "folder"},
+    };
+    for (const auto& [kind, reason] : kinds) {
+        for (const Job& job : jobs())
+            QTest::addRow("%s, %s", kind, job.name) << kind << job.name << reason;
+    }
+}
+
+void TestRobustCli::unreadableFiles() {
+    QFETCH(QString, kind);
+    QFETCH(QString, jobName);
+    QFETCH(QString, reason);
+    const QString file = path(QStringLiteral("unreadable-%1.db").arg(QTest::currentDataTag()));
+    if (kind == QLatin1String("cut short in a page")) {
+        // Enough rows for many pages; the cut falls inside the table's pages.
+        {
+            TrackFile track(file);
+            track.exec(QStringLiteral("PRAGMA page_size=4096"));
+            track.exec(QStringLiteral("BEGIN"));
+            for (int i = 1; i <= 3000; ++i)
+                track.add(i, utcStamp(2021, 3, 15, 8) + i * 1000, 10, 50 + i * 0.00001, 10);
+            track.exec(QStringLiteral("COMMIT"));
+        }
+        QFile whole(file);
+        QVERIFY(whole.size() > 20 * 4096);
+        QVERIFY(whole.resize(whole.size() / 4096 / 2 * 4096 + 2048));
+    } else if (kind == QLatin1String("random bytes")) {
+        writeBytes(file, randomBytes(8192, 1));
+    } else if (kind == QLatin1String("random bytes after an SQLite header")) {
+        // A header that claims 4096-byte pages, then noise.
+        QByteArray bytes = randomBytes(4 * 4096, 2);
+        bytes.replace(0, 16, QByteArray("SQLite format 3\0", 16));
+        bytes[16] = 0x10;
+        bytes[17] = 0x00;
+        writeBytes(file, bytes);
+    } else if (kind == QLatin1String("no points table")) {
+        TrackFile track(
+            file, QStringLiteral("CREATE TABLE fixes (id INTEGER PRIMARY KEY, stamp INTEGER)"));
+    } else if (kind == QLatin1String("a folder")) {
+        QVERIFY(QDir().mkpath(file));
+    }
+    const QByteArray before = QFileInfo(file).isFile() ? [&] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }() : QByteArray();
+
+    const Job& job = robust::job(jobName);
+    const Run run = runCli(job.with(file));
+    QVERIFY2(!run.crashed && run.status == 1, qPrintable(describe(run)));
+    QVERIFY2(run.err.contains(file.toUtf8()), qPrintable(describe(run)));
+    // The random header case fails in one of SQLite's ways of saying so.
+    const bool named =
+        run.err.contains(reason.toUtf8()) ||
+        (kind.contains(QLatin1String("header")) && run.err.contains("file is not a database"));
+    QVERIFY2(named, qPrintable(describe(run)));
+    QVERIFY(run.out.isEmpty());
+
+    if (kind == QLatin1String("missing path"))
+        QVERIFY2(!QFileInfo::exists(file), "a missing track file was created");
+    else if (QFileInfo(file).isFile()) {
+        QFile after(file);
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QVERIFY2(after.readAll() == before, "the file was changed");
+    }
+    checkGoodFileStillWorks(job);
+}
+
+void TestRobustCli::missingColumn_data() {
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("jobName");
+    for (const QString& column : trackColumns) {
+        for (const Job& job : jobs())
+            QTest::addRow("no %s, %s", qPrintable(column), job.name) << column << job.name;
+    }
+}
+
+void TestRobustCli::missingColumn() {
+    QFETCH(QString, column);
+    QFETCH(QString, jobName);
+    const Job& job = robust::job(jobName);
+    const QString file =
+        path(QStringLiteral("no-%1-%2.db").arg(column, QString(jobName).replace(' ', '-')));
+    QStringList columns = trackColumns;
+    const qsizetype dropped = columns.indexOf(column);
+    columns.removeAt(dropped);
+    QList<QVariantList> rows = goodRows();
+    for (QVariantList& row : rows)
+        row.removeAt(dropped);
+    writeTrack(file, rows, QStringLiteral("CREATE TABLE points (%1)").arg(columns.join(", ")),
+               columns);
+
+    const Run run = runCli(job.with(file));
+    QVERIFY2(!run.crashed, qPrintable(describe(run)));
+    if (job.needs.contains(column)) {
+        QVERIFY2(run.status == 1, qPrintable(describe(run)));
+        QVERIFY2(run.err.contains(file.toUtf8()) && run.err.contains(column.toUtf8()),
+                 qPrintable(describe(run)));
+        QVERIFY(run.out.isEmpty());
+    } else {
+        // A column the job does not use changes nothing of its output.
+        QVERIFY2(run.status == 0, qPrintable(describe(run)));
+        QCOMPARE(run.out, goodOutput(job));
+    }
+    checkGoodFileStillWorks(job);
+}
+
+void TestRobustCli::badValue_data() {
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("jobName");
+    for (const QString& column : trackColumns) {
+        for (const auto& [name, value] : badValues()) {
+            for (const Job& job : jobs())
+                QTest::addRow("%s %s, %s", qPrintable(column), name, job.name)
+                    << column << value << job.name;
+        }
+    }
+}
+
+void TestRobustCli::badValue() {
+    QFETCH(QString, column);
+    QFETCH(QVariant, value);
+    QFETCH(QString, jobName);
+    const Job& job = robust::job(jobName);
+    const QString file =
+        path(QStringLiteral("bad-%1.db").arg(QTest::currentDataTag()).replace(' ', '-'));
+    QList<QVariantList> rows = goodRows();
+    const qsizetype at = spoiledId - 1;
+    rows[at][trackColumns.indexOf(column)] = value;
+    writeTrack(file, rows);
+
+    const Run run = runCli(job.with(file));
+    QVERIFY2(!run.crashed, qPrintable(describe(run)));
+    const bool number = value.typeId() == QMetaType::LongLong;
+    if (job.converts.contains(column) && !number) {
+        QVERIFY2(run.status == 1, qPrintable(describe(run)));
+        QVERIFY2(run.err.contains(file.toUtf8()) && run.err.contains("id 7") &&
+                     run.err.contains('"' + column.toUtf8() + '"'),
+                 qPrintable(describe(run)));
+        QVERIFY(run.out.isEmpty());
+    } else {
+        QVERIFY2(run.status == 0, qPrintable(describe(run)));
+        QVERIFY2(!holdsNonFinite(run.out), run.out.left(2000).constData());
+        if (job.converts.contains(column)) {
+            // A huge but finite number is drawn or written as it is.
+        } else if (column == QLatin1String("stamp") && jobName != QLatin1String("count")) {
+            // A stamp that is no number of this range leaves its row out of it.
+            QList<QVariantList> without = goodRows();
+            without.removeAt(at);
+            QCOMPARE(run.out, outputOf(job, without));
+        } else if (column == QLatin1String("id") && job.needs.contains(column)) {
+            // The row moves in id order: the same row set, another order.
+            QList<QVariantList> moved = goodRows();
+            QVariantList row = moved.takeAt(at);
+            const bool first = value.isNull(); // NULL sorts before every number
+            row[0] = first ? -1 : 100;
+            first ? moved.prepend(row) : moved.append(row);
+            QCOMPARE(run.out, outputOf(job, moved));
+        } else {
+            QCOMPARE(run.out, goodOutput(job));
+        }
+    }
+    checkGoodFileStillWorks(job);
+}
+
+void TestRobustCli::stampsAsText_data() {
+    QTest::addColumn<QString>("stampType");
+    QTest::addColumn<QString>("jobName");
+    for (const Job& job : jobs()) {
+        QTest::addRow("TEXT column, %s", job.name) << "TEXT" << job.name;
+        QTest::addRow("untyped column, %s", job.name) << "" << job.name;
+    }
+}
+
+// Stamps written as decimal text. In a TEXT column the viewer's comparisons
+// are made as text, which orders 13-digit stamps as numbers: the file reads as
+// if they were integers. In an untyped column text never equals a number, so
+// no fix belongs to any day: an empty month, not an error.
+void TestRobustCli::stampsAsText() {
+    QFETCH(QString, stampType);
+    QFETCH(QString, jobName);
+    const Job& job = robust::job(jobName);
+    const QString file = path(QStringLiteral("text-stamps-%1.db").arg(nextSerial()));
+    QList<QVariantList> rows = goodRows();
+    for (QVariantList& row : rows)
+        row[2] = QString::number(row[2].toLongLong());
+    writeTrack(
+        file, rows,
+        QStringLiteral("CREATE TABLE points (id INTEGER PRIMARY KEY, battery, stamp %1, speedMS, "
+                       "latitude, longitude, altitude)")
+            .arg(stampType));
+    const Run run = runCli(job.with(file));
+    QVERIFY2(!run.crashed, qPrintable(describe(run)));
+    if (!stampType.isEmpty() || jobName == QLatin1String("count")) {
+        QVERIFY2(run.status == 0, qPrintable(describe(run)));
+        QCOMPARE(run.out, goodOutput(job));
+    } else if (jobName == QLatin1String("days")) {
+        QVERIFY2(run.status == 0, qPrintable(describe(run)));
+        QCOMPARE(run.out, QByteArray("No points in: March 2021\n"));
+    } else {
+        QVERIFY2(run.status == 1, qPrintable(describe(run)));
+        QVERIFY2(run.err.contains("No track. Please choose another date."),
+                 qPrintable(describe(run)));
+    }
+}
+
+void TestRobustCli::idsWithGapsAndNegativeIds_data() {
+    QTest::addColumn<QString>("jobName");
+    for (const Job& job : jobs())
+        QTest::newRow(job.name) << job.name;
+}
+
+// Rows are joined in id order, whatever the ids are: gaps and negative ids
+// give the same documents as the ids 1, 2, 3...
+void TestRobustCli::idsWithGapsAndNegativeIds() {
+    QFETCH(QString, jobName);
+    const Job& job = robust::job(jobName);
+    const QString file = path(QStringLiteral("ids-%1.db").arg(nextSerial()));
+    const qint64 ids[] = {-9000000000, -20, -19, -1, 0, 5, 6, 90, 91, 1000, 1002, 1003, 4000000000};
+    QList<QVariantList> rows = goodRows();
+    // Written in another order than their ids, with INTEGER PRIMARY KEY ids.
+    QList<QVariantList> shuffled;
+    for (qsizetype i = rows.size() - 1; i >= 0; --i) {
+        rows[i][0] = ids[i];
+        shuffled << rows[i];
+    }
+    writeTrack(file, shuffled,
+               QStringLiteral(
+                   "CREATE TABLE points (id INTEGER PRIMARY KEY, battery INTEGER, stamp INTEGER, "
+                   "speedMS REAL, latitude REAL, longitude REAL, altitude REAL)"));
+    const Run run = runCli(job.with(file));
+    QVERIFY2(run.status == 0 && !run.crashed, qPrintable(describe(run)));
+    QCOMPARE(run.out, goodOutput(job));
+}
+
+void TestRobustCli::stampsFarFromToday_data() {
+    QTest::addColumn<QDate>("day");
+    QTest::addColumn<QString>("jobName");
+    for (const QDate day : {QDate(1969, 12, 15), QDate(1901, 5, 15), QDate(2100, 12, 15),
+                            QDate(2101, 1, 15), QDate(2255, 6, 15)}) {
+        for (const Job& job : jobs())
+            QTest::addRow("%s, %s", qPrintable(day.toString(Qt::ISODate)), job.name)
+                << day << job.name;
+    }
+}
+
+// The same fixes moved to a day before 1970 or after 2100 give the same
+// documents on that day, and the month lists them.
+void TestRobustCli::stampsFarFromToday() {
+    QFETCH(QDate, day);
+    QFETCH(QString, jobName);
+    const Job& job = robust::job(jobName);
+    const QString file = path(QStringLiteral("era-%1.db").arg(nextSerial()));
+    const qint64 shift = utcStamp(day.year(), day.month(), day.day()) - utcStamp(2021, 3, 15);
+    QList<QVariantList> rows = goodRows();
+    for (QVariantList& row : rows)
+        row[2] = row[2].toLongLong() + shift;
+    writeTrack(file, rows);
+
+    QStringList args = job.with(file);
+    args.replaceInStrings(QStringLiteral("2021-03-15"), day.toString(Qt::ISODate));
+    args.replaceInStrings(QStringLiteral("2021-03"), day.toString(QStringLiteral("yyyy-MM")));
+    const Run run = runCli(args);
+    QVERIFY2(run.status == 0 && !run.crashed, qPrintable(describe(run)));
+    QByteArray expected = goodOutput(job);
+    if (jobName == QLatin1String("days")) {
+        const QByteArray month = QLocale::c().monthName(day.month()).toUtf8();
+        expected.replace("March 2021", month + ' ' + QByteArray::number(day.year()));
+        expected.replace("March", month);
+    }
+    QCOMPARE(run.out, expected);
+}
+
+void TestRobustCli::newestRowsInTheWal_data() {
+    QTest::addColumn<QString>("jobName");
+    for (const Job& job : jobs())
+        QTest::newRow(job.name) << job.name;
+}
+
+// A file copied while the phone app was writing: its newest rows are still in
+// the -wal file beside it. They count, list, draw and export like the others.
+void TestRobustCli::newestRowsInTheWal() {
+    QFETCH(QString, jobName);
+    const Job& job = robust::job(jobName);
+    const QString source = path(QStringLiteral("wal-source-%1.db").arg(nextSerial()));
+    const QString file = path(QStringLiteral("wal-copy-%1.db").arg(nextSerial()));
+    {
+        TrackFile track(source, untypedSchema);
+        track.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        track.exec(QStringLiteral("PRAGMA wal_autocheckpoint=0"));
+        const QList<QVariantList> rows = goodRows();
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            if (i == 5)
+                track.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+            track.insert(trackColumns.join(", "), rows[i]);
+        }
+        QVERIFY(QFile::copy(source, file));
+        QVERIFY(QFile::copy(source + QStringLiteral("-wal"), file + QStringLiteral("-wal")));
+    }
+    QVERIFY(QFile(file + QStringLiteral("-wal")).size() > 0);
+    const Run run = runCli(job.with(file));
+    QVERIFY2(run.status == 0 && !run.crashed, qPrintable(describe(run)));
+    QCOMPARE(run.out, goodOutput(job));
+}
+
+void TestRobustCli::folderTheUserCannotWrite_data() {
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<QString>("jobName");
+    for (const char* layout : {"rollback journal", "WAL with -wal and -shm", "WAL, nothing pending",
+                               "WAL with -wal, no -shm"}) {
+        for (const Job& job : jobs())
+            QTest::addRow("%s, %s", layout, job.name) << layout << job.name;
+    }
+}
+
+// A track file on a medium or in a folder the user may only read. Root
+// writes anywhere, so as root the command runs as the user "nobody".
+void TestRobustCli::folderTheUserCannotWrite() {
+    QFETCH(QString, layout);
+    QFETCH(QString, jobName);
+    QString user;
+    if (geteuid() == 0) {
+        if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+            QSKIP("Running as root without setpriv: permissions do not bite for root.");
+        user = QStringLiteral("65534");
+        if (runCli({QStringLiteral("--help")}, user).status != 0)
+            QSKIP("The user nobody cannot run drovanta-tracks from this build folder.");
+    }
+    const Job& job = robust::job(jobName);
+    QTemporaryDir base;
+    QVERIFY(QFile::setPermissions(
+        base.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
+                         QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup));
+    const QString folder = base.filePath(QStringLiteral("readonly"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString file = folder + QStringLiteral("/track.db");
+    const QString source = base.filePath(QStringLiteral("source.db"));
+    {
+        TrackFile track(source, untypedSchema);
+        if (layout != QLatin1String("rollback journal")) {
+            track.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+            track.exec(QStringLiteral("PRAGMA wal_autocheckpoint=0"));
+        }
+        const QList<QVariantList> rows = goodRows();
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            if (i == 5 && layout != QLatin1String("WAL, nothing pending"))
+                track.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+            track.insert(trackColumns.join(", "), rows[i]);
+        }
+        if (layout == QLatin1String("WAL, nothing pending"))
+            track.close(); // the last connection checkpoints and removes -wal and -shm
+        QVERIFY(QFile::copy(source, file));
+        for (const QString& suffix : {QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+            if (suffix == QLatin1String("-shm") && layout.contains(QLatin1String("no -shm")))
+                continue;
+            if (QFile::exists(source + suffix))
+                QVERIFY(QFile::copy(source + suffix, file + suffix));
+        }
+    }
+    const QStringList before = QDir(folder).entryList(QDir::Files);
+    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther |
+                                              QFile::ExeOther | QFile::ReadGroup |
+                                              QFile::ExeGroup));
+    const Run run = runCli(job.with(file), user);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QVERIFY2(!run.crashed, qPrintable(describe(run)));
+    QCOMPARE(QDir(folder).entryList(QDir::Files), before);
+
+    if (layout == QLatin1String("WAL with -wal, no -shm")) {
+        // The newest rows cannot be read without the index SQLite keeps
+        // beside the file; reading without them would silently drop them.
+        QVERIFY2(run.status == 1 && run.err.contains(file.toUtf8()), qPrintable(describe(run)));
+        return;
+    }
+    if (layout == QLatin1String("WAL, nothing pending"))
+        QEXPECT_FAIL("",
+                     "A WAL-mode file without a -wal file cannot be opened read-only in a folder "
+                     "the user cannot write: SQLite wants to create -wal and -shm beside it",
+                     Abort);
+    QVERIFY2(run.status == 0, qPrintable(describe(run)));
+    QCOMPARE(run.out, goodOutput(job));
+}
+
+// A file renamed over, or deleted, while drovanta-tracks reads it: the job
+// either reads one whole file (the one it opened) or fails with a message
+// naming it, never a mix or a crash.
+void TestRobustCli::fileReplacedWhileRead() {
+    const QString file = path(QStringLiteral("replaced.db"));
+    const QString other = path(QStringLiteral("replacement.db"));
+    const auto writeYear = [](const QString& where, double latitude) {
+        TrackFile track(where);
+        track.exec(QStringLiteral("PRAGMA synchronous=OFF"));
+        track.exec(QStringLiteral("BEGIN"));
+        for (int i = 1; i <= 100000; ++i)
+            track.add(i, utcStamp(2021, 3, 15) + i * 800, 10, latitude + (i % 1000) * 0.00001, 10);
+        track.exec(QStringLiteral("COMMIT"));
+    };
+    writeYear(other, 40);
+    writeYear(file, 50);
+    const Job& kml = job(QStringLiteral("kml"));
+    const QByteArray oldDocument = runCli(kml.with(file)).out;
+    QVERIFY(QFile::copy(other, file + QStringLiteral(".new")));
+    const QByteArray newDocument = runCli(kml.with(other)).out;
+    QVERIFY(!oldDocument.isEmpty() && oldDocument != newDocument);
+
+    for (const bool remove : {false, true}) {
+        QProcess process;
+        process.start(qEnvironmentVariable("DROVANTA_CLI"), kml.with(file));
+        QVERIFY(process.waitForStarted());
+        QTest::qWait(30);
+        if (remove)
+            QVERIFY(QFile::remove(file));
+        else
+            QVERIFY(::rename(QFile::encodeName(file + QStringLiteral(".new")).constData(),
+                             QFile::encodeName(file).constData()) == 0);
+        QVERIFY(process.waitForFinished(120000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        const QByteArray out = process.readAllStandardOutput();
+        const QByteArray err = process.readAllStandardError();
+        if (process.exitCode() == 0)
+            QVERIFY2(out == oldDocument || out == newDocument, "the document mixes two files");
+        else
+            QVERIFY2(process.exitCode() == 1 && err.contains(file.toUtf8()), err.constData());
+    }
+    checkGoodFileStillWorks(kml);
+}
+
+QTEST_GUILESS_MAIN(TestRobustCli)
+#include "test_robust_cli.moc"
