@@ -17,8 +17,9 @@ void refuseTrackFileAsOutput(const QCommandLineParser& parser, const QString& tr
         return;
     const QString out = QFileInfo(parser.value(QStringLiteral("output"))).canonicalFilePath();
     if (!out.isEmpty() && out == QFileInfo(trackPath).canonicalFilePath())
-        throw UsageError(QStringLiteral("The output \"%1\" is the track file itself; it is never written.")
-                             .arg(parser.value(QStringLiteral("output"))));
+        throw UsageError(
+            QStringLiteral("The output \"%1\" is the track file itself; it is never written.")
+                .arg(parser.value(QStringLiteral("output"))));
 }
 
 } // namespace
@@ -36,6 +37,7 @@ int runKml(const QStringList& args)
         const QString path = positionals(parser, 1).at(0);
         const store::StampRange range = rangeFrom(parser);
         refuseTrackFileAsOutput(parser, path);
+        toLog(QStringLiteral("OpenFile: ") + path);
         const store::Database db = store::Database::open(path);
         toLog(QStringLiteral("export to KML"));
         toLog(store::rangeRowsQuery(range));

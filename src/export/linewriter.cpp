@@ -54,7 +54,8 @@ char* appendCoordinate(char* out, double num)
     const int shift = 1075 - biasedExponent;
     if (biasedExponent == 0 || shift <= 0 || shift > 120)
         return geo::appendCoordinate(out, num);
-    const std::uint64_t mantissa = (bits & ((std::uint64_t(1) << 52) - 1)) | (std::uint64_t(1) << 52);
+    const std::uint64_t mantissa =
+        (bits & ((std::uint64_t(1) << 52) - 1)) | (std::uint64_t(1) << 52);
 
     std::uint64_t integer = 0;
     std::uint64_t fraction = mantissa; // the fraction is fraction * 2^-shift
