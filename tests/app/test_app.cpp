@@ -169,6 +169,7 @@ private slots:
     void cancelledOpenChangesNothing();
     void openedFileButTodayFails_data();
     void openedFileButTodayFails();
+    void droppedFileOpens_data();
     void droppedFileOpens();
 
     void clickOnAnotherDay();
@@ -533,26 +534,43 @@ void TestApp::openedFileButTodayFails() {
     }
 }
 
-void TestApp::droppedFileOpens() {
+void TestApp::droppedFileOpens_data()
+{
+    QTest::addColumn<bool>("onMap");
+    QTest::newRow("on the left panel") << false;
+    QTest::newRow("on the map") << true; // not opened by the browser as a page
+}
+
+void TestApp::droppedFileOpens()
+{
+    QFETCH(bool, onMap);
     const QString file = thisMonthFile();
     Window w;
     w.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+    QWidget* target = w.get<QWidget>("LeftSide");
+    if (onMap) {
+        QTRY_VERIFY(w.browser()->focusProxy());
+        target = w.browser()->focusProxy();
+    }
     const auto drop = [&](const QString& dropped) {
         QMimeData mime;
         mime.setUrls({QUrl::fromLocalFile(dropped)});
-        QDragEnterEvent enter(QPoint(500, 300), Qt::CopyAction, &mime, Qt::LeftButton, {});
-        QCoreApplication::sendEvent(w.form.get(), &enter);
+        const QPoint at(20, 20);
+        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(target, &enter);
         if (!enter.isAccepted())
             return false;
-        QDropEvent dropEvent(QPointF(500, 300), Qt::CopyAction, &mime, Qt::LeftButton, {});
-        QCoreApplication::sendEvent(w.form.get(), &dropEvent);
-        return true;
+        QDropEvent dropEvent(at, Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(target, &dropEvent);
+        return dropEvent.isAccepted();
     };
     QVERIFY(!drop(path(QStringLiteral("notes.txt"))));
     QVERIFY(drop(file));
     QTRY_VERIFY(w.form->databaseMode());
     QCOMPARE(w.form->windowTitle(), file);
     QVERIFY(w.memo().startsWith(QStringLiteral("Total: 5 points")));
+    QCOMPARE(w.browser()->url().scheme(), QString::fromLatin1(app::pageScheme));
 }
 
 // A real click on another day of the listed month: the handler runs twice
