@@ -1,0 +1,216 @@
+// Track files stay as they are: every job of drovanta-tracks over a
+// rollback-journal file and over a WAL-mode file leaves their bytes (and the
+// -wal file's) identical, a missing path stays missing, and another program
+// can write to a file while it is being read.
+
+#include "robust.h"
+
+#include "export/kml.h"
+#include "nav/month.h"
+#include "store/database.h"
+#include "store/fixes.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace robust;
+using testsupport::TrackFile;
+using testsupport::utcStamp;
+
+namespace {
+
+QByteArray digest(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return "(missing)";
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex();
+}
+
+// Every job of drovanta-tracks over file, writing its files to out.
+QList<QStringList> everyJob(const QString& file, const QString& out) {
+    QList<QStringList> all;
+    for (const Job& job : jobs())
+        all << job.with(file);
+    all << QStringList{"kml", file, "--from", "2021-03-01", "--to", "2021-03-31", "-o", out};
+    all << QStringList{"page", file, "--from", "2021-03-01", "--to", "2021-03-31", "-o", out};
+    return all;
+}
+
+} // namespace
+
+class TestRobustUntouched : public QObject {
+    Q_OBJECT
+
+private slots:
+    void everyJobLeavesTheBytes_data();
+    void everyJobLeavesTheBytes();
+    void missingPathStaysMissing_data();
+    void missingPathStaysMissing();
+    void othersWriteWhileRead_data();
+    void othersWriteWhileRead();
+
+private:
+    // A file in its own folder, written as layout says; returns its path.
+    QString makeFile(const QString& layout);
+    QTemporaryDir dir_;
+};
+
+QString TestRobustUntouched::makeFile(const QString& layout) {
+    static int serial = 0;
+    const QString folder = dir_.filePath(QStringLiteral("files-%1").arg(++serial));
+    QDir().mkpath(folder);
+    const QString source = folder + QStringLiteral("/source.db");
+    const QString file = folder + QStringLiteral("/2021.db");
+    {
+        TrackFile track(source, untypedSchema);
+        if (layout != QLatin1String("rollback journal")) {
+            track.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+            track.exec(QStringLiteral("PRAGMA wal_autocheckpoint=0"));
+        }
+        const QList<QVariantList> rows = goodRows();
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            if (i == 5 && layout == QLatin1String("WAL with newest rows in -wal"))
+                track.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+            track.insert(trackColumns.join(", "), rows[i]);
+        }
+        if (layout != QLatin1String("WAL with newest rows in -wal"))
+            track.close();
+        // Copied as a user copies files: the writer may still be open.
+        QFile::copy(source, file);
+        if (QFile::exists(source + QStringLiteral("-wal")))
+            QFile::copy(source + QStringLiteral("-wal"), file + QStringLiteral("-wal"));
+    }
+    QFile::remove(source);
+    QFile::remove(source + QStringLiteral("-wal"));
+    QFile::remove(source + QStringLiteral("-shm"));
+    return file;
+}
+
+void TestRobustUntouched::everyJobLeavesTheBytes_data() {
+    QTest::addColumn<QString>("layout");
+    QTest::newRow("rollback journal") << "rollback journal";
+    QTest::newRow("WAL with newest rows in -wal") << "WAL with newest rows in -wal";
+    QTest::newRow("WAL, nothing pending") << "WAL, nothing pending";
+}
+
+void TestRobustUntouched::everyJobLeavesTheBytes() {
+    QFETCH(QString, layout);
+    const QString file = makeFile(layout);
+    const QString wal = file + QStringLiteral("-wal");
+    const QString folder = QFileInfo(file).path();
+    QCOMPARE(QFile::exists(wal), layout == QLatin1String("WAL with newest rows in -wal"));
+    const QByteArray before = digest(file);
+    const QByteArray walBefore = digest(wal);
+    const QDateTime modified = QFileInfo(file).lastModified();
+    const QStringList filesBefore = QDir(folder).entryList(QDir::Files);
+    const QString out = folder + QStringLiteral(".out");
+
+    for (const QStringList& args : everyJob(file, out)) {
+        const Run run = runCli(args);
+        QVERIFY2(run.status == 0 && !run.crashed,
+                 qPrintable(args.join(' ') + QStringLiteral(": ") + run.err));
+        QCOMPARE(digest(file), before);
+        if (walBefore != "(missing)")
+            QCOMPARE(digest(wal), walBefore);
+    }
+    QCOMPARE(QFileInfo(file).lastModified(), modified);
+    QVERIFY(!QFile::exists(file + QStringLiteral("-journal")));
+
+    // The shared-memory index SQLite keeps beside a WAL-mode file is not part
+    // of the track file; anything else new in the folder would be ours.
+    QStringList created = QDir(folder).entryList(QDir::Files);
+    for (const QString& name : filesBefore)
+        created.removeOne(name);
+    if (!created.isEmpty())
+        qInfo("created beside the track file: %s", qPrintable(created.join(", ")));
+    created.removeOne(QFileInfo(file).fileName() + QStringLiteral("-shm"));
+    if (layout == QLatin1String("WAL, nothing pending"))
+        QEXPECT_FAIL("",
+                     "Reading a WAL-mode file without a -wal file leaves an empty -wal file "
+                     "(and a -shm file) beside it",
+                     Continue);
+    QCOMPARE(created, QStringList());
+}
+
+void TestRobustUntouched::missingPathStaysMissing_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("plain") << "2019.db";
+    QTest::newRow("URI-like") << "2019.db?mode=rwc";
+    QTest::newRow("in a missing folder") << "gone/2019.db";
+}
+
+void TestRobustUntouched::missingPathStaysMissing() {
+    QFETCH(QString, name);
+    static int serial = 0;
+    const QString folder = dir_.filePath(QStringLiteral("missing-%1").arg(++serial));
+    QDir().mkpath(folder);
+    const QString file = folder + QLatin1Char('/') + name;
+    for (const QStringList& args : everyJob(file, folder + QStringLiteral("/out"))) {
+        const Run run = runCli(args);
+        QVERIFY2(run.status == 1 && !run.crashed,
+                 qPrintable(args.join(' ') + QStringLiteral(": ") + run.err));
+        QVERIFY2(run.err.contains(file.toUtf8()) && run.err.contains("no such file"),
+                 run.err.constData());
+    }
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    try {
+        store::Database::open(file);
+        QFAIL("opened a missing file");
+    } catch (const store::Error&) {
+    }
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+void TestRobustUntouched::othersWriteWhileRead_data() {
+    everyJobLeavesTheBytes_data();
+}
+
+// The viewer takes no lock that outlives a read: while a file is open in
+// it, or while drovanta-tracks reads it, the phone's sync tool can write.
+void TestRobustUntouched::othersWriteWhileRead() {
+    QFETCH(QString, layout);
+    const QString file = makeFile(layout);
+    {
+        const store::Database db = store::Database::open(file);
+        QCOMPARE(db.getSQLCount(store::totalCountQuery()), 13);
+        nav::countDaysOfMonth(db, 2021, 3);
+        store::fetchFixes(db, store::dayRange(QDate(2021, 3, 15)), store::Need::PositionAndSpeed);
+        kml::buildDocument(db, store::dayRange(QDate(2021, 3, 15)), {});
+
+        TrackFile writer = TrackFile::existing(file);
+        writer.exec(QStringLiteral("PRAGMA busy_timeout=0")); // no waiting out a lock
+        writer.add(100, utcStamp(2021, 3, 17, 8), 3, 50.2, 10.2);
+        QCOMPARE(db.getSQLCount(store::totalCountQuery()), 14);
+        QCOMPARE(nav::countDaysOfMonth(db, 2021, 3)[16], 1);
+    }
+
+    // The same while drovanta-tracks reads a larger file in another process.
+    {
+        TrackFile writer = TrackFile::existing(file);
+        writer.exec(QStringLiteral("BEGIN"));
+        for (int i = 0; i < 100000; ++i)
+            writer.add(1000 + i, utcStamp(2021, 3, 18) + i * 500, 10, 50 + (i % 100) * 0.0001, 10);
+        writer.exec(QStringLiteral("COMMIT"));
+    }
+    QProcess reader;
+    reader.start(
+        qEnvironmentVariable("DROVANTA_CLI"),
+        {QStringLiteral("kml"), file, QStringLiteral("--day"), QStringLiteral("2021-03-18")});
+    QVERIFY(reader.waitForStarted());
+    QTest::qWait(20);
+    {
+        TrackFile writer = TrackFile::existing(file);
+        writer.exec(QStringLiteral("PRAGMA busy_timeout=5000"));
+        writer.add(200000, utcStamp(2021, 3, 19, 8), 3, 50.3, 10.3);
+    }
+    QVERIFY(reader.waitForFinished(120000));
+    QCOMPARE(reader.exitCode(), 0);
+    QCOMPARE(runCli({QStringLiteral("count"), file}).out, QByteArray("Total: 100015 points\n"));
+}
+
+QTEST_GUILESS_MAIN(TestRobustUntouched)
+#include "test_robust_untouched.moc"
