@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
@@ -30,6 +31,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
@@ -162,6 +164,7 @@ private slots:
     void controlsByName_data();
     void controlsByName();
     void shutDownRemovesPageFile();
+    void standardDialogs();
 
     void openingSucceeds();
     void openingFails_data();
@@ -351,6 +354,49 @@ void TestApp::shutDownRemovesPageFile() {
     qputenv("TMPDIR", before);
 }
 
+// The dialogs a user meets, answered from a timer while they run.
+void TestApp::standardDialogs() {
+    const TForm1Dialogs dialogs = TForm1Dialogs::standard();
+    QStringList seen;
+    const auto answer = [&](std::function<void(QWidget*)> look) {
+        QTimer::singleShot(0, [&seen, look] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal) {
+                seen << QStringLiteral("no dialog");
+                return;
+            }
+            look(modal);
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
+        });
+    };
+    const QString last = path(QStringLiteral("2019.db"));
+    answer([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        seen << modal->objectName() << dialog->nameFilters().join(';')
+             << QString::number(dialog->fileMode() == QFileDialog::ExistingFile)
+             << dialog->selectedFiles().value(0);
+    });
+    QCOMPARE(dialogs.askOpenFileName(nullptr, last), QString());
+    QCOMPARE(seen, (QStringList{"OpenDialog1", "Drovanta 2.xx (*.db)", "1", last}));
+
+    seen.clear();
+    answer([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        seen << modal->objectName() << dialog->defaultSuffix()
+             << QString::number(dialog->acceptMode() == QFileDialog::AcceptSave)
+             << QFileInfo(dialog->selectedFiles().value(0)).fileName();
+    });
+    QCOMPARE(dialogs.askSaveFileName(nullptr, QStringLiteral("2019-05-07-drovanta.kml")),
+             QString());
+    QCOMPARE(seen, (QStringList{"ExportKMLDialog", "kml", "1", "2019-05-07-drovanta.kml"}));
+
+    seen.clear();
+    answer([&](QWidget* modal) { seen << qobject_cast<QMessageBox*>(modal)->text(); });
+    dialogs.showMessage(nullptr, QMessageBox::Information, noTrack);
+    QCOMPARE(seen, QStringList{noTrack});
+}
+
 void TestApp::openingSucceeds() {
     const QString file = thisMonthFile();
     Window w;
@@ -534,15 +580,13 @@ void TestApp::openedFileButTodayFails() {
     }
 }
 
-void TestApp::droppedFileOpens_data()
-{
+void TestApp::droppedFileOpens_data() {
     QTest::addColumn<bool>("onMap");
     QTest::newRow("on the left panel") << false;
     QTest::newRow("on the map") << true; // not opened by the browser as a page
 }
 
-void TestApp::droppedFileOpens()
-{
+void TestApp::droppedFileOpens() {
     QFETCH(bool, onMap);
     const QString file = thisMonthFile();
     Window w;
