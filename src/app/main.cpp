@@ -574,6 +574,12 @@ void TForm1::exportToKML(qint64 dateFrom, qint64 dateTo) {
         dialogs.askSaveFileName(this, kml::defaultFileName(Calendar1->selectedDate()));
     if (target.isEmpty())
         return;
+    // A slip in the dialog must not replace the track being read.
+    const QString trackFile = QFileInfo(db_.path()).canonicalFilePath();
+    if (!trackFile.isEmpty() && QFileInfo(target).canonicalFilePath() == trackFile)
+        throw std::runtime_error(QStringLiteral("Cannot write \"%1\": it is the open track file")
+                                     .arg(target)
+                                     .toStdString());
     // Written beside the target and renamed over it only when complete: a
     // failure leaves an existing file as it was and no partial file behind.
     QSaveFile file(target);

@@ -936,6 +936,7 @@ void TestApp::exportUnwritableTarget_data() {
     QTest::newRow("missing folder") << "no/such/folder/day.kml" << false;
     QTest::newRow("a folder") << "folder.kml" << true;
     QTest::newRow("read-only folder") << "locked/day.kml" << true;
+    QTest::newRow("the open track file") << "track.db" << true;
 }
 
 void TestApp::exportUnwritableTarget() {
@@ -955,6 +956,9 @@ void TestApp::exportUnwritableTarget() {
         if (QFileInfo(out.filePath(QStringLiteral("locked"))).isWritable())
             QSKIP("running as a user who may write into read-only folders");
     }
+    const bool ontoTrack = target.endsWith(QLatin1String(".db"));
+    if (ontoTrack)
+        QVERIFY(QFile::copy(thisMonthFile(), full));
     const auto listing = [&] {
         QStringList files;
         for (const QString& name :
@@ -967,7 +971,8 @@ void TestApp::exportUnwritableTarget() {
     const QByteArray contentBefore = digest(full);
 
     Window w;
-    w.open(thisMonthFile());
+    w.open(ontoTrack ? full : thisMonthFile());
+    QVERIFY(w.form->databaseMode());
     w.saveAnswer = full;
     w.button("btnExportKml")->click();
     QCOMPARE(w.messages.size(), 1);
