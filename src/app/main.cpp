@@ -470,7 +470,9 @@ void TForm1::listMonth(QDate date) {
     try {
         const std::vector<qint64> counts = nav::countDaysOfMonth(db_, date.year(), date.month());
         daysList->addItems(nav::dayListEntries(date, counts, locale_));
+        app::markDaysWithFixes(Calendar1, date, counts);
     } catch (...) {
+        app::markDaysWithFixes(Calendar1, date, {});
         // A month that could not be listed is not cached: the next pick in it
         // tries again instead of showing an empty list as if it were right.
         lastScanMonth_ = -1;

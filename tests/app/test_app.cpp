@@ -436,6 +436,11 @@ void TestApp::openingSucceeds() {
                     .arg(english.standaloneMonthName(today_.month()))
                     .arg(today_.year());
     QCOMPARE(listEntries(w.days()), expected);
+    // The calendar marks the days with fixes.
+    const QDate quietDay(today_.year(), today_.month(), today_.day() == 18 ? 19 : 18);
+    QCOMPARE(w.calendar()->dateTextFormat(today_).fontWeight(), int(QFont::Bold));
+    QCOMPARE(w.calendar()->dateTextFormat(otherDay_).fontWeight(), int(QFont::Bold));
+    QVERIFY(w.calendar()->dateTextFormat(quietDay).fontWeight() != int(QFont::Bold));
     QCOMPARE(w.label("lblMapDate")->text(), QStringLiteral("%1 %2 %3")
                                                 .arg(today_.day(), 2, 10, QLatin1Char('0'))
                                                 .arg(english.monthName(today_.month()))
