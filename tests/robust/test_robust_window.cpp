@@ -1,0 +1,425 @@
+// Broken and unusual track files opened in the window, through the same
+// steps as "Open...": a file that cannot be read changes nothing on screen,
+// a file that opens but whose today cannot be drawn can still be browsed,
+// and in every case the next good file opens and its track is drawn.
+
+#include "robust.h"
+
+#include "app/debuglog.h"
+#include "app/main.h"
+#include "app/pagescheme.h"
+#include "map/page.h"
+#include "store/database.h"
+#include "store/fixes.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineView>
+
+#include <cstdio>
+#include <memory>
+
+using namespace robust;
+using testsupport::TrackFile;
+using testsupport::utcStamp;
+
+namespace {
+
+const QString noTrack = QStringLiteral("No track. Please choose another date.");
+
+// The standard rows moved to today (the day an opening draws), the last one
+// to tomorrow.
+QList<QVariantList> todayRows() {
+    const QDate today = QDate::currentDate();
+    const qint64 shift = utcStamp(today.year(), today.month(), today.day()) - utcStamp(2021, 3, 15);
+    QList<QVariantList> rows = goodRows();
+    for (QVariantList& row : rows)
+        row[2] = row[2].toLongLong() + shift;
+    return rows;
+}
+
+// A window whose dialogs the test answers and whose map counts the lines it
+// is asked to draw (Leaflet itself is not fetched in tests).
+struct Window {
+    Window() {
+        app::setLogSink([this](const QString& line) { log << line; });
+        form = std::make_unique<TForm1>(QLocale(QLocale::English, QLocale::UnitedStates));
+        form->dialogs.askOpenFileName = [this](QWidget*, const QString&) { return openAnswer; };
+        form->dialogs.askSaveFileName = [](QWidget*, const QString&) { return QString(); };
+        form->dialogs.showMessage = [this](QWidget*, QMessageBox::Icon, const QString& text) {
+            messages << text;
+        };
+        QWebEngineScript fake;
+        fake.setName(QStringLiteral("count-polylines"));
+        fake.setInjectionPoint(QWebEngineScript::DocumentCreation);
+        fake.setWorldId(QWebEngineScript::MainWorld);
+        fake.setSourceCode(QStringLiteral(R"(
+            window.polylines = 0;
+            const anything = new Proxy(function () {}, {
+                get: (target, name) => name === Symbol.toPrimitive ? undefined : anything,
+                apply: () => anything });
+            window.L = new Proxy({}, {
+                get: (target, name) => name !== 'polyline' ? anything
+                    : function () { window.polylines++; return anything; } });
+        )"));
+        browser()->page()->scripts().insert(fake);
+    }
+    ~Window() {
+        form.reset();
+        app::setLogSink({});
+    }
+    template <typename T> T* get(const char* name) const {
+        T* widget = form->findChild<T*>(QLatin1String(name));
+        if (!widget)
+            qFatal("no control %s", name);
+        return widget;
+    }
+    QWebEngineView* browser() const { return get<QWebEngineView>("WebBrowser"); }
+    QCalendarWidget* calendar() const { return get<QCalendarWidget>("Calendar1"); }
+    QString stats() const { return get<QLabel>("lblStats")->text(); }
+    QString memo() const { return get<QPlainTextEdit>("MemoStats")->toPlainText(); }
+
+    void open(const QString& path) {
+        openAnswer = path;
+        get<QPushButton>("btnOpen")->click();
+    }
+
+    // What the user sees, to show that a failed opening changed nothing.
+    struct Seen {
+        QString caption, memo, stats;
+        QStringList days;
+        bool databaseMode;
+        QUrl page;
+        int month;
+        bool operator==(const Seen&) const = default;
+    };
+    Seen seen() const {
+        QStringList days;
+        const auto* list = get<QListWidget>("daysList");
+        for (int i = 0; i < list->count(); ++i)
+            days << list->item(i)->text();
+        return {form->windowTitle(),  memo(), stats(), days, form->databaseMode(), browser()->url(),
+                form->lastScanMonth()};
+    }
+
+    // The number of polylines the page on screen drew, once it has loaded.
+    int drawnLines() const {
+        // Shared with the callback, which may answer after a timeout.
+        const auto lines = std::make_shared<int>(-1);
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 30000 && *lines <= 0) {
+            const auto answered = std::make_shared<bool>(false);
+            browser()->page()->runJavaScript(
+                QStringLiteral("window.polylines === undefined ? -1 : window.polylines"),
+                [lines, answered](const QVariant& v) {
+                    *lines = v.toInt();
+                    *answered = true;
+                });
+            if (!QTest::qWaitFor([&] { return *answered; }, 10000))
+                break;
+            if (*lines <= 0)
+                QTest::qWait(100);
+        }
+        return *lines;
+    }
+
+    std::unique_ptr<TForm1> form;
+    QStringList log, messages;
+    QString openAnswer;
+};
+
+// The segments of today's page of a good file, as the window builds it.
+int segmentsOf(const QString& file) {
+    const store::Database db = store::Database::open(file);
+    const store::FixRows rows =
+        store::fetchFixes(db, store::dayRange(QDate::currentDate()), store::Need::PositionAndSpeed);
+    return map::drawTrack(rows, {}, {}, [](const QString&) {}).segments;
+}
+
+} // namespace
+
+class TestRobustWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void badFiles_data();
+    void badFiles();
+    void fileReplacedOrDeletedWhileOpen_data();
+    void fileReplacedOrDeletedWhileOpen();
+    void othersWriteWhileOpen();
+
+private:
+    QString path(const QString& name) const { return dir_.filePath(name); }
+    // Opens the good file and checks that it opened and that today is drawn.
+    void checkGoodFileOpensAndDraws(Window& w);
+
+    QTemporaryDir dir_;
+    QString good_;
+    int goodSegments_ = 0;
+};
+
+void TestRobustWindow::initTestCase() {
+    good_ = path(QStringLiteral("good.db"));
+    writeTrack(good_, todayRows());
+    goodSegments_ = segmentsOf(good_);
+    QVERIFY(goodSegments_ > 5);
+}
+
+void TestRobustWindow::checkGoodFileOpensAndDraws(Window& w) {
+    const qsizetype messages = w.messages.size();
+    // Moving the calendar to today draws today once more, as picking it would.
+    const bool moves = w.calendar()->selectedDate() != QDate::currentDate();
+    w.log.clear();
+    w.open(good_);
+    QVERIFY2(w.messages.size() == messages, qPrintable(w.messages.join('\n')));
+    QCOMPARE(w.form->windowTitle(), good_);
+    QVERIFY(w.form->databaseMode());
+    QVERIFY2(w.memo().startsWith(QStringLiteral("Total: 13 points")), qPrintable(w.memo()));
+    QCOMPARE(w.log.count(QStringLiteral("found: 12 records")), moves ? 2 : 1);
+    QVERIFY(w.stats().startsWith(QStringLiteral("Total distance: ")));
+    QCOMPARE(w.browser()->url().scheme(), QString::fromLatin1(app::pageScheme));
+    QCOMPARE(w.drawnLines(), goodSegments_);
+}
+
+void TestRobustWindow::badFiles_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("outcome"); // "refused", "opened, today fails" or "opened"
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("cut short in a page") << "cut short"
+                                         << "refused"
+                                         << "malformed";
+    QTest::newRow("random bytes after an SQLite header") << "header"
+                                                         << "refused"
+                                                         << "not a database";
+    QTest::newRow("no points table") << "no points"
+                                     << "refused"
+                                     << "no such table: points";
+    QTest::newRow("no speedMS column") << "no speedMS"
+                                       << "opened, today fails"
+                                       << "speedMS";
+    QTest::newRow("BLOB latitude today") << "BLOB latitude"
+                                         << "opened, today fails"
+                                         << "latitude";
+    QTest::newRow("text speed today") << "text speed"
+                                      << "opened, today fails"
+                                      << "speedMS";
+    QTest::newRow("no battery, no altitude") << "no battery"
+                                             << "opened"
+                                             << "";
+    QTest::newRow("NULL battery and altitude") << "NULL battery"
+                                               << "opened"
+                                               << "";
+    QTest::newRow("newest rows in the -wal file") << "wal"
+                                                  << "opened"
+                                                  << "";
+    QTest::newRow("ids with gaps and negative ids") << "ids"
+                                                    << "opened"
+                                                    << "";
+}
+
+void TestRobustWindow::badFiles() {
+    QFETCH(QString, kind);
+    QFETCH(QString, outcome);
+    QFETCH(QString, reason);
+    static int serial = 0;
+    const QString file = path(QStringLiteral("bad-%1.db").arg(++serial));
+    QList<QVariantList> rows = todayRows();
+    if (kind == QLatin1String("cut short")) {
+        TrackFile track(file);
+        track.exec(QStringLiteral("BEGIN"));
+        for (int i = 1; i <= 3000; ++i)
+            track.add(i, rows[0][2].toLongLong() + i * 1000, 10, 50 + i * 0.00001, 10);
+        track.exec(QStringLiteral("COMMIT"));
+        track.close();
+        QFile whole(file);
+        QVERIFY(whole.resize(whole.size() / 2 / 4096 * 4096 + 1000));
+    } else if (kind == QLatin1String("header")) {
+        QByteArray bytes(8192, Qt::Uninitialized);
+        QRandomGenerator random(5);
+        for (char& c : bytes)
+            c = char(random.bounded(256));
+        bytes.replace(0, 16, QByteArray("SQLite format 3\0", 16));
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+    } else if (kind == QLatin1String("no points")) {
+        TrackFile track(file, QStringLiteral("CREATE TABLE fixes (id INTEGER PRIMARY KEY)"));
+    } else if (kind.startsWith(QLatin1String("no "))) {
+        QStringList columns = trackColumns;
+        const QStringList dropped = kind == QLatin1String("no battery")
+                                        ? QStringList{"battery", "altitude"}
+                                        : QStringList{"speedMS"};
+        for (const QString& column : dropped) {
+            const qsizetype at = columns.indexOf(column);
+            columns.removeAt(at);
+            for (QVariantList& row : rows)
+                row.removeAt(at);
+        }
+        writeTrack(file, rows, QStringLiteral("CREATE TABLE points (%1)").arg(columns.join(", ")),
+                   columns);
+    } else if (kind == QLatin1String("wal")) {
+        const QString source = path(QStringLiteral("wal-source.db"));
+        TrackFile track(source, untypedSchema);
+        track.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        track.exec(QStringLiteral("PRAGMA wal_autocheckpoint=0"));
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            if (i == 4)
+                track.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+            track.insert(trackColumns.join(", "), rows[i]);
+        }
+        QVERIFY(QFile::copy(source, file));
+        QVERIFY(QFile::copy(source + QStringLiteral("-wal"), file + QStringLiteral("-wal")));
+    } else {
+        if (kind == QLatin1String("BLOB latitude"))
+            rows[spoiledId - 1][4] = QByteArray("\x01\x02", 2);
+        else if (kind == QLatin1String("text speed"))
+            rows[spoiledId - 1][3] = QStringLiteral("fast");
+        else if (kind == QLatin1String("NULL battery")) {
+            for (QVariantList& row : rows)
+                row[1] = row[6] = QVariant();
+        } else if (kind == QLatin1String("ids")) {
+            const qint64 ids[] = {-50, -49,  -3,   0,    8,       9,       100,
+                                  101, 5000, 5001, 5003, 9999999, 10000000};
+            for (qsizetype i = 0; i < rows.size(); ++i)
+                rows[i][0] = ids[i];
+        }
+        writeTrack(file, rows);
+    }
+
+    Window w;
+    // First a good file, which a refused file must leave on screen.
+    w.open(good_);
+    QVERIFY(w.messages.isEmpty());
+    const Window::Seen before = w.seen();
+    w.log.clear();
+    w.open(file);
+
+    if (outcome == QLatin1String("refused")) {
+        QCOMPARE(w.messages.size(), 1);
+        QVERIFY2(w.messages[0].contains(file) && w.messages[0].contains(reason),
+                 qPrintable(w.messages[0]));
+        QVERIFY(w.seen() == before);
+        // The good file still answers: another day of it is listed and drawn.
+        w.log.clear();
+        w.calendar()->setSelectedDate(QDate::currentDate().addDays(1));
+        QCOMPARE(w.messages.size(), 1);
+        QCOMPARE(w.log.count(QStringLiteral("found: 1 records")), 1);
+    } else if (outcome == QLatin1String("opened, today fails")) {
+        QCOMPARE(w.messages.size(), 1);
+        QVERIFY2(w.messages[0].contains(file) && w.messages[0].contains(reason),
+                 qPrintable(w.messages[0]));
+        if (kind != QLatin1String("no speedMS"))
+            QVERIFY2(w.messages[0].contains(QStringLiteral("id 7")), qPrintable(w.messages[0]));
+        QCOMPARE(w.form->windowTitle(), file);
+        QVERIFY(w.form->databaseMode());
+        QVERIFY(w.memo().startsWith(QStringLiteral("Total: 13 points")));
+        QCOMPARE(w.seen().days, before.days); // the listing itself worked
+    } else {
+        QVERIFY2(w.messages.isEmpty(), qPrintable(w.messages.join('\n')));
+        QCOMPARE(w.form->windowTitle(), file);
+        QVERIFY(w.memo().startsWith(QStringLiteral("Total: 13 points")));
+        QCOMPARE(w.seen().days, before.days);
+        QCOMPARE(w.log.count(QStringLiteral("found: 12 records")), 1);
+        QCOMPARE(w.stats(), before.stats);
+        QCOMPARE(w.drawnLines(), goodSegments_);
+    }
+    checkGoodFileOpensAndDraws(w);
+}
+
+void TestRobustWindow::fileReplacedOrDeletedWhileOpen_data() {
+    QTest::addColumn<bool>("remove");
+    QTest::newRow("replaced") << false;
+    QTest::newRow("deleted") << true;
+}
+
+// The window keeps reading the file it opened (or says it cannot), and
+// opening the path again reads what is there now.
+void TestRobustWindow::fileReplacedOrDeletedWhileOpen() {
+    QFETCH(bool, remove);
+    const QString file =
+        path(remove ? QStringLiteral("deleted.db") : QStringLiteral("replaced.db"));
+    writeTrack(file, todayRows());
+    Window w;
+    w.open(file);
+    QVERIFY(w.messages.isEmpty());
+
+    const QString replacement = file + QStringLiteral(".new");
+    QList<QVariantList> fewer = todayRows();
+    fewer.remove(3, 4);
+    writeTrack(replacement, fewer);
+    if (remove)
+        QVERIFY(QFile::remove(file));
+    else
+        QVERIFY(std::rename(QFile::encodeName(replacement).constData(),
+                            QFile::encodeName(file).constData()) == 0);
+
+    w.log.clear();
+    w.calendar()->setSelectedDate(QDate::currentDate().addDays(1));
+    w.calendar()->setSelectedDate(QDate::currentDate());
+    if (w.messages.isEmpty()) {
+        // Still the file that was opened.
+        QCOMPARE(w.log.count(QStringLiteral("found: 12 records")), 1);
+    } else {
+        QVERIFY2(w.messages.join('\n').contains(file), qPrintable(w.messages.join('\n')));
+    }
+    const qsizetype messages = w.messages.size();
+    w.log.clear();
+    w.open(file);
+    if (remove) {
+        QCOMPARE(w.messages.size(), messages + 1);
+        QVERIFY(w.messages.last().contains(QStringLiteral("no such file")));
+    } else {
+        QCOMPARE(w.messages.size(), messages);
+        QVERIFY(w.memo().startsWith(QStringLiteral("Total: 9 points")));
+        QCOMPARE(w.log.count(QStringLiteral("found: 8 records")), 1);
+    }
+    checkGoodFileOpensAndDraws(w);
+}
+
+// While the window has a file open, the phone's sync tool can still write
+// to it, and the window reads what it wrote.
+void TestRobustWindow::othersWriteWhileOpen() {
+    const QString file = path(QStringLiteral("shared.db"));
+    writeTrack(file, todayRows());
+    Window w;
+    w.open(file);
+    QVERIFY(w.messages.isEmpty());
+    {
+        TrackFile writer = TrackFile::existing(file);
+        writer.exec(QStringLiteral("PRAGMA busy_timeout=0"));
+        writer.insert(trackColumns.join(", "),
+                      {qint64(50), qint64(80), todayRows()[0][2].toLongLong() + 60000, 3.0, 50.0012,
+                       9.9994, 150.0});
+    }
+    w.log.clear();
+    w.calendar()->setSelectedDate(QDate::currentDate().addDays(1));
+    w.calendar()->setSelectedDate(QDate::currentDate());
+    QVERIFY(w.messages.isEmpty());
+    QCOMPARE(w.log.count(QStringLiteral("found: 13 records")), 1);
+}
+
+int main(int argc, char* argv[]) {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    app::registerPageScheme();
+    QApplication application(argc, argv);
+    TestRobustWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "test_robust_window.moc"
