@@ -287,8 +287,9 @@ void TForm1::buildControls() {
     lblStats = named(new QLabel(QStringLiteral("..."), mapSide), "lblStats");
     for (QLabel* label : {lblMapDate, lblStats}) {
         setPixelSize(label, 16);
-        label->setMinimumWidth(200);
-        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        // The figures wrap rather than vanish when the window is narrow.
+        label->setWordWrap(true);
+        label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     }
     right->addWidget(lblMapDate);

@@ -82,6 +82,10 @@ int main(int argc, char* argv[]) {
     LocalFiles files(args[2]);
     browser->page()->profile()->setUrlRequestInterceptor(&redirect);
     browser->page()->profile()->installUrlSchemeHandler(localScheme, &files);
+    // SHOT_SIZE=1280x800 and the like: another window size.
+    if (const QStringList size = qEnvironmentVariable("SHOT_SIZE").split(QLatin1Char('x'));
+        size.size() == 2)
+        form.resize(size[0].toInt(), size[1].toInt());
     form.show();
 
     int status = 1;
