@@ -121,10 +121,12 @@ Database Database::open(const QString& path)
     }
     sqlite3_extended_result_codes(db.db_, 1);
     // Connection settings only: neither touches the file. Memory-mapped reads
-    // make the full scans of a year file markedly faster; the busy timeout
-    // lets a read wait out another program's short write.
+    // make the full scans of a year file markedly faster; the map is capped so
+    // that a large file does not count against the process's memory beyond
+    // it (the rest is read as usual). The busy timeout lets a read wait out
+    // another program's short write.
     sqlite3_busy_timeout(db.db_, 2000);
-    sqlite3_exec(db.db_, "PRAGMA mmap_size=1073741824", nullptr, nullptr, nullptr);
+    sqlite3_exec(db.db_, "PRAGMA mmap_size=201326592", nullptr, nullptr, nullptr);
     return db;
 }
 
