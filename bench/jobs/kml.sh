@@ -11,8 +11,9 @@ bench_time "kml: year (drovanta-tracks kml)" \
     "$BIN/drovanta-tracks" kml "$DATA_YEAR" --from "$YEAR_FROM" --to "$YEAR_TO" -o /dev/null
 bench_time "kml: year, sqlite3 -csv longitude, latitude" \
     sqlite3 -csv "$DATA_YEAR" "SELECT longitude, latitude FROM points where $_kml_where ORDER BY id ASC"
-# ogr2ogr needs about a minute a run: three timed runs are enough for its median.
-BENCH_RUNS=${KML_OGR_RUNS:-3} bench_time "kml: year, ogr2ogr KML LineString" \
+# ogr2ogr needs one to two minutes a run and is twenty times slower than the
+# export: one timed run after the warm-up is enough (KML_OGR_RUNS=3 for a median).
+BENCH_RUNS=${KML_OGR_RUNS:-1} bench_time "kml: year, ogr2ogr KML LineString" \
     ogr2ogr -f KML /dev/null "$DATA_YEAR" -dialect sqlite \
     -sql "SELECT MakeLine(MakePoint(longitude, latitude, 4326)) FROM (SELECT * FROM points WHERE $_kml_where ORDER BY id)"
 
