@@ -8,7 +8,7 @@
 // - the month listing counts each day exactly as one count per whole day does;
 // - the KML document is ASCII, counts the rows of the range and writes no
 //   non-finite number;
-// - the page's addLine lines hold no non-finite number;
+// - the page's addLine lines hold no non-finite number and match its segment count;
 // - a credential, whatever it holds, reaches the page only percent-encoded.
 
 #include "export/kml.h"
@@ -366,10 +366,15 @@ void run(Input& in) {
             const map::Drawing drawing = map::drawTrack(rows, options, credentials, quiet);
             if (rows.firstBad)
                 violated("a page was drawn from a bad row", rows.firstBad->message(rows.path));
+            int lines = 0;
             for (const QByteArray& line : drawing.html.split('\n')) {
+                lines += line.startsWith("addLine(");
                 if (line.startsWith("addLine(") || line.startsWith("moveToLocation("))
                     checkNumbers(line, "a page line holds a non-finite number");
             }
+            if (lines != drawing.segments)
+                violated("the page's addLine lines differ from its segment count",
+                         QStringLiteral("%1 lines, %2 segments").arg(lines).arg(drawing.segments));
             checkCredential(drawing.html, tokenBegin, tokenEnd);
             checkCredential(drawing.html, keyBegin, keyEnd);
             map::statsLabel(drawing.stats, QLocale::c());
