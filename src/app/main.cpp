@@ -585,12 +585,24 @@ void TForm1::exportToKML(qint64 dateFrom, qint64 dateTo) {
                                      .toStdString());
     // Written beside the target and renamed over it only when complete: a
     // failure leaves an existing file as it was and no partial file behind.
+    // Unbuffered, because a buffered QSaveFile takes a short write (a full
+    // disk, a file size limit) for success and commits a cut-off file.
     QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly) || file.write(document.bytes) != document.bytes.size() ||
-        !file.commit())
-        throw std::runtime_error(QStringLiteral("Cannot write \"%1\": %2")
-                                     .arg(target, file.errorString())
-                                     .toStdString());
+    const auto fail = [&](const QString& reason) {
+        throw std::runtime_error(
+            QStringLiteral("Cannot write \"%1\": %2").arg(target, reason).toStdString());
+    };
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        fail(file.errorString());
+    const qint64 written = file.write(document.bytes);
+    if (written < 0)
+        fail(file.errorString());
+    if (written != document.bytes.size())
+        fail(QStringLiteral("only %1 of %2 bytes could be written (is the disk full?)")
+                 .arg(written)
+                 .arg(document.bytes.size()));
+    if (!file.commit())
+        fail(file.errorString());
 }
 
 // --- Dropping a track file ------------------------------------------------

@@ -38,8 +38,10 @@
 #include <QWebEngineScriptCollection>
 #include <QWebEngineView>
 
+#include <csignal>
 #include <memory>
 #include <optional>
+#include <sys/resource.h>
 
 using testsupport::TrackFile;
 using testsupport::utcStamp;
@@ -942,6 +944,7 @@ void TestApp::exportUnwritableTarget_data() {
     QTest::newRow("a folder") << "folder.kml" << true;
     QTest::newRow("read-only folder") << "locked/day.kml" << true;
     QTest::newRow("the open track file") << "track.db" << true;
+    QTest::newRow("no room left while writing") << "full/day.kml" << true;
 }
 
 void TestApp::exportUnwritableTarget() {
@@ -961,13 +964,20 @@ void TestApp::exportUnwritableTarget() {
         if (QFileInfo(out.filePath(QStringLiteral("locked"))).isWritable())
             QSKIP("running as a user who may write into read-only folders");
     }
+    // An earlier export in place, for the cases that must not replace it.
+    if (target.startsWith(QLatin1String("full/"))) {
+        QDir(out.path()).mkpath(QStringLiteral("full"));
+        QFile old(full);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("an older export");
+    }
     const bool ontoTrack = target.endsWith(QLatin1String(".db"));
     if (ontoTrack)
         QVERIFY(QFile::copy(thisMonthFile(), full));
     const auto listing = [&] {
         QStringList files;
-        for (const QString& name :
-             {QStringLiteral("."), QStringLiteral("locked"), QStringLiteral("folder.kml")})
+        for (const QString& name : {QStringLiteral("."), QStringLiteral("locked"),
+                                    QStringLiteral("folder.kml"), QStringLiteral("full")})
             files << QDir(out.filePath(name))
                          .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
         return files;
@@ -979,7 +989,20 @@ void TestApp::exportUnwritableTarget() {
     w.open(ontoTrack ? full : thisMonthFile());
     QVERIFY(w.form->databaseMode());
     w.saveAnswer = full;
-    w.button("btnExportKml")->click();
+    if (target.startsWith(QLatin1String("full/"))) {
+        // Files of this process may grow to 512 bytes while the button runs:
+        // the document is larger, so writing it fails part-way.
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit before{};
+        getrlimit(RLIMIT_FSIZE, &before);
+        rlimit small = before;
+        small.rlim_cur = 512;
+        setrlimit(RLIMIT_FSIZE, &small);
+        w.button("btnExportKml")->click();
+        setrlimit(RLIMIT_FSIZE, &before);
+    } else {
+        w.button("btnExportKml")->click();
+    }
     QCOMPARE(w.messages.size(), 1);
     QVERIFY2(w.messages[0].contains(full), qPrintable(w.messages[0]));
     QCOMPARE(listing(), before);
