@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 using testsupport::TrackFile;
 using testsupport::utcStamp;
@@ -101,6 +102,7 @@ private slots:
     void wholeDocument();
     void emptyRange();
     void singleFix();
+    void longTrack();
     void gapLimit_data();
     void gapLimit();
     void gapWalk_data();
@@ -219,6 +221,38 @@ void TestKml::singleFix()
     QCOMPARE(built.document.bytes.count("\r\n"), 27);
     QCOMPARE(coordinateLines(built.document.bytes),
              QByteArrayList{QByteArray("  37.603613000000,55.821604000000")});
+}
+
+void TestKml::longTrack()
+{
+    // Far more lines than the buffer starts with, so that it grows many times.
+    const QString path = newPath("long.db");
+    const int fixes = 30000;
+    auto position = [](int i) {
+        // A zigzag with a jump every 1000 fixes.
+        return std::pair{-33.9 + i * 0.00005 + (i / 1000) * 0.01, 151.2 + (i % 7) * 0.0001};
+    };
+    {
+        TrackFile track(path);
+        track.exec(QStringLiteral("BEGIN"));
+        for (int i = 0; i < fixes; ++i) {
+            const auto [latitude, longitude] = position(i);
+            track.add(i + 1, utcStamp(2020, 11, 16, 1) + i * 1000, 5, latitude, longitude);
+        }
+        track.exec(QStringLiteral("COMMIT"));
+    }
+    QByteArrayList expected;
+    for (int i = 0; i < fixes; ++i) {
+        if (i == 0 || i % 1000 != 0) {
+            const auto [latitude, longitude] = position(i);
+            expected << lineOf(latitude, longitude);
+        }
+    }
+    const Built built = build(path, store::dayRange(day));
+    QCOMPARE(built.document.rows, fixes);
+    QVERIFY(built.document.bytes.endsWith("        </coordinates>\r\n      </LineString>\r\n"
+                                          "    </Placemark>\r\n  </Document>\r\n</kml>\r\n"));
+    QCOMPARE(coordinateLines(built.document.bytes), expected);
 }
 
 void TestKml::gapLimit_data()
