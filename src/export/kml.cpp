@@ -48,9 +48,9 @@ char* writeCoordinates(char* out, double lat, double lon)
 {
     *out++ = ' ';
     *out++ = ' ';
-    out = detail::appendCoordinate(out, lon);
+    out = geo::appendCoordinate(out, lon);
     *out++ = ',';
-    return detail::appendCoordinate(out, lat);
+    return geo::appendCoordinate(out, lat);
 }
 
 // Appends text to a QByteArray whose size runs ahead of what is written:

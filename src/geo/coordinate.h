@@ -14,6 +14,10 @@ inline constexpr int maxCoordinateChars = 330;
 // Non-finite values are the caller's to reject; they are written as "nan"/"inf".
 char* appendCoordinate(char* out, double num);
 
+// The same text by std::to_chars, which takes any value; appendCoordinate
+// uses it for the values its fast path does not cover.
+char* appendCoordinateGeneric(char* out, double num);
+
 // The same text as a QString; independent of the regional settings.
 QString formatCoordinate(double num);
 

@@ -57,18 +57,6 @@ QByteArray lineOf(double latitude, double longitude)
     return kml::buildLineKML(latitude, longitude).toLatin1();
 }
 
-QString geoText(double num)
-{
-    char buffer[geo::maxCoordinateChars];
-    return QString::fromLatin1(buffer, geo::appendCoordinate(buffer, num) - buffer);
-}
-
-QString exportText(double num)
-{
-    char buffer[geo::maxCoordinateChars];
-    return QString::fromLatin1(buffer, kml::detail::appendCoordinate(buffer, num) - buffer);
-}
-
 // The offset from (lat, lon) along (dLat, dLon) at which getDistance first
 // reaches 150 m: below holds the largest offset still closer than 150 m,
 // atLimit the smallest one that is not.
@@ -112,7 +100,6 @@ private slots:
     void unusedColumnsMayBeEmpty();
     void missingPositionColumn();
     void fileName();
-    void fastCoordinateTextMatchesGeo();
     void plainlyCloseMatchesDistance();
 
 private:
@@ -455,50 +442,6 @@ void TestKml::fileName()
     const QString name = kml::defaultFileName(QDate(2020, 11, 16));
     QLocale::setDefault(saved);
     QCOMPARE(name, QStringLiteral("2020-11-16-drovanta.kml"));
-}
-
-void TestKml::fastCoordinateTextMatchesGeo()
-{
-    QList<double> values{0.0,
-                         -0.0,
-                         1.0,
-                         -1.0,
-                         0.5,
-                         1e-13,
-                         -1e-13,
-                         5e-13,
-                         1e-20,
-                         -1e-20,
-                         180.0,
-                         -180.0,
-                         89.999999999999,
-                         1e300,
-                         -1e300,
-                         std::numeric_limits<double>::denorm_min(),
-                         std::numeric_limits<double>::max(),
-                         std::numeric_limits<double>::infinity(),
-                         std::numeric_limits<double>::quiet_NaN()};
-    // Exact halves at the twelfth decimal round to even.
-    for (int k = -50; k <= 12; ++k) {
-        for (int j = 1; j < 64; ++j) {
-            values << std::ldexp(double(j), k) << -std::ldexp(double(j), k);
-            values << std::nextafter(std::ldexp(double(j), k), 0.0)
-                   << std::nextafter(std::ldexp(double(j), k), 1e9);
-        }
-    }
-    QRandomGenerator random(20201116);
-    for (int i = 0; i < 200000; ++i) {
-        // Stored positions (six or seven decimals) and arbitrary doubles alike.
-        const double degrees = random.bounded(360.0) - 180;
-        values << std::round(degrees * 1e6) / 1e6 << std::round(degrees * 1e7) / 1e7 << degrees;
-        values << std::bit_cast<double>(random.generate64());
-    }
-    for (double value : values) {
-        if (exportText(value) != geoText(value))
-            QFAIL(qPrintable(QStringLiteral("%1: %2 instead of %3")
-                                 .arg(value, 0, 'g', 17)
-                                 .arg(exportText(value), geoText(value))));
-    }
 }
 
 void TestKml::plainlyCloseMatchesDistance()

@@ -3,10 +3,30 @@
 #include "geo/distance.h"
 
 #include <QLocale>
+#include <QList>
+#include <QRandomGenerator>
 #include <QTest>
+
+#include <bit>
 
 #include <cmath>
 #include <limits>
+
+namespace {
+
+QString fastText(double num)
+{
+    char buffer[geo::maxCoordinateChars];
+    return QString::fromLatin1(buffer, geo::appendCoordinate(buffer, num) - buffer);
+}
+
+QString genericText(double num)
+{
+    char buffer[geo::maxCoordinateChars];
+    return QString::fromLatin1(buffer, geo::appendCoordinateGeneric(buffer, num) - buffer);
+}
+
+} // namespace
 
 class TestGeo : public QObject {
     Q_OBJECT
@@ -22,6 +42,7 @@ private slots:
     void coordinate_data();
     void coordinate();
     void coordinateIgnoresLocale();
+    void fastCoordinateMatchesGeneric();
     void color_data();
     void color();
 };
@@ -129,6 +150,50 @@ void TestGeo::coordinateIgnoresLocale()
     const QString text = geo::formatCoordinate(-12.5);
     QLocale::setDefault(saved);
     QCOMPARE(text, QStringLiteral("-12.500000000000"));
+}
+
+void TestGeo::fastCoordinateMatchesGeneric()
+{
+    QList<double> values{0.0,
+                         -0.0,
+                         1.0,
+                         -1.0,
+                         0.5,
+                         1e-13,
+                         -1e-13,
+                         5e-13,
+                         1e-20,
+                         -1e-20,
+                         180.0,
+                         -180.0,
+                         89.999999999999,
+                         1e300,
+                         -1e300,
+                         std::numeric_limits<double>::denorm_min(),
+                         std::numeric_limits<double>::max(),
+                         std::numeric_limits<double>::infinity(),
+                         std::numeric_limits<double>::quiet_NaN()};
+    // Exact halves at the twelfth decimal round to even.
+    for (int k = -50; k <= 12; ++k) {
+        for (int j = 1; j < 64; ++j) {
+            values << std::ldexp(double(j), k) << -std::ldexp(double(j), k);
+            values << std::nextafter(std::ldexp(double(j), k), 0.0)
+                   << std::nextafter(std::ldexp(double(j), k), 1e9);
+        }
+    }
+    QRandomGenerator random(20201116);
+    for (int i = 0; i < 200000; ++i) {
+        // Stored positions (six or seven decimals) and arbitrary doubles alike.
+        const double degrees = random.bounded(360.0) - 180;
+        values << std::round(degrees * 1e6) / 1e6 << std::round(degrees * 1e7) / 1e7 << degrees;
+        values << std::bit_cast<double>(random.generate64());
+    }
+    for (double value : values) {
+        if (fastText(value) != genericText(value))
+            QFAIL(qPrintable(QStringLiteral("%1: %2 instead of %3")
+                                 .arg(value, 0, 'g', 17)
+                                 .arg(fastText(value), genericText(value))));
+    }
 }
 
 void TestGeo::color_data()
