@@ -4,6 +4,7 @@
 #include "app/pagescheme.h"
 #include "app/theme.h"
 #include "export/kml.h"
+#include "export/savefile.h"
 #include "geo/distance.h"
 #include "nav/month.h"
 #include "store/fixes.h"
@@ -26,7 +27,6 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScopeGuard>
 #include <QTabWidget>
 #include <QTimer>
@@ -578,31 +578,11 @@ void TForm1::exportToKML(qint64 dateFrom, qint64 dateTo) {
     if (target.isEmpty())
         return;
     // A slip in the dialog must not replace the track being read.
-    const QString trackFile = QFileInfo(db_.path()).canonicalFilePath();
-    if (!trackFile.isEmpty() && QFileInfo(target).canonicalFilePath() == trackFile)
+    if (kml::isSameFile(target, db_.path()))
         throw std::runtime_error(QStringLiteral("Cannot write \"%1\": it is the open track file")
                                      .arg(target)
                                      .toStdString());
-    // Written beside the target and renamed over it only when complete: a
-    // failure leaves an existing file as it was and no partial file behind.
-    // Unbuffered, because a buffered QSaveFile takes a short write (a full
-    // disk, a file size limit) for success and commits a cut-off file.
-    QSaveFile file(target);
-    const auto fail = [&](const QString& reason) {
-        throw std::runtime_error(
-            QStringLiteral("Cannot write \"%1\": %2").arg(target, reason).toStdString());
-    };
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        fail(file.errorString());
-    const qint64 written = file.write(document.bytes);
-    if (written < 0)
-        fail(file.errorString());
-    if (written != document.bytes.size())
-        fail(QStringLiteral("only %1 of %2 bytes could be written (is the disk full?)")
-                 .arg(written)
-                 .arg(document.bytes.size()));
-    if (!file.commit())
-        fail(file.errorString());
+    kml::saveFile(target, document.bytes);
 }
 
 // --- Dropping a track file ------------------------------------------------

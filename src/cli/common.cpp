@@ -1,10 +1,8 @@
 #include "cli/common.h"
 
+#include "export/savefile.h"
 #include "store/database.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 
 #include <cstdio>
 
@@ -103,21 +101,18 @@ void writeOutput(const QCommandLineParser& parser, const QByteArray& bytes)
             throw Failure(QStringLiteral("Cannot write to standard output."));
         return;
     }
-    const QString path = parser.value(QStringLiteral("output"));
-    const QFileInfo info(path);
-    if (info.exists() && !info.isFile()) {
-        // A device or a pipe (/dev/null, /dev/stdout): there is nothing to
-        // replace, and a temporary file must never be renamed onto it.
-        QFile device(path);
-        if (!device.open(QIODevice::WriteOnly) || device.write(bytes) != bytes.size())
-            throw Failure(QStringLiteral("Cannot write \"%1\": %2").arg(path, device.errorString()));
-        return;
+    try {
+        kml::saveFile(parser.value(QStringLiteral("output")), bytes);
+    } catch (const std::runtime_error& e) {
+        throw Failure(QString::fromUtf8(e.what()));
     }
-    // Written to a temporary file and renamed: when anything fails, an
-    // existing file of that name is left untouched and no partial file stays.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw Failure(QStringLiteral("Cannot write \"%1\": %2").arg(path, file.errorString()));
+}
+
+void refuseTrackFileAsOutput(const QCommandLineParser& parser, const QString& trackPath)
+{
+    if (parser.isSet(QStringLiteral("output")) && kml::isSameFile(parser.value(QStringLiteral("output")), trackPath))
+        throw UsageError(QStringLiteral("The output \"%1\" is the track file itself; it is never written.")
+                             .arg(parser.value(QStringLiteral("output"))));
 }
 
 } // namespace cli

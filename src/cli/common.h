@@ -47,6 +47,8 @@ QDate parseDate(const QString& text, const QString& what);
 // -o OUT: write atomically to OUT, or to standard output without it.
 void addOutputOption(QCommandLineParser& parser);
 void writeOutput(const QCommandLineParser& parser, const QByteArray& bytes);
+// -o naming the track file itself would replace the fixes with their output.
+void refuseTrackFileAsOutput(const QCommandLineParser& parser, const QString& trackPath);
 
 // One debug-log message on standard error, when --debug was given.
 void toLog(const QString& text);

@@ -4,25 +4,7 @@
 #include "export/kml.h"
 #include "store/database.h"
 
-#include <QFileInfo>
-
 namespace cli {
-
-namespace {
-
-// -o naming the track file itself would replace the fixes with their export.
-void refuseTrackFileAsOutput(const QCommandLineParser& parser, const QString& trackPath)
-{
-    if (!parser.isSet(QStringLiteral("output")))
-        return;
-    const QString out = QFileInfo(parser.value(QStringLiteral("output"))).canonicalFilePath();
-    if (!out.isEmpty() && out == QFileInfo(trackPath).canonicalFilePath())
-        throw UsageError(
-            QStringLiteral("The output \"%1\" is the track file itself; it is never written.")
-                .arg(parser.value(QStringLiteral("output"))));
-}
-
-} // namespace
 
 int runKml(const QStringList& args)
 {

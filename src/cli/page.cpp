@@ -44,7 +44,10 @@ int runPage(const QStringList& args)
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The track file."));
     addDrawOptions(parser);
     addOutputOption(parser);
-    return runCommand(parser, args, [&] { writeOutput(parser, drawFromArguments(parser).html); });
+    return runCommand(parser, args, [&] {
+        refuseTrackFileAsOutput(parser, positionals(parser, 1).at(0));
+        writeOutput(parser, drawFromArguments(parser).html);
+    });
 }
 
 } // namespace cli
