@@ -4,7 +4,8 @@
 # make fuzz  runs the fuzzer for FUZZ_SECONDS seconds (default 600; 0: until stopped)
 BUILD ?= build
 JOBS  ?= $(shell nproc)
-DEMO  := $(BUILD)/demo/demo.db
+# Named by the day, so the first screen always shows a track on today.
+DEMO  := $(BUILD)/demo/demo-$(shell date -u +%F).db
 
 .PHONY: deps build run test fuzz demo clean
 
