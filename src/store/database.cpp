@@ -1,5 +1,6 @@
 #include "store/database.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -12,6 +13,17 @@ namespace store {
 namespace {
 
 QString sqliteMessage(sqlite3* db) { return QString::fromUtf8(sqlite3_errmsg(db)); }
+
+// Whether the file's header says write-ahead logging (read and write versions 2).
+bool isWalMode(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray header = file.read(20);
+    return header.size() == 20 && header.startsWith(QByteArrayLiteral("SQLite format 3\0"))
+           && header[18] == 2 && header[19] == 2;
+}
 
 [[noreturn]] void failQuery(sqlite3* db, const QString& path, const QString& sql)
 {
@@ -110,7 +122,23 @@ Database Database::open(const QString& path)
     // A file: URI so that mode=ro holds even if the flags were ever changed;
     // QUrl escapes '?', '#' and '%' in the path, which would otherwise be read
     // as URI syntax.
-    const QByteArray uri = QUrl::fromLocalFile(info.absoluteFilePath()).toEncoded() + "?mode=ro";
+    QByteArray uri = QUrl::fromLocalFile(info.absoluteFilePath()).toEncoded() + "?mode=ro";
+    // A WAL-mode file with nothing pending (no -wal beside it): SQLite would
+    // create an empty -wal and a -shm beside it just to read it, and cannot
+    // read it at all in a folder the user cannot write. Everything is in the
+    // file itself, so it is read as it stands, creating nothing.
+    const bool walPending = QFileInfo::exists(path + QStringLiteral("-wal"));
+    const bool wal = isWalMode(path);
+    if (wal && !walPending)
+        uri += "&immutable=1";
+    // With rows pending, SQLite needs its index file (-shm) beside the file;
+    // reading without it would silently drop the newest rows.
+    if (wal && walPending && !QFileInfo::exists(path + QStringLiteral("-shm"))
+        && !QFileInfo(info.absolutePath()).isWritable())
+        return fail(QStringLiteral("its newest rows are in \"%1-wal\", which SQLite can only read "
+                                   "where it may create its index file \"%1-shm\"; copy the track "
+                                   "file and its -wal file to a folder you can write")
+                        .arg(path));
     Database db;
     db.path_ = path;
     const int rc = sqlite3_open_v2(uri.constData(), &db.db_,

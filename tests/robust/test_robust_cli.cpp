@@ -571,11 +571,6 @@ void TestRobustCli::folderTheUserCannotWrite() {
         QVERIFY2(run.status == 1 && run.err.contains(file.toUtf8()), qPrintable(describe(run)));
         return;
     }
-    if (layout == QLatin1String("WAL, nothing pending"))
-        QEXPECT_FAIL("",
-                     "A WAL-mode file without a -wal file cannot be opened read-only in a folder "
-                     "the user cannot write: SQLite wants to create -wal and -shm beside it",
-                     Abort);
     QVERIFY2(run.status == 0, qPrintable(describe(run)));
     QCOMPARE(run.out, goodOutput(job));
 }

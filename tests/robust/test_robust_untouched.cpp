@@ -128,11 +128,6 @@ void TestRobustUntouched::everyJobLeavesTheBytes() {
     if (!created.isEmpty())
         qInfo("created beside the track file: %s", qPrintable(created.join(", ")));
     created.removeOne(QFileInfo(file).fileName() + QStringLiteral("-shm"));
-    if (layout == QLatin1String("WAL, nothing pending"))
-        QEXPECT_FAIL("",
-                     "Reading a WAL-mode file without a -wal file leaves an empty -wal file "
-                     "(and a -shm file) beside it",
-                     Continue);
     QCOMPARE(created, QStringList());
 }
 
@@ -184,8 +179,13 @@ void TestRobustUntouched::othersWriteWhileRead() {
         TrackFile writer = TrackFile::existing(file);
         writer.exec(QStringLiteral("PRAGMA busy_timeout=0")); // no waiting out a lock
         writer.add(100, utcStamp(2021, 3, 17, 8), 3, 50.2, 10.2);
-        QCOMPARE(db.getSQLCount(store::totalCountQuery()), 14);
-        QCOMPARE(nav::countDaysOfMonth(db, 2021, 3)[16], 1);
+        // A WAL file with nothing pending is read as it stood when opened
+        // (so reading it creates nothing); the next opening sees the new row.
+        const bool snapshot = layout == QLatin1String("WAL, nothing pending");
+        QCOMPARE(db.getSQLCount(store::totalCountQuery()), snapshot ? 13 : 14);
+        const store::Database reopened = store::Database::open(file);
+        QCOMPARE(reopened.getSQLCount(store::totalCountQuery()), 14);
+        QCOMPARE(nav::countDaysOfMonth(reopened, 2021, 3)[16], 1);
     }
 
     // The same while drovanta-tracks reads a larger file in another process.
