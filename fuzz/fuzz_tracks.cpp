@@ -37,7 +37,8 @@
 
 namespace {
 
-[[noreturn]] void violated(const char* what, const QString& detail = {}) {
+[[noreturn]] void violated(const char* what, const QString& detail = {})
+{
     std::fprintf(stderr, "INVARIANT BROKEN: %s\n%s\n", what, qPrintable(detail.left(2000)));
     std::abort();
 }
@@ -47,10 +48,13 @@ class Input {
 public:
     Input(const uint8_t* data, size_t size)
         : p_(data)
-        , end_(data + size) {}
+        , end_(data + size)
+    {
+    }
     bool empty() const { return p_ >= end_; }
     uint8_t byte() { return p_ < end_ ? *p_++ : 0; }
-    template <class T> T raw() {
+    template <class T> T raw()
+    {
         unsigned char buffer[sizeof(T)] = {};
         for (auto& b : buffer)
             b = byte();
@@ -58,7 +62,8 @@ public:
         std::memcpy(&value, buffer, sizeof(T));
         return value;
     }
-    QByteArray bytes(int maxLength) {
+    QByteArray bytes(int maxLength)
+    {
         const int length = byte() % (maxLength + 1);
         QByteArray out;
         for (int i = 0; i < length; ++i)
@@ -79,13 +84,16 @@ struct Value {
     QByteArray bytes;
 };
 
-Value integer(qint64 v) {
+Value integer(qint64 v)
+{
     return {Value::Integer, v, 0, {}};
 }
-Value real(double v) {
+Value real(double v)
+{
     return {Value::Real, 0, v, {}};
 }
-Value text(QByteArray v) {
+Value text(QByteArray v)
+{
     return {Value::Text, 0, 0, std::move(v)};
 }
 
@@ -104,7 +112,8 @@ const char* const awkwardTexts[] = {"inf",    "-inf", "nan",    "1e999", "-1e999
 
 // A value for a column: mostly a plausible one that follows the previous
 // row (so that segments get drawn and thinned), else something awkward.
-Value makeValue(Input& in, Role role, double& previous) {
+Value makeValue(Input& in, Role role, double& previous)
+{
     const uint8_t tag = in.byte();
     if (tag < 150) {
         switch (role) {
@@ -164,7 +173,8 @@ Value makeValue(Input& in, Role role, double& previous) {
 
 class Scratch {
 public:
-    Scratch() {
+    Scratch()
+    {
         const QString folder =
             QDir(QStringLiteral("/dev/shm")).exists() && access("/dev/shm", W_OK) == 0
                 ? QStringLiteral("/dev/shm")
@@ -176,11 +186,13 @@ public:
         exec("PRAGMA journal_mode=MEMORY; PRAGMA synchronous=OFF");
         std::atexit([] { QFile::remove(instance().path_); });
     }
-    static Scratch& instance() {
+    static Scratch& instance()
+    {
         static Scratch scratch;
         return scratch;
     }
-    bool exec(const QByteArray& sql) {
+    bool exec(const QByteArray& sql)
+    {
         return sqlite3_exec(db_, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
     }
     sqlite3* db() const { return db_; }
@@ -191,7 +203,8 @@ private:
     QString path_;
 };
 
-void bind(sqlite3_stmt* stmt, int at, const Value& v) {
+void bind(sqlite3_stmt* stmt, int at, const Value& v)
+{
     switch (v.kind) {
     case Value::Null:
         sqlite3_bind_null(stmt, at);
@@ -213,7 +226,8 @@ void bind(sqlite3_stmt* stmt, int at, const Value& v) {
 
 // Writes the table the input describes. Returns false when it could not be
 // written (a duplicate primary key, say): such inputs are simply skipped.
-bool writeTable(Input& in, const QDate& day) {
+bool writeTable(Input& in, const QDate& day)
+{
     Scratch& scratch = Scratch::instance();
     const uint8_t schema = in.byte();
     const bool typed = schema & 1;
@@ -234,8 +248,8 @@ bool writeTable(Input& in, const QDate& day) {
         names << "accuracy";
         definitions << "accuracy";
     }
-    if (!scratch.exec("BEGIN; DROP TABLE IF EXISTS points; CREATE TABLE points (" +
-                      definitions.join(", ") + ")"))
+    if (!scratch.exec("BEGIN; DROP TABLE IF EXISTS points; CREATE TABLE points ("
+                      + definitions.join(", ") + ")"))
         violated("cannot create the table");
 
     QByteArrayList marks;
@@ -249,8 +263,8 @@ bool writeTable(Input& in, const QDate& day) {
 
     double previous[8] = {double(in.raw<int8_t>()),
                           80,
-                          double(store::dateToStamp(QDateTime(day, QTime(0, 0)))) +
-                              in.byte() * 60000.0,
+                          double(store::dateToStamp(QDateTime(day, QTime(0, 0))))
+                              + in.byte() * 60000.0,
                           10,
                           50,
                           10,
@@ -277,7 +291,8 @@ bool writeTable(Input& in, const QDate& day) {
 // Every occurrence of the credential sits between its two markers; what lies
 // between them must be percent-encoded: nothing that could end an address, an
 // attribute or a script string.
-void checkCredential(const QByteArray& page, const QByteArray& begin, const QByteArray& end) {
+void checkCredential(const QByteArray& page, const QByteArray& begin, const QByteArray& end)
+{
     for (qsizetype at = page.indexOf(begin); at >= 0; at = page.indexOf(begin, at + 1)) {
         const qsizetype from = at + begin.size();
         const qsizetype to = page.indexOf(end, from);
@@ -286,9 +301,9 @@ void checkCredential(const QByteArray& page, const QByteArray& begin, const QByt
                      QString::fromUtf8(page.mid(at, 200)));
         for (qsizetype i = from; i < to; ++i) {
             const char c = page[i];
-            const bool safe = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                              (c >= '0' && c <= '9') || c == '%' || c == '-' || c == '.' ||
-                              c == '_' || c == '~';
+            const bool safe = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')
+                              || (c >= '0' && c <= '9') || c == '%' || c == '-' || c == '.'
+                              || c == '_' || c == '~';
             if (!safe)
                 violated("a credential reached the page unencoded",
                          QString::fromUtf8(page.mid(at, 200)));
@@ -296,13 +311,15 @@ void checkCredential(const QByteArray& page, const QByteArray& begin, const QByt
     }
 }
 
-void checkNumbers(const QByteArray& text, const char* what) {
+void checkNumbers(const QByteArray& text, const char* what)
+{
     // "nan" and "inf" never belong in a coordinate, a speed or a colour.
     if (text.contains("nan") || text.contains("inf"))
         violated(what, QString::fromUtf8(text.left(400)));
 }
 
-void run(Input& in) {
+void run(Input& in)
+{
     const QDate day = QDate(2021, 3, 1).addDays(in.byte() % 40);
     const uint8_t choice = in.byte();
     store::StampRange range;
@@ -402,7 +419,8 @@ void run(Input& in) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     Input in(data, size);
     run(in);
     return 0;

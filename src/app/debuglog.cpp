@@ -6,22 +6,26 @@
 namespace app {
 
 namespace {
-LogSink& sink() {
+LogSink& sink()
+{
     static LogSink current;
     return current;
 }
 } // namespace
 
-void setLogSink(LogSink newSink) {
+void setLogSink(LogSink newSink)
+{
     sink() = std::move(newSink);
 }
 
-void writeLog(const QString& text) {
+void writeLog(const QString& text)
+{
     if (const LogSink& current = sink())
         current(text);
 }
 
-LogSink standardErrorSink() {
+LogSink standardErrorSink()
+{
     return [](const QString& text) {
         // Written as bytes, never used as a format: a "%" passes unchanged.
         const QByteArray line = text.toLocal8Bit() + '\n';
@@ -30,9 +34,10 @@ LogSink standardErrorSink() {
     };
 }
 
-bool debugRequested(const QStringList& arguments) {
-    return arguments.contains(QStringLiteral("--debug")) ||
-           qEnvironmentVariable("DROVANTA_DEBUG") == QLatin1String("1");
+bool debugRequested(const QStringList& arguments)
+{
+    return arguments.contains(QStringLiteral("--debug"))
+           || qEnvironmentVariable("DROVANTA_DEBUG") == QLatin1String("1");
 }
 
 } // namespace app

@@ -54,19 +54,22 @@ const QString welcomePage = QStringLiteral(
 const QString homePage = QStringLiteral("https://drovanta.example");
 const QString channel = QStringLiteral("https://t.me/drovanta_example");
 
-template <typename W> W* named(W* widget, const char* name) {
+template <typename W> W* named(W* widget, const char* name)
+{
     widget->setObjectName(QLatin1String(name));
     return widget;
 }
 
-void setPixelSize(QWidget* widget, int pixels) {
+void setPixelSize(QWidget* widget, int pixels)
+{
     QFont font = widget->font();
     font.setPixelSize(pixels);
     widget->setFont(font);
 }
 
 // The one track file a drag carries, or "".
-QString droppedTrackFile(const QMimeData* mime) {
+QString droppedTrackFile(const QMimeData* mime)
+{
     if (!mime || !mime->hasUrls() || mime->urls().size() != 1)
         return {};
     const QUrl url = mime->urls().constFirst();
@@ -80,7 +83,8 @@ QString droppedTrackFile(const QMimeData* mime) {
 
 } // namespace
 
-TForm1Dialogs TForm1Dialogs::standard() {
+TForm1Dialogs TForm1Dialogs::standard()
+{
     TForm1Dialogs dialogs;
     dialogs.askOpenFileName = [](QWidget* parent, const QString& lastFileName) {
         QFileDialog dialog(parent);
@@ -109,13 +113,15 @@ TForm1Dialogs TForm1Dialogs::standard() {
 
 TForm1::TForm1(const QLocale& locale, QWidget* parent)
     : QWidget(parent)
-    , locale_(locale) {
+    , locale_(locale)
+{
     setObjectName(QStringLiteral("Form1"));
     buildControls();
     FormCreate();
 }
 
-TForm1::~TForm1() {
+TForm1::~TForm1()
+{
     FormDestroy();
     // The page must go before its profile.
     delete WebBrowser;
@@ -124,7 +130,8 @@ TForm1::~TForm1() {
 
 // The window's design: every control with its name, text, place and the
 // handlers of its events.
-void TForm1::buildControls() {
+void TForm1::buildControls()
+{
     resize(959, 647);
     setMinimumSize(760, 600);
     setAcceptDrops(true);
@@ -329,7 +336,8 @@ void TForm1::buildControls() {
     connect(Calendar1, &QCalendarWidget::currentPageChanged, this, &TForm1::followCalendarPage);
 }
 
-void TForm1::FormCreate() {
+void TForm1::FormCreate()
+{
     toLog(QStringLiteral("APP FormCreate"));
     setDatabaseMode(false);
     singleDay_ = true;
@@ -348,20 +356,24 @@ void TForm1::FormCreate() {
     credentials_ = map::Credentials::load();
 }
 
-void TForm1::FormDestroy() {
+void TForm1::FormDestroy()
+{
     // Nothing is written there; an old page file of the same name goes.
     QFile::remove(htmlFilename_);
 }
 
-void TForm1::initWelcome() {
+void TForm1::initWelcome()
+{
     WebBrowser->setHtml(welcomePage, QUrl());
 }
 
-bool TForm1::databaseMode() const {
+bool TForm1::databaseMode() const
+{
     return !GroupBox5->isHidden();
 }
 
-void TForm1::setDatabaseMode(bool on) {
+void TForm1::setDatabaseMode(bool on)
+{
     Calendar1->setVisible(on);
     GroupBox5->setVisible(on);
     btnExportKml->setVisible(on);
@@ -369,15 +381,18 @@ void TForm1::setDatabaseMode(bool on) {
     TabControl1->setTabEnabled(TabControl1->indexOf(TabItem2), on);
 }
 
-void TForm1::toLog(const QString& text) const {
+void TForm1::toLog(const QString& text) const
+{
     app::writeLog(text);
 }
 
-void TForm1::toMemo(const QString& text) {
+void TForm1::toMemo(const QString& text)
+{
     MemoStats->appendPlainText(text);
 }
 
-template <typename Body> void TForm1::runHandler(Body&& body) {
+template <typename Body> void TForm1::runHandler(Body&& body)
+{
     ++handlerDepth_;
     try {
         body();
@@ -390,14 +405,16 @@ template <typename Body> void TForm1::runHandler(Body&& body) {
     dialogs.showMessage(this, QMessageBox::Warning, errors.join(QStringLiteral("\n\n")));
 }
 
-void TForm1::reportError(const QString& message) {
+void TForm1::reportError(const QString& message)
+{
     if (!pendingErrors_.contains(message))
         pendingErrors_ << message;
 }
 
 // --- Track file ---------------------------------------------------------
 
-void TForm1::btnOpenClick() {
+void TForm1::btnOpenClick()
+{
     runHandler([this] {
         const QString fileName = dialogs.askOpenFileName(this, lastOpenFileName_);
         if (fileName.isEmpty())
@@ -407,11 +424,13 @@ void TForm1::btnOpenClick() {
     });
 }
 
-void TForm1::openFile(const QString& fileName) {
+void TForm1::openFile(const QString& fileName)
+{
     runHandler([&] { openTrackFile(fileName); });
 }
 
-void TForm1::openTrackFile(const QString& fileName) {
+void TForm1::openTrackFile(const QString& fileName)
+{
     toLog(QStringLiteral("OpenFile: ") + fileName);
     // The new file is opened and counted before anything of the old one is
     // let go: a file that is no track file changes nothing.
@@ -434,11 +453,13 @@ void TForm1::openTrackFile(const QString& fileName) {
     TabControl1->setCurrentWidget(TabItem1);
 }
 
-void TForm1::closeDatabase() {
+void TForm1::closeDatabase()
+{
     db_.close();
 }
 
-void TForm1::openDatabase(store::Database database, qint64 total) {
+void TForm1::openDatabase(store::Database database, qint64 total)
+{
     db_ = std::move(database);
     setWindowTitle(db_.path());
     toMemo(QStringLiteral("Total: %1 points").arg(total));
@@ -453,7 +474,8 @@ void TForm1::openDatabase(store::Database database, qint64 total) {
 
 // --- Month scan and date selection --------------------------------------
 
-void TForm1::scanCurrentMonth(QDate date) {
+void TForm1::scanCurrentMonth(QDate date)
+{
     lblMapDate->setText(nav::mapDateLabel(date, locale_));
     if (date.month() != lastScanMonth_ || date.year() != lastScanYear_)
         listMonth(date);
@@ -461,7 +483,8 @@ void TForm1::scanCurrentMonth(QDate date) {
     showTrackonMap(day.from, day.to);
 }
 
-void TForm1::listMonth(QDate date) {
+void TForm1::listMonth(QDate date)
+{
     toLog(QStringLiteral("Scan current month"));
     daysList->setUpdatesEnabled(false);
     const auto updates = qScopeGuard([this] { daysList->setUpdatesEnabled(true); });
@@ -481,7 +504,8 @@ void TForm1::listMonth(QDate date) {
     }
 }
 
-void TForm1::Calendar1DateSelected() {
+void TForm1::Calendar1DateSelected()
+{
     runHandler([this] {
         const QDate date = Calendar1->selectedDate();
         toLog(nav::selectedDateLogLine(date, locale_));
@@ -493,7 +517,8 @@ void TForm1::Calendar1DateSelected() {
 // The month and year buttons of the calendar only turn its page; they take
 // the selected day along, cut down to the new month's length, as a change of
 // the date that runs the handler once.
-void TForm1::followCalendarPage(int year, int month) {
+void TForm1::followCalendarPage(int year, int month)
+{
     const QDate selected = Calendar1->selectedDate();
     if (selected.year() == year && selected.month() == month)
         return;
@@ -501,7 +526,8 @@ void TForm1::followCalendarPage(int year, int month) {
     Calendar1->setSelectedDate(first.addDays(qMin(selected.day(), first.daysInMonth()) - 1));
 }
 
-void TForm1::btnViewDatesClick() {
+void TForm1::btnViewDatesClick()
+{
     runHandler([this] {
         singleDay_ = false;
         // Both days included: from the start of "From:" to the end of "To:".
@@ -510,7 +536,8 @@ void TForm1::btnViewDatesClick() {
     });
 }
 
-void TForm1::dateToChange() {
+void TForm1::dateToChange()
+{
     runHandler([this] {
         const qint64 a = store::dateToStamp(QDateTime(dateFrom->date(), QTime(0, 0)));
         const qint64 b = store::dateToStamp(QDateTime(dateTo->date(), QTime(0, 0)));
@@ -523,7 +550,8 @@ void TForm1::dateToChange() {
 
 // --- Track drawing ------------------------------------------------------
 
-void TForm1::showTrackonMap(qint64 dateFrom, qint64 dateTo) {
+void TForm1::showTrackonMap(qint64 dateFrom, qint64 dateTo)
+{
     const store::StampRange range{dateFrom, dateTo};
     toLog(store::rangeRowsQuery(range));
     const store::FixRows rows = store::fetchFixes(db_, range, store::Need::PositionAndSpeed);
@@ -546,13 +574,15 @@ void TForm1::showTrackonMap(qint64 dateFrom, qint64 dateTo) {
     lblStats->setText(map::statsLabel(drawing.stats, locale_));
 }
 
-void TForm1::loadPage(const QByteArray& html) {
+void TForm1::loadPage(const QByteArray& html)
+{
     WebBrowser->setUrl(pages_->publish(html));
 }
 
 // --- KML export ---------------------------------------------------------
 
-void TForm1::btnExportKmlClick() {
+void TForm1::btnExportKmlClick()
+{
     runHandler([this] {
         toLog(QStringLiteral("export day to KML"));
         const store::StampRange range = singleDay_
@@ -562,7 +592,8 @@ void TForm1::btnExportKmlClick() {
     });
 }
 
-void TForm1::exportToKML(qint64 dateFrom, qint64 dateTo) {
+void TForm1::exportToKML(qint64 dateFrom, qint64 dateTo)
+{
     toLog(QStringLiteral("export to KML"));
     const store::StampRange range{dateFrom, dateTo};
     toLog(store::rangeRowsQuery(range));
@@ -587,17 +618,20 @@ void TForm1::exportToKML(qint64 dateFrom, qint64 dateTo) {
 
 // --- Dropping a track file ------------------------------------------------
 
-void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+void TForm1::dragEnterEvent(QDragEnterEvent* event)
+{
     if (!droppedTrackFile(event->mimeData()).isEmpty())
         event->acceptProposedAction();
 }
 
-void TForm1::dragMoveEvent(QDragMoveEvent* event) {
+void TForm1::dragMoveEvent(QDragMoveEvent* event)
+{
     if (!droppedTrackFile(event->mimeData()).isEmpty())
         event->acceptProposedAction();
 }
 
-void TForm1::dropEvent(QDropEvent* event) {
+void TForm1::dropEvent(QDropEvent* event)
+{
     const QString path = droppedTrackFile(event->mimeData());
     if (path.isEmpty())
         return;
@@ -608,7 +642,8 @@ void TForm1::dropEvent(QDropEvent* event) {
 
 // The browser would open a dropped file as a page; drops on the map are the
 // window's, like drops anywhere else on it.
-bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
     switch (event->type()) {
     case QEvent::ChildAdded:
         if (watched == WebBrowser) {

@@ -6,7 +6,8 @@
 
 namespace app {
 
-void registerPageScheme() {
+void registerPageScheme()
+{
     if (QWebEngineUrlScheme::schemeByName(pageScheme).name() == pageScheme)
         return;
     QWebEngineUrlScheme scheme(pageScheme);
@@ -15,14 +16,16 @@ void registerPageScheme() {
     QWebEngineUrlScheme::registerScheme(scheme);
 }
 
-QUrl PageSchemeHandler::publish(const QByteArray& html) {
+QUrl PageSchemeHandler::publish(const QByteArray& html)
+{
     html_ = html;
     url_ = QUrl(
         QStringLiteral("%1://map/track-%2.html").arg(QLatin1String(pageScheme)).arg(++serial_));
     return url_;
 }
 
-void PageSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
+void PageSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job)
+{
     if (job->requestMethod() != "GET" || job->requestUrl() != url_) {
         job->fail(QWebEngineUrlRequestJob::UrlNotFound);
         return;

@@ -8,7 +8,8 @@
 #include <QCommandLineParser>
 #include <QTimer>
 
-int main(int argc, char* argv[]) {
+int main(int argc, char* argv[])
+{
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     app::registerPageScheme();
     QApplication application(argc, argv);

@@ -25,7 +25,8 @@ constexpr char muted[] = "#9aa7b5";
 constexpr char disabled[] = "#66727f";
 constexpr char accent[] = "#4c8fd6";
 
-QString styleSheet() {
+QString styleSheet()
+{
     QString sheet = QStringLiteral(R"(
 QWidget { color: @text; }
 QToolTip { background: @raised; color: @text; border: 1px solid @line; }
@@ -110,7 +111,8 @@ QMenu::item:selected { background: @accent; }
     return sheet;
 }
 
-QPalette palette() {
+QPalette palette()
+{
     QPalette p;
     p.setColor(QPalette::Window, QColor(window));
     p.setColor(QPalette::WindowText, QColor(text));
@@ -137,7 +139,8 @@ QPalette palette() {
 }
 
 // A thin chevron pointing left or right.
-QIcon chevron(bool left) {
+QIcon chevron(bool left)
+{
     QIcon icon;
     for (const int scale : {1, 2}) {
         QPixmap pixmap(16 * scale, 16 * scale);
@@ -159,7 +162,8 @@ QIcon chevron(bool left) {
 
 } // namespace
 
-void styleCalendar(QCalendarWidget* calendar) {
+void styleCalendar(QCalendarWidget* calendar)
+{
     const std::pair<const char*, bool> arrows[] = {{"qt_calendar_prevmonth", true},
                                                    {"qt_calendar_nextmonth", false}};
     for (const auto& [name, left] : arrows) {
@@ -182,7 +186,8 @@ void styleCalendar(QCalendarWidget* calendar) {
     }
 }
 
-void markDaysWithFixes(QCalendarWidget* calendar, QDate month, const std::vector<qint64>& counts) {
+void markDaysWithFixes(QCalendarWidget* calendar, QDate month, const std::vector<qint64>& counts)
+{
     calendar->setDateTextFormat(QDate(), QTextCharFormat());
     QTextCharFormat marked;
     marked.setFontWeight(QFont::Bold);
@@ -193,7 +198,8 @@ void markDaysWithFixes(QCalendarWidget* calendar, QDate month, const std::vector
     }
 }
 
-void applyTheme(QApplication& application) {
+void applyTheme(QApplication& application)
+{
     application.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     application.setPalette(palette());
     application.setStyleSheet(styleSheet());

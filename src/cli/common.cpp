@@ -3,7 +3,6 @@
 #include "export/savefile.h"
 #include "store/database.h"
 
-
 #include <cstdio>
 
 namespace cli {
@@ -28,7 +27,8 @@ int runCommand(QCommandLineParser& parser, const QStringList& args,
                const std::function<void()>& body)
 {
     parser.addHelpOption();
-    parser.addOption({QStringLiteral("debug"), QStringLiteral("Write the debug log to standard error.")});
+    parser.addOption(
+        {QStringLiteral("debug"), QStringLiteral("Write the debug log to standard error.")});
     if (!parser.parse(args)) {
         printError(parser.errorText() + QLatin1Char('\n') + parser.helpText());
         return WrongUsage;
@@ -37,7 +37,8 @@ int runCommand(QCommandLineParser& parser, const QStringList& args,
         std::fputs(parser.helpText().toLocal8Bit().constData(), stdout);
         return Done;
     }
-    debugEnabled = parser.isSet(QStringLiteral("debug")) || qEnvironmentVariableIntValue("DROVANTA_DEBUG") == 1;
+    debugEnabled = parser.isSet(QStringLiteral("debug"))
+                   || qEnvironmentVariableIntValue("DROVANTA_DEBUG") == 1;
     try {
         body();
         return Done;
@@ -54,22 +55,27 @@ QStringList positionals(const QCommandLineParser& parser, int count)
 {
     const QStringList values = parser.positionalArguments();
     if (values.size() != count)
-        throw UsageError(QStringLiteral("Expected %1 argument(s), got %2.").arg(count).arg(values.size()));
+        throw UsageError(
+            QStringLiteral("Expected %1 argument(s), got %2.").arg(count).arg(values.size()));
     return values;
 }
 
 void addRangeOptions(QCommandLineParser& parser)
 {
-    parser.addOption({QStringLiteral("day"), QStringLiteral("One whole day."), QStringLiteral("YYYY-MM-DD")});
-    parser.addOption({QStringLiteral("from"), QStringLiteral("First day of a range."), QStringLiteral("YYYY-MM-DD")});
-    parser.addOption({QStringLiteral("to"), QStringLiteral("Last day of a range (included)."), QStringLiteral("YYYY-MM-DD")});
+    parser.addOption(
+        {QStringLiteral("day"), QStringLiteral("One whole day."), QStringLiteral("YYYY-MM-DD")});
+    parser.addOption({QStringLiteral("from"), QStringLiteral("First day of a range."),
+                      QStringLiteral("YYYY-MM-DD")});
+    parser.addOption({QStringLiteral("to"), QStringLiteral("Last day of a range (included)."),
+                      QStringLiteral("YYYY-MM-DD")});
 }
 
 QDate parseDate(const QString& text, const QString& what)
 {
     const QDate date = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
     if (!date.isValid())
-        throw UsageError(QStringLiteral("%1: \"%2\" is not a date of the form YYYY-MM-DD.").arg(what, text));
+        throw UsageError(
+            QStringLiteral("%1: \"%2\" is not a date of the form YYYY-MM-DD.").arg(what, text));
     return date;
 }
 
@@ -79,10 +85,12 @@ store::StampRange rangeFrom(const QCommandLineParser& parser)
     const bool from = parser.isSet(QStringLiteral("from"));
     const bool to = parser.isSet(QStringLiteral("to"));
     if (day && !from && !to)
-        return store::dayRange(parseDate(parser.value(QStringLiteral("day")), QStringLiteral("--day")));
+        return store::dayRange(
+            parseDate(parser.value(QStringLiteral("day")), QStringLiteral("--day")));
     if (!day && from && to)
-        return store::dateRange(parseDate(parser.value(QStringLiteral("from")), QStringLiteral("--from")),
-                                parseDate(parser.value(QStringLiteral("to")), QStringLiteral("--to")));
+        return store::dateRange(
+            parseDate(parser.value(QStringLiteral("from")), QStringLiteral("--from")),
+            parseDate(parser.value(QStringLiteral("to")), QStringLiteral("--to")));
     throw UsageError(QStringLiteral("Give either --day, or both --from and --to."));
 }
 
@@ -110,9 +118,11 @@ void writeOutput(const QCommandLineParser& parser, const QByteArray& bytes)
 
 void refuseTrackFileAsOutput(const QCommandLineParser& parser, const QString& trackPath)
 {
-    if (parser.isSet(QStringLiteral("output")) && kml::isSameFile(parser.value(QStringLiteral("output")), trackPath))
-        throw UsageError(QStringLiteral("The output \"%1\" is the track file itself; it is never written.")
-                             .arg(parser.value(QStringLiteral("output"))));
+    if (parser.isSet(QStringLiteral("output"))
+        && kml::isSameFile(parser.value(QStringLiteral("output")), trackPath))
+        throw UsageError(
+            QStringLiteral("The output \"%1\" is the track file itself; it is never written.")
+                .arg(parser.value(QStringLiteral("output"))));
 }
 
 } // namespace cli

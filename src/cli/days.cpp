@@ -13,15 +13,17 @@ namespace cli {
 int runDays(const QStringList& args)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Prints the day list of a month: the fixes of each day, then the month's total."));
+    parser.setApplicationDescription(QStringLiteral(
+        "Prints the day list of a month: the fixes of each day, then the month's total."));
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The track file."));
     parser.addPositionalArgument(QStringLiteral("YYYY-MM"), QStringLiteral("The month."));
     return runCommand(parser, args, [&] {
         const QStringList values = positionals(parser, 2);
-        const QDate month = QDate::fromString(values[1] + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"));
+        const QDate month =
+            QDate::fromString(values[1] + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"));
         if (!month.isValid())
-            throw UsageError(QStringLiteral("\"%1\" is not a month of the form YYYY-MM.").arg(values[1]));
+            throw UsageError(
+                QStringLiteral("\"%1\" is not a month of the form YYYY-MM.").arg(values[1]));
         toLog(QStringLiteral("OpenFile: ") + values[0]);
         const store::Database db = store::Database::open(values[0]);
         toLog(QStringLiteral("Scan current month"));

@@ -37,21 +37,24 @@ const char insertText[] = "INSERT INTO points (id, battery, stamp, speedMS, lati
 // half-written file outlives it.
 char partialPath[4096];
 
-extern "C" void removePartial(int signal) {
+extern "C" void removePartial(int signal)
+{
     if (partialPath[0] != '\0')
         ::unlink(partialPath);
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }
 
-void guardPartial(const QByteArray& path) {
+void guardPartial(const QByteArray& path)
+{
     if (size_t(path.size()) < sizeof partialPath)
         std::memcpy(partialPath, path.constData(), size_t(path.size()) + 1);
     for (const int signal : {SIGINT, SIGTERM, SIGHUP})
         std::signal(signal, removePartial);
 }
 
-void releasePartial() {
+void releasePartial()
+{
     for (const int signal : {SIGINT, SIGTERM, SIGHUP})
         std::signal(signal, SIG_DFL);
     partialPath[0] = '\0';
@@ -60,10 +63,12 @@ void releasePartial() {
 class Writer {
 public:
     explicit Writer(const QString& path)
-        : path_(path) {
+        : path_(path)
+    {
         if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db_,
                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                            nullptr) != SQLITE_OK)
+                            nullptr)
+            != SQLITE_OK)
             fail();
         // A brand-new file that nobody else sees yet: no journal, no syncs.
         exec("PRAGMA page_size = 4096; PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; "
@@ -73,14 +78,16 @@ public:
         if (sqlite3_prepare_v2(db_, insertText, -1, &insert_, nullptr) != SQLITE_OK)
             fail();
     }
-    ~Writer() {
+    ~Writer()
+    {
         sqlite3_finalize(insert_);
         sqlite3_close(db_);
     }
     Writer(const Writer&) = delete;
     Writer& operator=(const Writer&) = delete;
 
-    void add(const demo::Fix& fix) {
+    void add(const demo::Fix& fix)
+    {
         sqlite3_bind_int64(insert_, 1, fix.id);
         sqlite3_bind_int(insert_, 2, fix.battery);
         sqlite3_bind_int64(insert_, 3, fix.stamp);
@@ -94,7 +101,8 @@ public:
         sqlite3_reset(insert_);
     }
 
-    void finish() {
+    void finish()
+    {
         sqlite3_finalize(insert_);
         insert_ = nullptr;
         exec("COMMIT");
@@ -104,11 +112,13 @@ public:
     }
 
 private:
-    void exec(const char* sql) {
+    void exec(const char* sql)
+    {
         if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
             fail();
     }
-    [[noreturn]] void fail() {
+    [[noreturn]] void fail()
+    {
         const QString reason =
             db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("out of memory");
         throw Failure(QStringLiteral("Cannot write \"%1\": %2").arg(path_, reason));
@@ -119,13 +129,15 @@ private:
     sqlite3_stmt* insert_ = nullptr;
 };
 
-QString alreadyThere(const QString& path) {
+QString alreadyThere(const QString& path)
+{
     return QStringLiteral("\"%1\" already exists; give --force to replace it.").arg(path);
 }
 
 // Puts the finished file in place in one step. Without force, link() fails
 // rather than replace a file that appeared in the meantime.
-void putInPlace(const QString& from, const QString& to, bool force) {
+void putInPlace(const QString& from, const QString& to, bool force)
+{
     const QByteArray source = QFile::encodeName(from);
     const QByteArray target = QFile::encodeName(to);
     if (!force) {
@@ -143,7 +155,8 @@ void putInPlace(const QString& from, const QString& to, bool force) {
                           .arg(to, QString::fromLocal8Bit(std::strerror(errno))));
 }
 
-qint64 fixCount(const QCommandLineParser& parser, qint64 most) {
+qint64 fixCount(const QCommandLineParser& parser, qint64 most)
+{
     if (!parser.isSet(QStringLiteral("fixes")))
         return std::min(defaultFixes, most);
     bool ok = false;
@@ -157,14 +170,16 @@ qint64 fixCount(const QCommandLineParser& parser, qint64 most) {
     return n;
 }
 
-QString utcText(qint64 stamp) {
+QString utcText(qint64 stamp)
+{
     return QDateTime::fromMSecsSinceEpoch(stamp, QTimeZone::utc())
         .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
 }
 
 } // namespace
 
-int runDemo(const QStringList& args) {
+int runDemo(const QStringList& args)
+{
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Writes a demo track file: a year of driving around one town, one fix a second while "
@@ -205,8 +220,8 @@ int runDemo(const QStringList& args) {
             throw Failure(
                 QStringLiteral("Cannot write \"%1\": %2").arg(path, partial.errorString()));
         partial.close();
-        partial.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                               QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        partial.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                               | QFileDevice::ReadGroup | QFileDevice::ReadOther);
         const QString partialName = partial.fileName();
         guardPartial(QFile::encodeName(partialName));
 

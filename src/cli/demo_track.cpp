@@ -24,8 +24,11 @@ constexpr qint64 dayCapacity = secondsPerDay - 3600;
 class Random {
 public:
     explicit Random(std::uint64_t seed)
-        : state_(seed) {}
-    std::uint64_t next() {
+        : state_(seed)
+    {
+    }
+    std::uint64_t next()
+    {
         std::uint64_t z = (state_ += 0x9e3779b97f4a7c15ULL);
         z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
         z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
@@ -34,7 +37,8 @@ public:
     double uniform() { return double(next() >> 11) * 0x1.0p-53; }
     double uniform(double lo, double hi) { return lo + (hi - lo) * uniform(); }
     // lo to hi, both included
-    qint64 between(qint64 lo, qint64 hi) {
+    qint64 between(qint64 lo, qint64 hi)
+    {
         return lo + qint64(next() % std::uint64_t(hi - lo + 1));
     }
     bool chance(double p) { return uniform() < p; }
@@ -49,28 +53,35 @@ struct Point {
 };
 
 // Flat-earth geometry is plenty for a town of some 40 km across.
-double metresEast(const Point& from, const Point& to) {
+double metresEast(const Point& from, const Point& to)
+{
     return (to.lon - from.lon) * metresPerDegree * std::cos(from.lat * std::numbers::pi / 180);
 }
-double metresNorth(const Point& from, const Point& to) {
+double metresNorth(const Point& from, const Point& to)
+{
     return (to.lat - from.lat) * metresPerDegree;
 }
-double distance(const Point& a, const Point& b) {
+double distance(const Point& a, const Point& b)
+{
     return std::hypot(metresEast(a, b), metresNorth(a, b));
 }
 // Clockwise from north, in radians.
-double bearing(const Point& a, const Point& b) {
+double bearing(const Point& a, const Point& b)
+{
     return std::atan2(metresEast(a, b), metresNorth(a, b));
 }
-Point moved(const Point& p, double bearing, double metres) {
+Point moved(const Point& p, double bearing, double metres)
+{
     Point q;
     q.lat = p.lat + metres * std::cos(bearing) / metresPerDegree;
-    q.lon = p.lon + metres * std::sin(bearing) /
-                        (metresPerDegree * std::cos(p.lat * std::numbers::pi / 180));
+    q.lon =
+        p.lon
+        + metres * std::sin(bearing) / (metresPerDegree * std::cos(p.lat * std::numbers::pi / 180));
     return q;
 }
 
-double roundTo(double value, double unit) {
+double roundTo(double value, double unit)
+{
     return std::round(value / unit) * unit;
 }
 
@@ -95,7 +106,8 @@ struct Day {
 
 // The days of the twelve months ending on end that see the car driven:
 // most weekdays, fewer weekend days, none in one holiday, always the end day.
-std::vector<Day> drivingDays(QDate end) {
+std::vector<Day> drivingDays(QDate end)
+{
     Random random(0x5eedda75ULL);
     const QDate first = end.addYears(-1).addDays(1);
     const qint64 total = first.daysTo(end) + 1;
@@ -116,7 +128,8 @@ std::vector<Day> drivingDays(QDate end) {
 }
 
 // Shares fixes out over the days by weight, no day over its capacity.
-void shareOut(std::vector<Day>& days, qint64 fixes) {
+void shareOut(std::vector<Day>& days, qint64 fixes)
+{
     double totalWeight = 0;
     for (const Day& day : days)
         totalWeight += day.weight;
@@ -139,7 +152,8 @@ void shareOut(std::vector<Day>& days, qint64 fixes) {
 }
 
 // Splits a day's fixes into trips and places them in the day.
-std::vector<Trip> tripsOf(const Day& day) {
+std::vector<Trip> tripsOf(const Day& day)
+{
     Random random(0x7219ULL * std::uint64_t(day.date.toJulianDay()) + 0x3c6ef372ULL);
     const int budget = int(day.budget);
     std::vector<Purpose> purposes;
@@ -197,9 +211,12 @@ std::vector<Trip> tripsOf(const Day& day) {
 class Driver {
 public:
     explicit Driver(const std::function<void(const Fix&)>& sink)
-        : sink_(sink) {}
+        : sink_(sink)
+    {
+    }
 
-    void drive(qint64 firstStamp, qint64 seconds, Purpose purpose, bool mayJump) {
+    void drive(qint64 firstStamp, qint64 seconds, Purpose purpose, bool mayJump)
+    {
         // Now and then the car moved without the phone: the next trip starts
         // a few kilometres from where the last one ended.
         if (mayJump && random_.chance(0.015))
@@ -223,12 +240,14 @@ public:
 private:
     enum class LegEnd { None, Turn, Stop };
 
-    Point errand() {
+    Point errand()
+    {
         return moved(home, random_.uniform(-std::numbers::pi, std::numbers::pi),
                      random_.uniform(2000, 20000));
     }
 
-    void newLeg() {
+    void newLeg()
+    {
         double d = distance(car_, destination_);
         if (d < 200) { // there: on to somewhere else
             destination_ = random_.chance(0.3) ? home : errand();
@@ -287,7 +306,8 @@ private:
         }
     }
 
-    void step(qint64 secondsLeft) {
+    void step(qint64 secondsLeft)
+    {
         if (stopLeft_ > 0) {
             speed_ = 0;
             if (--stopLeft_ == 0)
@@ -319,7 +339,8 @@ private:
         }
     }
 
-    void record(qint64 stamp) {
+    void record(qint64 stamp)
+    {
         // The receiver wanders by a metre or two around the true position.
         jitterNorth_ = 0.8 * jitterNorth_ + random_.uniform(-1, 1);
         jitterEast_ = 0.8 * jitterEast_ + random_.uniform(-1, 1);
@@ -332,8 +353,8 @@ private:
             speed_ == 0 ? 0 : roundTo(std::max(0.0, speed_ + random_.uniform(-0.15, 0.15)), 0.01);
         fix.latitude = roundTo(seen.lat, 1e-7);
         fix.longitude = roundTo(seen.lon, 1e-7);
-        fix.altitude = roundTo(180 + 40 * std::sin(seen.lat * 173) * std::cos(seen.lon * 131) +
-                                   15 * std::sin(seen.lon * 611) + random_.uniform(-2, 2),
+        fix.altitude = roundTo(180 + 40 * std::sin(seen.lat * 173) * std::cos(seen.lon * 131)
+                                   + 15 * std::sin(seen.lon * 611) + random_.uniform(-2, 2),
                                0.1);
         const double a = random_.uniform();
         fix.accuracy = roundTo(3 + 6 * a * a, 0.1);
@@ -363,17 +384,20 @@ private:
     qint64 lastId_ = 0;
 };
 
-qint64 dayStart(QDate date) {
+qint64 dayStart(QDate date)
+{
     return QDateTime(date, QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch();
 }
 
 } // namespace
 
-qint64 capacity(QDate end) {
+qint64 capacity(QDate end)
+{
     return qint64(drivingDays(end).size()) * dayCapacity;
 }
 
-void generate(const Plan& plan, const std::function<void(const Fix&)>& sink) {
+void generate(const Plan& plan, const std::function<void(const Fix&)>& sink)
+{
     Driver driver(sink);
     if (plan.continuous) {
         const qint64 first = dayStart(plan.end) + msPerDay - plan.fixes * 1000;

@@ -12,7 +12,8 @@ namespace {
 
 [[noreturn]] void fail(const QString& path, const QString& reason)
 {
-    throw std::runtime_error(QStringLiteral("Cannot write \"%1\": %2").arg(path, reason).toStdString());
+    throw std::runtime_error(
+        QStringLiteral("Cannot write \"%1\": %2").arg(path, reason).toStdString());
 }
 
 // Unbuffered, so that a short write shows here: buffered, the device takes

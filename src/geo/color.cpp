@@ -11,8 +11,8 @@ const char* getColorBySpeed(double speedMS, bool oneColor)
         const char* color;
     };
     static constexpr Band bands[] = {
-        {100, "#00d131"}, {80, "#69d100"}, {60, "#a4d100"}, {40, "#d1c300"},
-        {20, "#d19d00"},  {10, "#d14600"},
+        {100, "#00d131"}, {80, "#69d100"}, {60, "#a4d100"},
+        {40, "#d1c300"},  {20, "#d19d00"}, {10, "#d14600"},
     };
     const double kmh = speedMS * 3.6;
     for (const Band& band : bands) {

@@ -9,10 +9,16 @@ constexpr double pi = 3.141592653589793;
 constexpr double halfPi = 1.5707963267948966;
 constexpr double earthRadiusKm = 6371;
 
-double toRadians(double degrees) { return degrees * pi / 180; }
+double toRadians(double degrees)
+{
+    return degrees * pi / 180;
+}
 } // namespace
 
-double sign(double x) { return x < 0 ? -1.0 : 1.0; }
+double sign(double x)
+{
+    return x < 0 ? -1.0 : 1.0;
+}
 
 double arcTan2(double y, double x)
 {
@@ -31,9 +37,9 @@ double getDistance(double lat1, double lon1, double lat2, double lon2)
     const double lambda2 = toRadians(lon2);
     const double dPhi = phi2 - phi1;
     const double dLambda = lambda2 - lambda1;
-    const double h = std::sin(dPhi / 2) * std::sin(dPhi / 2)
-                     + ((std::cos(phi1) * std::cos(phi2)) * std::sin(dLambda / 2))
-                           * std::sin(dLambda / 2);
+    const double h =
+        std::sin(dPhi / 2) * std::sin(dPhi / 2)
+        + ((std::cos(phi1) * std::cos(phi2)) * std::sin(dLambda / 2)) * std::sin(dLambda / 2);
     // Rounding can push h a hair above 1 for nearly antipodal points; clamp so
     // the square root stays real and the answer stays half the circumference.
     const double rest = h >= 1 ? 0.0 : 1 - h;

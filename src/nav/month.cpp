@@ -55,7 +55,8 @@ QStringList dayListEntries(QDate date, const std::vector<qint64>& counts, const 
         }
     }
     if (total > 0)
-        entries << QStringLiteral("Total: %1 points in %2").arg(total).arg(monthAndYear(date, locale));
+        entries
+            << QStringLiteral("Total: %1 points in %2").arg(total).arg(monthAndYear(date, locale));
     else
         entries << QStringLiteral("No points in: ") + monthAndYear(date, locale);
     return entries;
@@ -68,7 +69,8 @@ QString mapDateLabel(QDate date, const QLocale& locale)
 
 QString selectedDateLogLine(QDate date, const QLocale& locale)
 {
-    return QStringLiteral("Selected month2: ") + locale.toString(date, QStringLiteral("yyyy, MMMM dd"));
+    return QStringLiteral("Selected month2: ")
+           + locale.toString(date, QStringLiteral("yyyy, MMMM dd"));
 }
 
 } // namespace nav

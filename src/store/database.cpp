@@ -12,7 +12,10 @@ namespace store {
 
 namespace {
 
-QString sqliteMessage(sqlite3* db) { return QString::fromUtf8(sqlite3_errmsg(db)); }
+QString sqliteMessage(sqlite3* db)
+{
+    return QString::fromUtf8(sqlite3_errmsg(db));
+}
 
 // Whether the file's header says write-ahead logging (read and write versions 2).
 bool isWalMode(const QString& path)
@@ -58,7 +61,10 @@ Statement& Statement::operator=(Statement&& other) noexcept
     return *this;
 }
 
-Statement::~Statement() { sqlite3_finalize(stmt_); }
+Statement::~Statement()
+{
+    sqlite3_finalize(stmt_);
+}
 
 bool Statement::step()
 {
@@ -80,7 +86,10 @@ int Statement::columnIndex(const char* name) const
     return -1;
 }
 
-int Statement::columnCount() const { return sqlite3_column_count(stmt_); }
+int Statement::columnCount() const
+{
+    return sqlite3_column_count(stmt_);
+}
 
 Database::Database(Database&& other) noexcept
     : db_(std::exchange(other.db_, nullptr))
@@ -98,7 +107,10 @@ Database& Database::operator=(Database&& other) noexcept
     return *this;
 }
 
-Database::~Database() { close(); }
+Database::~Database()
+{
+    close();
+}
 
 void Database::close()
 {
@@ -141,10 +153,11 @@ Database Database::open(const QString& path)
                         .arg(path));
     Database db;
     db.path_ = path;
-    const int rc = sqlite3_open_v2(uri.constData(), &db.db_,
-                                   SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    const int rc =
+        sqlite3_open_v2(uri.constData(), &db.db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
     if (rc != SQLITE_OK) {
-        const QString reason = db.db_ ? sqliteMessage(db.db_) : QString::fromUtf8(sqlite3_errstr(rc));
+        const QString reason =
+            db.db_ ? sqliteMessage(db.db_) : QString::fromUtf8(sqlite3_errstr(rc));
         return fail(reason);
     }
     sqlite3_extended_result_codes(db.db_, 1);

@@ -81,8 +81,8 @@ bool FixCursor::convert(int column, const char* name, double& out)
             out = *value;
             return true;
         }
-        reason = QStringLiteral("holds the text \"%1\"")
-                     .arg(QString::fromUtf8(text, length).left(40));
+        reason =
+            QStringLiteral("holds the text \"%1\"").arg(QString::fromUtf8(text, length).left(40));
         break;
     }
     case SQLITE_BLOB:

@@ -12,9 +12,15 @@ qint64 dateToStamp(const QDateTime& value)
     return (ms < 0 ? -seconds : seconds) * 1000;
 }
 
-static qint64 startOf(QDate day) { return dateToStamp(QDateTime(day, QTime(0, 0))); }
+static qint64 startOf(QDate day)
+{
+    return dateToStamp(QDateTime(day, QTime(0, 0)));
+}
 
-StampRange dayRange(QDate day) { return {startOf(day), startOf(day.addDays(1))}; }
+StampRange dayRange(QDate day)
+{
+    return {startOf(day), startOf(day.addDays(1))};
+}
 
 StampRange dateRange(QDate firstDay, QDate lastDay)
 {
@@ -27,7 +33,10 @@ StampRange monthRange(int year, int month)
     return {startOf(first), startOf(first.addMonths(1))};
 }
 
-QString totalCountQuery() { return QStringLiteral("SELECT Count(*) FROM points"); }
+QString totalCountQuery()
+{
+    return QStringLiteral("SELECT Count(*) FROM points");
+}
 
 QString rangeCountQuery(StampRange range)
 {
@@ -38,7 +47,8 @@ QString rangeCountQuery(StampRange range)
 
 QString rangeRowsQuery(StampRange range)
 {
-    return QStringLiteral("SELECT * FROM points where (stamp >= %1) AND (stamp < %2) ORDER BY id ASC")
+    return QStringLiteral(
+               "SELECT * FROM points where (stamp >= %1) AND (stamp < %2) ORDER BY id ASC")
         .arg(range.from)
         .arg(range.to);
 }

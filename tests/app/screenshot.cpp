@@ -30,7 +30,8 @@ const QString cdnPrefix = QStringLiteral("https://unpkg.com/leaflet@1.7.1/dist/"
 
 class CdnRedirect : public QWebEngineUrlRequestInterceptor {
 public:
-    void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override
+    {
         const QString url = info.requestUrl().toString();
         if (url.startsWith(cdnPrefix))
             info.redirect(QUrl(QStringLiteral("localcdn://unpkg/") + url.mid(cdnPrefix.size())));
@@ -40,8 +41,11 @@ public:
 class LocalFiles : public QWebEngineUrlSchemeHandler {
 public:
     explicit LocalFiles(QString folder)
-        : folder_(std::move(folder)) {}
-    void requestStarted(QWebEngineUrlRequestJob* job) override {
+        : folder_(std::move(folder))
+    {
+    }
+    void requestStarted(QWebEngineUrlRequestJob* job) override
+    {
         const QString name = job->requestUrl().path().mid(1);
         QFile file(QDir(folder_).filePath(name));
         if (name.contains(QLatin1String("..")) || !file.open(QIODevice::ReadOnly)) {
@@ -61,7 +65,8 @@ private:
 
 } // namespace
 
-int main(int argc, char* argv[]) {
+int main(int argc, char* argv[])
+{
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     app::registerPageScheme();
     QWebEngineUrlScheme scheme(localScheme);

@@ -50,14 +50,16 @@ namespace {
 
 const QString noTrack = QStringLiteral("No track. Please choose another date.");
 
-QStringList listEntries(const QListWidget* list) {
+QStringList listEntries(const QListWidget* list)
+{
     QStringList entries;
     for (int i = 0; i < list->count(); ++i)
         entries << list->item(i)->text();
     return entries;
 }
 
-QByteArray digest(const QString& path) {
+QByteArray digest(const QString& path)
+{
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
@@ -66,7 +68,8 @@ QByteArray digest(const QString& path) {
 
 // n fixes from hh:00 of a UTC day, one a second, about 11 m apart, at speeds
 // of 10 m/s.
-void addDrive(TrackFile& file, qint64& id, QDate day, int hour, int n, double lat = 52.37) {
+void addDrive(TrackFile& file, qint64& id, QDate day, int hour, int n, double lat = 52.37)
+{
     const qint64 start = utcStamp(day.year(), day.month(), day.day(), hour);
     for (int k = 0; k < n; ++k, ++id)
         file.add(id, start + k * 1000, 10.0, lat + k * 0.0001, 4.89);
@@ -74,7 +77,8 @@ void addDrive(TrackFile& file, qint64& id, QDate day, int hour, int n, double la
 
 // One window with its dialogs answered by the test and its log collected.
 struct Window {
-    explicit Window(const QLocale& locale = QLocale(QLocale::English, QLocale::UnitedStates)) {
+    explicit Window(const QLocale& locale = QLocale(QLocale::English, QLocale::UnitedStates))
+    {
         app::setLogSink([this](const QString& line) { log << line; });
         form = std::make_unique<TForm1>(locale);
         form->dialogs.askOpenFileName = [this](QWidget*, const QString& last) {
@@ -89,12 +93,14 @@ struct Window {
             messages << text;
         };
     }
-    ~Window() {
+    ~Window()
+    {
         form.reset();
         app::setLogSink({});
     }
 
-    template <typename T> T* get(const char* name) const {
+    template <typename T> T* get(const char* name) const
+    {
         T* widget = form->findChild<T*>(QLatin1String(name));
         if (!widget)
             qFatal("no control %s", name);
@@ -107,16 +113,19 @@ struct Window {
     QTabWidget* tabs() const { return get<QTabWidget>("TabControl1"); }
     QWebEngineView* browser() const { return get<QWebEngineView>("WebBrowser"); }
     QString memo() const { return get<QPlainTextEdit>("MemoStats")->toPlainText(); }
-    bool tabEnabled(const char* name) const {
+    bool tabEnabled(const char* name) const
+    {
         return tabs()->isTabEnabled(tabs()->indexOf(get<QWidget>(name)));
     }
 
-    void open(const QString& path) {
+    void open(const QString& path)
+    {
         openAnswer = path;
         button("btnOpen")->click();
     }
     int logCount(const QString& line) const { return int(log.count(line)); }
-    int logCountStartingWith(const QString& prefix) const {
+    int logCountStartingWith(const QString& prefix) const
+    {
         int n = 0;
         for (const QString& line : log)
             n += line.startsWith(prefix);
@@ -134,7 +143,8 @@ struct Window {
         QDate calendar;
         bool operator==(const Seen&) const = default;
     };
-    Seen seen() const {
+    Seen seen() const
+    {
         return {form->windowTitle(),
                 memo(),
                 label("lblMapDate")->text(),
@@ -207,13 +217,15 @@ private:
     QDate otherDay_;
 };
 
-void TestApp::initTestCase() {
+void TestApp::initTestCase()
+{
     QVERIFY(dir_.isValid());
     today_ = QDate::currentDate();
     otherDay_ = QDate(today_.year(), today_.month(), today_.day() == 1 ? 2 : 1);
 }
 
-QString TestApp::thisMonthFile() {
+QString TestApp::thisMonthFile()
+{
     const QString file = path(QStringLiteral("month.db"));
     if (!QFile::exists(file)) {
         TrackFile track(file);
@@ -224,7 +236,8 @@ QString TestApp::thisMonthFile() {
     return file;
 }
 
-void TestApp::startState() {
+void TestApp::startState()
+{
     // Declared before the window: a script's answer may still arrive while
     // the page is being destroyed.
     QString text;
@@ -283,7 +296,8 @@ void TestApp::startState() {
     QVERIFY(text.startsWith(QStringLiteral("Drovanta GPS tracks viewer")));
 }
 
-void TestApp::controlsByName_data() {
+void TestApp::controlsByName_data()
+{
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("className");
     QTest::addColumn<QString>("text");
@@ -319,7 +333,8 @@ void TestApp::controlsByName_data() {
     row("WebBrowser", "QWebEngineView", "");
 }
 
-void TestApp::controlsByName() {
+void TestApp::controlsByName()
+{
     QFETCH(QString, name);
     QFETCH(QString, className);
     QFETCH(QString, text);
@@ -337,7 +352,8 @@ void TestApp::controlsByName() {
         QCOMPARE(qobject_cast<QLabel*>(widget)->text(), text);
 }
 
-void TestApp::shutDownRemovesPageFile() {
+void TestApp::shutDownRemovesPageFile()
+{
     QTemporaryDir temp;
     const QByteArray before = qgetenv("TMPDIR");
     qputenv("TMPDIR", QFile::encodeName(temp.path()));
@@ -357,7 +373,8 @@ void TestApp::shutDownRemovesPageFile() {
 }
 
 // The dialogs a user meets, answered from a timer while they run.
-void TestApp::standardDialogs() {
+void TestApp::standardDialogs()
+{
     const TForm1Dialogs dialogs = TForm1Dialogs::standard();
     QStringList seen;
     const auto answer = [&](std::function<void(QWidget*)> look) {
@@ -399,7 +416,8 @@ void TestApp::standardDialogs() {
     QCOMPARE(seen, QStringList{noTrack});
 }
 
-void TestApp::openingSucceeds() {
+void TestApp::openingSucceeds()
+{
     const QString file = thisMonthFile();
     Window w;
     w.open(file);
@@ -469,7 +487,8 @@ void TestApp::openingSucceeds() {
     QCOMPARE(w.memo().count(QStringLiteral("Total:")), 1);
 }
 
-void TestApp::openingFails_data() {
+void TestApp::openingFails_data()
+{
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("reason");
     QTest::newRow("missing") << "missing.db"
@@ -482,7 +501,8 @@ void TestApp::openingFails_data() {
                                      << "no such table: points";
 }
 
-void TestApp::openingFails() {
+void TestApp::openingFails()
+{
     QFETCH(QString, name);
     QFETCH(QString, reason);
     QDir(dir_.path()).mkpath(QStringLiteral("folder.db"));
@@ -526,7 +546,8 @@ void TestApp::openingFails() {
     QVERIFY(w.button("btnExportKml")->isEnabled());
 }
 
-void TestApp::cancelledOpenChangesNothing() {
+void TestApp::cancelledOpenChangesNothing()
+{
     Window w;
     w.open(thisMonthFile());
     const Window::Seen opened = w.seen();
@@ -537,7 +558,8 @@ void TestApp::cancelledOpenChangesNothing() {
     QVERIFY(w.messages.isEmpty());
 }
 
-void TestApp::openedFileButTodayFails_data() {
+void TestApp::openedFileButTodayFails_data()
+{
     QTest::addColumn<QString>("schema");
     QTest::addColumn<QString>("reason");
     QTest::newRow("no stamp column")
@@ -549,7 +571,8 @@ void TestApp::openedFileButTodayFails_data() {
 }
 
 // The file opens and can be browsed even when today cannot be listed or drawn.
-void TestApp::openedFileButTodayFails() {
+void TestApp::openedFileButTodayFails()
+{
     QFETCH(QString, schema);
     QFETCH(QString, reason);
     const QString file = path(QStringLiteral("broken-%1.db").arg(QTest::currentDataTag()));
@@ -587,13 +610,15 @@ void TestApp::openedFileButTodayFails() {
     }
 }
 
-void TestApp::droppedFileOpens_data() {
+void TestApp::droppedFileOpens_data()
+{
     QTest::addColumn<bool>("onMap");
     QTest::newRow("on the left panel") << false;
     QTest::newRow("on the map") << true; // not opened by the browser as a page
 }
 
-void TestApp::droppedFileOpens() {
+void TestApp::droppedFileOpens()
+{
     QFETCH(bool, onMap);
     const QString file = thisMonthFile();
     Window w;
@@ -626,7 +651,8 @@ void TestApp::droppedFileOpens() {
 
 // A real click on another day of the listed month: the handler runs twice
 // (the date changed, the day was clicked) and the month is not listed again.
-void TestApp::clickOnAnotherDay() {
+void TestApp::clickOnAnotherDay()
+{
     Window w;
     w.open(thisMonthFile());
     w.form->show();
@@ -673,7 +699,8 @@ void TestApp::clickOnAnotherDay() {
     QCOMPARE(w.logCountStartingWith(QStringLiteral("Selected month2: ")), 1);
 }
 
-void TestApp::monthOfAnotherYear() {
+void TestApp::monthOfAnotherYear()
+{
     const QString file = path(QStringLiteral("years.db"));
     {
         TrackFile track(file);
@@ -702,7 +729,8 @@ void TestApp::monthOfAnotherYear() {
 
 // The calendar's month button turns the page and takes the day along, cut to
 // the new month's length: one run of the handler.
-void TestApp::monthButtonKeepsTheDay() {
+void TestApp::monthButtonKeepsTheDay()
+{
     Window w;
     w.open(thisMonthFile());
     w.form->show();
@@ -717,7 +745,8 @@ void TestApp::monthButtonKeepsTheDay() {
     QCOMPARE(w.label("lblMapDate")->text(), QStringLiteral("29 February 2024"));
 }
 
-void TestApp::viewSelectedDates_data() {
+void TestApp::viewSelectedDates_data()
+{
     QTest::addColumn<QDate>("from");
     QTest::addColumn<QDate>("to");
     QTest::addColumn<int>("found");
@@ -726,7 +755,8 @@ void TestApp::viewSelectedDates_data() {
     QTest::newRow("From after To") << QDate(2019, 5, 4) << QDate(2019, 5, 3) << 0;
 }
 
-void TestApp::viewSelectedDates() {
+void TestApp::viewSelectedDates()
+{
     QFETCH(QDate, from);
     QFETCH(QDate, to);
     QFETCH(int, found);
@@ -767,7 +797,8 @@ void TestApp::viewSelectedDates() {
         QVERIFY(w.label("lblStats")->text().startsWith(QStringLiteral("Total distance: ")));
 }
 
-void TestApp::toFollowsFrom() {
+void TestApp::toFollowsFrom()
+{
     Window w;
     w.open(thisMonthFile());
     auto* dateFrom = w.get<QDateEdit>("dateFrom");
@@ -787,7 +818,8 @@ void TestApp::toFollowsFrom() {
     QCOMPARE(dateTo->date(), QDate(2019, 5, 1));
 }
 
-void TestApp::regionalSettings_data() {
+void TestApp::regionalSettings_data()
+{
     QTest::addColumn<QLocale>("locale");
     QTest::addColumn<QString>("selfTest");
     QTest::addColumn<QStringList>("days");
@@ -810,7 +842,8 @@ void TestApp::regionalSettings_data() {
         << "Total distance: 0 km, Max speed: 108,00 km/h Avr speed: 81,00 km/h";
 }
 
-void TestApp::regionalSettings() {
+void TestApp::regionalSettings()
+{
     QFETCH(QLocale, locale);
     QFETCH(QString, selfTest);
     QFETCH(QStringList, days);
@@ -835,7 +868,8 @@ void TestApp::regionalSettings() {
     QCOMPARE(w.label("lblStats")->text(), stats);
 }
 
-void TestApp::drawingFailsOnBadRow() {
+void TestApp::drawingFailsOnBadRow()
+{
     const QString file = path(QStringLiteral("badrow.db"));
     {
         TrackFile track(file);
@@ -862,7 +896,8 @@ void TestApp::drawingFailsOnBadRow() {
     QVERIFY(!w.browser()->isHidden());
 }
 
-void TestApp::exportCancelledWritesNothing() {
+void TestApp::exportCancelledWritesNothing()
+{
     Window w;
     w.open(thisMonthFile());
     const auto kmlFiles = [&] {
@@ -885,7 +920,8 @@ void TestApp::exportCancelledWritesNothing() {
     QVERIFY(kmlFiles().isEmpty());
 }
 
-void TestApp::exportWritesTheRange() {
+void TestApp::exportWritesTheRange()
+{
     const QString file = path(QStringLiteral("export.db"));
     {
         TrackFile track(file);
@@ -920,7 +956,8 @@ void TestApp::exportWritesTheRange() {
     QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{QStringLiteral("range.kml")});
 }
 
-void TestApp::exportEmptyRange() {
+void TestApp::exportEmptyRange()
+{
     Window w;
     w.open(thisMonthFile());
     QVERIFY(w.button("btnExportKml")->isEnabled());
@@ -937,7 +974,8 @@ void TestApp::exportEmptyRange() {
     QVERIFY(!w.button("btnExportKml")->isEnabled());
 }
 
-void TestApp::exportUnwritableTarget_data() {
+void TestApp::exportUnwritableTarget_data()
+{
     QTest::addColumn<QString>("target");
     QTest::addColumn<bool>("existing");
     QTest::newRow("missing folder") << "no/such/folder/day.kml" << false;
@@ -947,7 +985,8 @@ void TestApp::exportUnwritableTarget_data() {
     QTest::newRow("no room left while writing") << "full/day.kml" << true;
 }
 
-void TestApp::exportUnwritableTarget() {
+void TestApp::exportUnwritableTarget()
+{
     QFETCH(QString, target);
     QFETCH(bool, existing);
     QTemporaryDir out;
@@ -1015,7 +1054,8 @@ void TestApp::exportUnwritableTarget() {
 // A page of several megabytes reaches the browser whole: every addLine call
 // of it runs. Without a network the page's Leaflet cannot load, so a small
 // stand-in counts the polylines.
-void TestApp::largePageDrawsEverySegment() {
+void TestApp::largePageDrawsEverySegment()
+{
     const QString file = path(QStringLiteral("long.db"));
     {
         TrackFile track(file);
@@ -1074,7 +1114,8 @@ void TestApp::largePageDrawsEverySegment() {
         drawing.segments, 60000);
 }
 
-void TestApp::commandLine_data() {
+void TestApp::commandLine_data()
+{
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("environment");
     QTest::addColumn<bool>("logged");
@@ -1085,7 +1126,8 @@ void TestApp::commandLine_data() {
 
 // drovanta-viewer FILE opens the file; the debug log goes to standard error
 // only when asked for.
-void TestApp::commandLine() {
+void TestApp::commandLine()
+{
     QFETCH(QStringList, arguments);
     QFETCH(QString, environment);
     QFETCH(bool, logged);
@@ -1123,7 +1165,8 @@ void TestApp::commandLine() {
     QVERIFY(ownLines.contains(QStringLiteral("OpenFile: ") + file + QLatin1Char('\n')));
 }
 
-int main(int argc, char* argv[]) {
+int main(int argc, char* argv[])
+{
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     app::registerPageScheme();
     QApplication application(argc, argv);

@@ -22,7 +22,8 @@ struct Run {
     QString err;
 };
 
-Run runCli(const QStringList& args) {
+Run runCli(const QStringList& args)
+{
     QProcess process;
     process.start(qEnvironmentVariable("DROVANTA_CLI"), args);
     Run run;
@@ -34,21 +35,24 @@ Run runCli(const QStringList& args) {
     return run;
 }
 
-QByteArray digest(const QString& path) {
+QByteArray digest(const QString& path)
+{
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
 }
 
-qint64 dayStart(QDate day) {
+qint64 dayStart(QDate day)
+{
     return QDateTime(day, QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch();
 }
 
 // A read-only look into a written file.
 class Reader {
 public:
-    explicit Reader(const QString& path) {
+    explicit Reader(const QString& path)
+    {
         sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, SQLITE_OPEN_READONLY, nullptr);
     }
     ~Reader() { sqlite3_close(db_); }
@@ -56,7 +60,8 @@ public:
     Reader& operator=(const Reader&) = delete;
 
     // Every row of sql, each as its columns' values.
-    QList<QVariantList> rows(const char* sql) {
+    QList<QVariantList> rows(const char* sql)
+    {
         QList<QVariantList> result;
         sqlite3_stmt* stmt = nullptr;
         if (sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr) != SQLITE_OK) {
@@ -86,7 +91,8 @@ public:
         sqlite3_finalize(stmt);
         return result;
     }
-    QVariant value(const char* sql) {
+    QVariant value(const char* sql)
+    {
         const auto r = rows(sql);
         return r.isEmpty() || r[0].isEmpty() ? QVariant() : r[0][0];
     }
@@ -120,7 +126,8 @@ private:
     QString path(const QString& name) const { return dir_.filePath(name); }
     QStringList filesInDir() const { return QDir(dir_.path()).entryList(QDir::Files); }
     // A fresh folder for a test that looks at every file in it.
-    QString freshDir(const QString& name) {
+    QString freshDir(const QString& name)
+    {
         QDir(dir_.path()).mkdir(name);
         return path(name);
     }
@@ -129,7 +136,8 @@ private:
     QString sample_; // --fixes 20000 --end 2024-03-10
 };
 
-void TestDemo::initTestCase() {
+void TestDemo::initTestCase()
+{
     QVERIFY2(!qEnvironmentVariable("DROVANTA_CLI").isEmpty(), "DROVANTA_CLI is not set");
     QVERIFY(dir_.isValid());
     sample_ = path(QStringLiteral("sample.db"));
@@ -138,7 +146,8 @@ void TestDemo::initTestCase() {
     QVERIFY2(run.out.contains(QStringLiteral("20000 fixes")), qPrintable(run.out));
 }
 
-void TestDemo::sameArgumentsSameBytes() {
+void TestDemo::sameArgumentsSameBytes()
+{
     const QString again = path(QStringLiteral("again.db"));
     const Run run = runCli({"demo", again, "--end", "2024-03-10", "--fixes", "20000"});
     QVERIFY2(run.status == 0, qPrintable(run.err));
@@ -150,7 +159,8 @@ void TestDemo::sameArgumentsSameBytes() {
     QVERIFY(digest(other) != digest(sample_));
 }
 
-void TestDemo::phoneAppLayout() {
+void TestDemo::phoneAppLayout()
+{
     Reader db(sample_);
     const auto columns =
         db.rows("SELECT name, type, pk FROM pragma_table_info('points') ORDER BY cid");
@@ -181,7 +191,8 @@ void TestDemo::phoneAppLayout() {
     QCOMPARE(count.out.trimmed(), QStringLiteral("Total: 20000 points"));
 }
 
-void TestDemo::realisticDriving() {
+void TestDemo::realisticDriving()
+{
     Reader db(sample_);
     // ids 1..N in order, stamps rising with them
     QCOMPARE(db.value("SELECT min(id) = 1 AND max(id) = count(*) FROM points").toInt(), 1);
@@ -232,7 +243,8 @@ void TestDemo::realisticDriving() {
     QVERIFY(box[0][2].toInt() >= 0 && box[0][3].toInt() <= 100);
 }
 
-void TestDemo::fixesEndOnTheEndDay() {
+void TestDemo::fixesEndOnTheEndDay()
+{
     Reader db(sample_);
     const QDate end(2024, 3, 10);
     const auto range = db.rows("SELECT min(stamp), max(stamp) FROM points");
@@ -247,7 +259,8 @@ void TestDemo::fixesEndOnTheEndDay() {
     QVERIFY2(days.size() > 250 && days.size() <= 366, qPrintable(QString::number(days.size())));
 }
 
-void TestDemo::endsTodayByDefault() {
+void TestDemo::endsTodayByDefault()
+{
     const QString file = path(QStringLiteral("today.db"));
     const QDate before = QDateTime::currentDateTimeUtc().date();
     const Run run = runCli({"demo", file, "--fixes", "2000"});
@@ -259,7 +272,8 @@ void TestDemo::endsTodayByDefault() {
     QVERIFY2(lastDay == before || lastDay == after, qPrintable(lastDay.toString(Qt::ISODate)));
 }
 
-void TestDemo::fixCount_data() {
+void TestDemo::fixCount_data()
+{
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<qint64>("fixes");
     QTest::newRow("one fix") << QStringList{"--fixes", "1"} << qint64(1);
@@ -267,7 +281,8 @@ void TestDemo::fixCount_data() {
     QTest::newRow("odd count") << QStringList{"--fixes", "12345"} << qint64(12345);
 }
 
-void TestDemo::fixCount() {
+void TestDemo::fixCount()
+{
     QFETCH(QStringList, options);
     QFETCH(qint64, fixes);
     const QString file = path(QStringLiteral("count-%1.db").arg(fixes));
@@ -279,7 +294,8 @@ void TestDemo::fixCount() {
     QVERIFY(db.value("SELECT max(stamp) FROM points").toLongLong() >= dayStart(QDate(2024, 2, 29)));
 }
 
-void TestDemo::roundTheClock() {
+void TestDemo::roundTheClock()
+{
     const QString file = path(QStringLiteral("day.db"));
     const Run run =
         runCli({"demo", file, "--continuous", "--fixes", "86400", "--end", "2025-06-15"});
@@ -293,7 +309,8 @@ void TestDemo::roundTheClock() {
     QCOMPARE(r[0][3].toLongLong(), 86400);
 }
 
-void TestDemo::refusesToOverwrite() {
+void TestDemo::refusesToOverwrite()
+{
     const QString folder = freshDir(QStringLiteral("overwrite"));
     const QString file = folder + QStringLiteral("/mine.db");
     {
@@ -315,7 +332,8 @@ void TestDemo::refusesToOverwrite() {
     QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"mine.db"});
 }
 
-void TestDemo::interruptedRunLeavesNothing() {
+void TestDemo::interruptedRunLeavesNothing()
+{
     const QString folder = freshDir(QStringLiteral("interrupted"));
     const QString file = folder + QStringLiteral("/big.db");
     QProcess process;
@@ -335,7 +353,8 @@ void TestDemo::interruptedRunLeavesNothing() {
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
-void TestDemo::unwritableTarget() {
+void TestDemo::unwritableTarget()
+{
     const QString missingFolder = path(QStringLiteral("no-such-folder/out.db"));
     const Run run = runCli({"demo", missingFolder, "--fixes", "100"});
     QCOMPARE(run.status, 1);
@@ -349,7 +368,8 @@ void TestDemo::unwritableTarget() {
     QVERIFY(QDir(folder).isEmpty());
 }
 
-void TestDemo::wrongUsage_data() {
+void TestDemo::wrongUsage_data()
+{
     QTest::addColumn<QStringList>("args");
     QTest::newRow("no file") << QStringList{"demo"};
     QTest::newRow("two files") << QStringList{"demo", "a.db", "b.db"};
@@ -361,7 +381,8 @@ void TestDemo::wrongUsage_data() {
     QTest::newRow("unknown option") << QStringList{"demo", "x.db", "--speedy"};
 }
 
-void TestDemo::wrongUsage() {
+void TestDemo::wrongUsage()
+{
     QFETCH(QStringList, args);
     const QStringList before = filesInDir();
     QProcess process;

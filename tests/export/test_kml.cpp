@@ -282,12 +282,14 @@ void TestKml::gapLimit()
             track.add(++id, stamp += 1000, 3, latitude + 1, longitude); // far away: ends the pair
         }
     }
-    QCOMPARE(geo::getDistance(latitude + below * dLat, longitude + below * dLon, latitude,
-                              longitude) < 150,
-             true);
-    QCOMPARE(geo::getDistance(latitude + atLimit * dLat, longitude + atLimit * dLon, latitude,
-                              longitude) >= 150,
-             true);
+    QCOMPARE(
+        geo::getDistance(latitude + below * dLat, longitude + below * dLon, latitude, longitude)
+            < 150,
+        true);
+    QCOMPARE(
+        geo::getDistance(latitude + atLimit * dLat, longitude + atLimit * dLon, latitude, longitude)
+            >= 150,
+        true);
     // The start of each pair follows a far fix, so only the very first one is
     // written; the second of each pair is written when it lies within the limit.
     QByteArrayList expected{lineOf(latitude, longitude)};

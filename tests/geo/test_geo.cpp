@@ -2,8 +2,8 @@
 #include "geo/coordinate.h"
 #include "geo/distance.h"
 
-#include <QLocale>
 #include <QList>
+#include <QLocale>
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -54,7 +54,8 @@ void TestGeo::distance_data()
     QTest::addColumn<double>("lat2");
     QTest::addColumn<double>("lon2");
     QTest::addColumn<double>("metres");
-    QTest::newRow("self-test pair") << 55.821604 << 37.603613 << 55.821474 << 37.635702 << 2004.5313646;
+    QTest::newRow("self-test pair")
+        << 55.821604 << 37.603613 << 55.821474 << 37.635702 << 2004.5313646;
     QTest::newRow("one degree on the equator") << 0.0 << 0.0 << 0.0 << 1.0 << 111194.9266;
     QTest::newRow("same point") << 55.75 << 37.6166 << 55.75 << 37.6166 << 0.0;
     QTest::newRow("antipodes on the equator") << 0.0 << 0.0 << 0.0 << 180.0 << 20015086.796;
@@ -77,8 +78,9 @@ void TestGeo::distanceIsSymmetric()
     QCOMPARE(geo::getDistance(0, 0, 0, 0), 0.0);
     QCOMPARE(geo::getDistance(51.5073, -0.1277, 48.8566, 2.3522),
              geo::getDistance(48.8566, 2.3522, 51.5073, -0.1277));
-    QCOMPARE(QLocale::c().toString(geo::getDistance(55.821604, 37.603613, 55.821474, 37.635702), 'f', 2),
-             QStringLiteral("2004.53"));
+    QCOMPARE(
+        QLocale::c().toString(geo::getDistance(55.821604, 37.603613, 55.821474, 37.635702), 'f', 2),
+        QStringLiteral("2004.53"));
 }
 
 void TestGeo::arcTan2_data()

@@ -5,9 +5,9 @@
 
 #include <QProcess>
 
-#include <numeric>
 #include <QTemporaryDir>
 #include <QTest>
+#include <numeric>
 
 using testsupport::TrackFile;
 using testsupport::utcStamp;
@@ -19,7 +19,8 @@ std::vector<qint64> countDayByDay(const store::Database& db, int year, int month
 {
     std::vector<qint64> counts;
     for (int d = 1; d <= QDate(year, month, 1).daysInMonth(); ++d)
-        counts.push_back(db.getSQLCount(store::rangeCountQuery(store::dayRange(QDate(year, month, d)))));
+        counts.push_back(
+            db.getSQLCount(store::rangeCountQuery(store::dayRange(QDate(year, month, d)))));
     return counts;
 }
 
@@ -48,22 +49,24 @@ void TestNav::initTestCase()
 {
     trackPath_ = dir_.filePath(QStringLiteral("month.db"));
     // Untyped stamps, so REAL and TEXT values stay what they were written as.
-    TrackFile track(trackPath_, QStringLiteral("CREATE TABLE points (id INTEGER PRIMARY KEY, battery, stamp, "
-                                               "speedMS, latitude, longitude, altitude)"));
+    TrackFile track(trackPath_,
+                    QStringLiteral("CREATE TABLE points (id INTEGER PRIMARY KEY, battery, stamp, "
+                                   "speedMS, latitude, longitude, altitude)"));
     qint64 id = 0;
     auto at = [&](const QVariant& stamp) {
-        track.insert(QStringLiteral("id, stamp, speedMS, latitude, longitude"), {++id, stamp, 1.0, 50.0, 10.0});
+        track.insert(QStringLiteral("id, stamp, speedMS, latitude, longitude"),
+                     {++id, stamp, 1.0, 50.0, 10.0});
     };
     // December 2020: the edges of days and of the month.
-    at(utcStamp(2020, 12, 1));                           // first instant of the month
-    at(utcStamp(2020, 11, 30, 23, 59, 59, 999));         // last instant before it
-    at(utcStamp(2020, 12, 5, 23, 59, 0));                // a day's last minute
+    at(utcStamp(2020, 12, 1));                   // first instant of the month
+    at(utcStamp(2020, 11, 30, 23, 59, 59, 999)); // last instant before it
+    at(utcStamp(2020, 12, 5, 23, 59, 0));        // a day's last minute
     at(utcStamp(2020, 12, 5, 23, 59, 59, 999));
-    at(utcStamp(2020, 12, 6));                           // next day's midnight
-    at(utcStamp(2020, 12, 31, 23, 59, 59, 999));         // last instant of the month
-    at(utcStamp(2021, 1, 1));                            // first of the next month
-    at(double(utcStamp(2020, 12, 7, 12)) + 0.5);         // a REAL stamp
-    at(QString::number(utcStamp(2020, 12, 8, 12)));      // a TEXT stamp: no day holds it
+    at(utcStamp(2020, 12, 6));                      // next day's midnight
+    at(utcStamp(2020, 12, 31, 23, 59, 59, 999));    // last instant of the month
+    at(utcStamp(2021, 1, 1));                       // first of the next month
+    at(double(utcStamp(2020, 12, 7, 12)) + 0.5);    // a REAL stamp
+    at(QString::number(utcStamp(2020, 12, 8, 12))); // a TEXT stamp: no day holds it
     // February of a leap year, and a month before 1970.
     at(utcStamp(2020, 2, 29, 10));
     at(utcStamp(2020, 3, 1));
@@ -100,16 +103,20 @@ void TestNav::entries_data()
     QTest::addColumn<QDate>("date");
     QTest::addColumn<QStringList>("expected");
     const QLocale english(QLocale::English, QLocale::UnitedStates);
-    QTest::newRow("English")
-        << english << QDate(2020, 12, 5)
-        << QStringList{"1 December, points: 1", "5 December, points: 2", "6 December, points: 1",
-                       "7 December, points: 1", "31 December, points: 1", "Total: 6 points in December 2020"};
-    QTest::newRow("empty month") << english << QDate(2019, 12, 24) << QStringList{"No points in: December 2019"};
+    QTest::newRow("English") << english << QDate(2020, 12, 5)
+                             << QStringList{
+                                    "1 December, points: 1",  "5 December, points: 2",
+                                    "6 December, points: 1",  "7 December, points: 1",
+                                    "31 December, points: 1", "Total: 6 points in December 2020"};
+    QTest::newRow("empty month") << english << QDate(2019, 12, 24)
+                                 << QStringList{"No points in: December 2019"};
     QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany) << QDate(2020, 2, 1)
-                            << QStringList{"29 Februar, points: 1", "Total: 1 points in Februar 2020"};
+                            << QStringList{"29 Februar, points: 1",
+                                           "Total: 1 points in Februar 2020"};
     // Russian declines month names: "of July" after a day, "July" alone.
     QTest::newRow("Russian") << QLocale(QLocale::Russian, QLocale::Russia) << QDate(1969, 7, 1)
-                             << QStringList{"1 июля, points: 1", "20 июля, points: 1", "Total: 2 points in июль 1969"};
+                             << QStringList{"1 июля, points: 1", "20 июля, points: 1",
+                                            "Total: 2 points in июль 1969"};
 }
 
 void TestNav::entries()
@@ -118,7 +125,9 @@ void TestNav::entries()
     QFETCH(QDate, date);
     QFETCH(QStringList, expected);
     const store::Database db = store::Database::open(trackPath_);
-    QCOMPARE(nav::dayListEntries(date, nav::countDaysOfMonth(db, date.year(), date.month()), locale), expected);
+    QCOMPARE(
+        nav::dayListEntries(date, nav::countDaysOfMonth(db, date.year(), date.month()), locale),
+        expected);
 }
 
 void TestNav::labels_data()
@@ -126,7 +135,8 @@ void TestNav::labels_data()
     QTest::addColumn<QLocale>("locale");
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("logLine");
-    QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedStates) << "05 December 2020"
+    QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedStates)
+                             << "05 December 2020"
                              << "Selected month2: 2020, December 05";
     QTest::newRow("French") << QLocale(QLocale::French, QLocale::France) << "05 décembre 2020"
                             << "Selected month2: 2020, décembre 05";
@@ -147,11 +157,17 @@ void TestNav::commandLine_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("out");
     QTest::addColumn<QString>("err");
-    QTest::newRow("a month") << QStringList{"2020-02"} << 0 << "29 February, points: 1\nTotal: 1 points in February 2020\n" << "";
-    QTest::newRow("empty month") << QStringList{"2019-12"} << 0 << "No points in: December 2019\n" << "";
-    QTest::newRow("not a month") << QStringList{"2020-13"} << 2 << "" << "2020-13";
-    QTest::newRow("missing month") << QStringList{} << 2 << "" << "Expected 2";
-    QTest::newRow("missing file") << QStringList{"MISSING", "2020-02"} << 1 << "" << "no such file";
+    QTest::newRow("a month") << QStringList{"2020-02"} << 0
+                             << "29 February, points: 1\nTotal: 1 points in February 2020\n"
+                             << "";
+    QTest::newRow("empty month") << QStringList{"2019-12"} << 0 << "No points in: December 2019\n"
+                                 << "";
+    QTest::newRow("not a month") << QStringList{"2020-13"} << 2 << ""
+                                 << "2020-13";
+    QTest::newRow("missing month") << QStringList{} << 2 << ""
+                                   << "Expected 2";
+    QTest::newRow("missing file") << QStringList{"MISSING", "2020-02"} << 1 << ""
+                                  << "no such file";
 }
 
 void TestNav::commandLine()

@@ -8,7 +8,8 @@
 
 namespace robust {
 
-QList<QVariantList> goodRows() {
+QList<QVariantList> goodRows()
+{
     QList<QVariantList> rows;
     for (int i = 1; i <= 12; ++i)
         rows << QVariantList{
@@ -21,7 +22,8 @@ QList<QVariantList> goodRows() {
 }
 
 void writeTrack(const QString& path, const QList<QVariantList>& rows, const QString& schema,
-                const QStringList& columns) {
+                const QStringList& columns)
+{
     testsupport::TrackFile track(path, schema);
     // One transaction, no syncing: fixtures need no durability.
     track.exec(QStringLiteral("PRAGMA synchronous=OFF"));
@@ -31,13 +33,15 @@ void writeTrack(const QString& path, const QList<QVariantList>& rows, const QStr
     track.exec(QStringLiteral("COMMIT"));
 }
 
-QStringList Job::with(const QString& file) const {
+QStringList Job::with(const QString& file) const
+{
     QStringList out = args;
     out.replaceInStrings(QRegularExpression(QStringLiteral("^FILE$")), file);
     return out;
 }
 
-const QList<Job>& jobs() {
+const QList<Job>& jobs()
+{
     static const QList<Job> all{
         {"count", {"count", "FILE"}, {}, {}},
         {"days", {"days", "FILE", "2021-03"}, {"stamp"}, {}},
@@ -61,7 +65,8 @@ const QList<Job>& jobs() {
     return all;
 }
 
-const Job& job(const QString& name) {
+const Job& job(const QString& name)
+{
     for (const Job& j : jobs()) {
         if (name == QLatin1String(j.name))
             return j;
@@ -69,7 +74,8 @@ const Job& job(const QString& name) {
     throw std::logic_error("no such job");
 }
 
-Run runCli(const QStringList& args, const QString& asUser) {
+Run runCli(const QStringList& args, const QString& asUser)
+{
     const QString cli = qEnvironmentVariable("DROVANTA_CLI");
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -86,8 +92,8 @@ Run runCli(const QStringList& args, const QString& asUser) {
         process.start(QStandardPaths::findExecutable(QStringLiteral("setpriv")),
                       QStringList{QStringLiteral("--reuid=") + asUser,
                                   QStringLiteral("--regid=") + asUser,
-                                  QStringLiteral("--clear-groups"), cli} +
-                          args);
+                                  QStringLiteral("--clear-groups"), cli}
+                          + args);
     }
     Run run;
     if (!process.waitForFinished(120000)) {
@@ -103,7 +109,8 @@ Run runCli(const QStringList& args, const QString& asUser) {
     return run;
 }
 
-bool holdsNonFinite(const QByteArray& text) {
+bool holdsNonFinite(const QByteArray& text)
+{
     static const QRegularExpression word(QStringLiteral("\\b-?(nan|inf|infinity)\\b"),
                                          QRegularExpression::CaseInsensitiveOption);
     return word.match(QString::fromUtf8(text)).hasMatch();

@@ -22,13 +22,15 @@ using testsupport::utcStamp;
 
 namespace {
 
-void writeBytes(const QString& path, const QByteArray& bytes) {
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
-QByteArray randomBytes(qsizetype size, quint32 seed) {
+QByteArray randomBytes(qsizetype size, quint32 seed)
+{
     QRandomGenerator random(seed);
     QByteArray bytes(size, Qt::Uninitialized);
     for (char& c : bytes)
@@ -37,12 +39,14 @@ QByteArray randomBytes(qsizetype size, quint32 seed) {
 }
 
 // A new number for each file name of a data row.
-int nextSerial() {
+int nextSerial()
+{
     static int serial = 0;
     return ++serial;
 }
 
-QString describe(const Run& run) {
+QString describe(const Run& run)
+{
     return QStringLiteral("status %1%2, stderr: %3")
         .arg(run.status)
         .arg(run.crashed ? QStringLiteral(" (crashed)") : QString())
@@ -50,7 +54,8 @@ QString describe(const Run& run) {
 }
 
 // The values the bad-value cases put into one column of one row.
-QList<std::pair<const char*, QVariant>> badValues() {
+QList<std::pair<const char*, QVariant>> badValues()
+{
     return {{"NULL", QVariant()},
             {"empty text", QVariant(QString(""))},
             {"non-numeric text", QVariant(QStringLiteral("abc"))},
@@ -99,7 +104,8 @@ private:
     QHash<QString, QByteArray> good_;
 };
 
-void TestRobustCli::initTestCase() {
+void TestRobustCli::initTestCase()
+{
     QVERIFY2(QFile::exists(qEnvironmentVariable("DROVANTA_CLI")), "DROVANTA_CLI names no program");
     goodPath_ = path(QStringLiteral("good.db"));
     writeTrack(goodPath_, goodRows());
@@ -116,14 +122,16 @@ void TestRobustCli::initTestCase() {
         QByteArray("15 March, points: 12\n16 March, points: 1\nTotal: 13 points in March 2021\n"));
 }
 
-void TestRobustCli::checkGoodFileStillWorks(const Job& job) {
+void TestRobustCli::checkGoodFileStillWorks(const Job& job)
+{
     const Run run = runCli(job.with(goodPath_));
     QVERIFY2(run.status == 0 && !run.crashed, qPrintable(describe(run)));
     QCOMPARE(run.out, goodOutput(job));
 }
 
 QByteArray TestRobustCli::outputOf(const Job& job, const QList<QVariantList>& rows,
-                                   const QString& schema) {
+                                   const QString& schema)
+{
     static int serial = 0;
     const QString file = path(QStringLiteral("twin-%1.db").arg(++serial));
     writeTrack(file, rows, schema);
@@ -133,7 +141,8 @@ QByteArray TestRobustCli::outputOf(const Job& job, const QList<QVariantList>& ro
     return run.out;
 }
 
-void TestRobustCli::wrongUsage_data() {
+void TestRobustCli::wrongUsage_data()
+{
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("message");
@@ -173,7 +182,8 @@ void TestRobustCli::wrongUsage_data() {
 
 // Wrong arguments exit 2 with the usage, empty ranges and unwritable outputs
 // exit 1, and neither touches the track file.
-void TestRobustCli::wrongUsage() {
+void TestRobustCli::wrongUsage()
+{
     QFETCH(QStringList, args);
     QFETCH(int, status);
     QFETCH(QString, message);
@@ -187,7 +197,8 @@ void TestRobustCli::wrongUsage() {
     QVERIFY(!QFileInfo::exists(QStringLiteral("/nonexistent")));
 }
 
-void TestRobustCli::unreadableFiles_data() {
+void TestRobustCli::unreadableFiles_data()
+{
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("jobName");
     QTest::addColumn<QString>("reason");
@@ -205,7 +216,8 @@ void TestRobustCli::unreadableFiles_data() {
     }
 }
 
-void TestRobustCli::unreadableFiles() {
+void TestRobustCli::unreadableFiles()
+{
     QFETCH(QString, kind);
     QFETCH(QString, jobName);
     QFETCH(QString, reason);
@@ -249,8 +261,8 @@ void TestRobustCli::unreadableFiles() {
     QVERIFY2(run.err.contains(file.toUtf8()), qPrintable(describe(run)));
     // The random header case fails in one of SQLite's ways of saying so.
     const bool named =
-        run.err.contains(reason.toUtf8()) ||
-        (kind.contains(QLatin1String("header")) && run.err.contains("file is not a database"));
+        run.err.contains(reason.toUtf8())
+        || (kind.contains(QLatin1String("header")) && run.err.contains("file is not a database"));
     QVERIFY2(named, qPrintable(describe(run)));
     QVERIFY(run.out.isEmpty());
 
@@ -264,7 +276,8 @@ void TestRobustCli::unreadableFiles() {
     checkGoodFileStillWorks(job);
 }
 
-void TestRobustCli::missingColumn_data() {
+void TestRobustCli::missingColumn_data()
+{
     QTest::addColumn<QString>("column");
     QTest::addColumn<QString>("jobName");
     for (const QString& column : trackColumns) {
@@ -273,7 +286,8 @@ void TestRobustCli::missingColumn_data() {
     }
 }
 
-void TestRobustCli::missingColumn() {
+void TestRobustCli::missingColumn()
+{
     QFETCH(QString, column);
     QFETCH(QString, jobName);
     const Job& job = robust::job(jobName);
@@ -303,7 +317,8 @@ void TestRobustCli::missingColumn() {
     checkGoodFileStillWorks(job);
 }
 
-void TestRobustCli::badValue_data() {
+void TestRobustCli::badValue_data()
+{
     QTest::addColumn<QString>("column");
     QTest::addColumn<QVariant>("value");
     QTest::addColumn<QString>("jobName");
@@ -316,7 +331,8 @@ void TestRobustCli::badValue_data() {
     }
 }
 
-void TestRobustCli::badValue() {
+void TestRobustCli::badValue()
+{
     QFETCH(QString, column);
     QFETCH(QVariant, value);
     QFETCH(QString, jobName);
@@ -333,8 +349,8 @@ void TestRobustCli::badValue() {
     const bool number = value.typeId() == QMetaType::LongLong;
     if (job.converts.contains(column) && !number) {
         QVERIFY2(run.status == 1, qPrintable(describe(run)));
-        QVERIFY2(run.err.contains(file.toUtf8()) && run.err.contains("id 7") &&
-                     run.err.contains('"' + column.toUtf8() + '"'),
+        QVERIFY2(run.err.contains(file.toUtf8()) && run.err.contains("id 7")
+                     && run.err.contains('"' + column.toUtf8() + '"'),
                  qPrintable(describe(run)));
         QVERIFY(run.out.isEmpty());
     } else {
@@ -362,7 +378,8 @@ void TestRobustCli::badValue() {
     checkGoodFileStillWorks(job);
 }
 
-void TestRobustCli::stampsAsText_data() {
+void TestRobustCli::stampsAsText_data()
+{
     QTest::addColumn<QString>("stampType");
     QTest::addColumn<QString>("jobName");
     for (const Job& job : jobs()) {
@@ -375,7 +392,8 @@ void TestRobustCli::stampsAsText_data() {
 // are made as text, which orders 13-digit stamps as numbers: the file reads as
 // if they were integers. In an untyped column text never equals a number, so
 // no fix belongs to any day: an empty month, not an error.
-void TestRobustCli::stampsAsText() {
+void TestRobustCli::stampsAsText()
+{
     QFETCH(QString, stampType);
     QFETCH(QString, jobName);
     const Job& job = robust::job(jobName);
@@ -403,7 +421,8 @@ void TestRobustCli::stampsAsText() {
     }
 }
 
-void TestRobustCli::idsWithGapsAndNegativeIds_data() {
+void TestRobustCli::idsWithGapsAndNegativeIds_data()
+{
     QTest::addColumn<QString>("jobName");
     for (const Job& job : jobs())
         QTest::newRow(job.name) << job.name;
@@ -411,7 +430,8 @@ void TestRobustCli::idsWithGapsAndNegativeIds_data() {
 
 // Rows are joined in id order, whatever the ids are: gaps and negative ids
 // give the same documents as the ids 1, 2, 3...
-void TestRobustCli::idsWithGapsAndNegativeIds() {
+void TestRobustCli::idsWithGapsAndNegativeIds()
+{
     QFETCH(QString, jobName);
     const Job& job = robust::job(jobName);
     const QString file = path(QStringLiteral("ids-%1.db").arg(nextSerial()));
@@ -432,7 +452,8 @@ void TestRobustCli::idsWithGapsAndNegativeIds() {
     QCOMPARE(run.out, goodOutput(job));
 }
 
-void TestRobustCli::stampsFarFromToday_data() {
+void TestRobustCli::stampsFarFromToday_data()
+{
     QTest::addColumn<QDate>("day");
     QTest::addColumn<QString>("jobName");
     for (const QDate day : {QDate(1969, 12, 15), QDate(1901, 5, 15), QDate(2100, 12, 15),
@@ -445,7 +466,8 @@ void TestRobustCli::stampsFarFromToday_data() {
 
 // The same fixes moved to a day before 1970 or after 2100 give the same
 // documents on that day, and the month lists them.
-void TestRobustCli::stampsFarFromToday() {
+void TestRobustCli::stampsFarFromToday()
+{
     QFETCH(QDate, day);
     QFETCH(QString, jobName);
     const Job& job = robust::job(jobName);
@@ -470,7 +492,8 @@ void TestRobustCli::stampsFarFromToday() {
     QCOMPARE(run.out, expected);
 }
 
-void TestRobustCli::newestRowsInTheWal_data() {
+void TestRobustCli::newestRowsInTheWal_data()
+{
     QTest::addColumn<QString>("jobName");
     for (const Job& job : jobs())
         QTest::newRow(job.name) << job.name;
@@ -478,7 +501,8 @@ void TestRobustCli::newestRowsInTheWal_data() {
 
 // A file copied while the phone app was writing: its newest rows are still in
 // the -wal file beside it. They count, list, draw and export like the others.
-void TestRobustCli::newestRowsInTheWal() {
+void TestRobustCli::newestRowsInTheWal()
+{
     QFETCH(QString, jobName);
     const Job& job = robust::job(jobName);
     const QString source = path(QStringLiteral("wal-source-%1.db").arg(nextSerial()));
@@ -502,7 +526,8 @@ void TestRobustCli::newestRowsInTheWal() {
     QCOMPARE(run.out, goodOutput(job));
 }
 
-void TestRobustCli::folderTheUserCannotWrite_data() {
+void TestRobustCli::folderTheUserCannotWrite_data()
+{
     QTest::addColumn<QString>("layout");
     QTest::addColumn<QString>("jobName");
     for (const char* layout : {"rollback journal", "WAL with -wal and -shm", "WAL, nothing pending",
@@ -514,7 +539,8 @@ void TestRobustCli::folderTheUserCannotWrite_data() {
 
 // A track file on a medium or in a folder the user may only read. Root
 // writes anywhere, so as root the command runs as the user "nobody".
-void TestRobustCli::folderTheUserCannotWrite() {
+void TestRobustCli::folderTheUserCannotWrite()
+{
     QFETCH(QString, layout);
     QFETCH(QString, jobName);
     QString user;
@@ -528,8 +554,8 @@ void TestRobustCli::folderTheUserCannotWrite() {
     const Job& job = robust::job(jobName);
     QTemporaryDir base;
     QVERIFY(QFile::setPermissions(
-        base.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
-                         QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup));
+        base.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
+                         | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup));
     const QString folder = base.filePath(QStringLiteral("readonly"));
     QVERIFY(QDir().mkpath(folder));
     const QString file = folder + QStringLiteral("/track.db");
@@ -557,9 +583,9 @@ void TestRobustCli::folderTheUserCannotWrite() {
         }
     }
     const QStringList before = QDir(folder).entryList(QDir::Files);
-    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther |
-                                              QFile::ExeOther | QFile::ReadGroup |
-                                              QFile::ExeGroup));
+    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther
+                                              | QFile::ExeOther | QFile::ReadGroup
+                                              | QFile::ExeGroup));
     const Run run = runCli(job.with(file), user);
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QVERIFY2(!run.crashed, qPrintable(describe(run)));
@@ -578,7 +604,8 @@ void TestRobustCli::folderTheUserCannotWrite() {
 // A file renamed over, or deleted, while drovanta-tracks reads it: the job
 // either reads one whole file (the one it opened) or fails with a message
 // naming it, never a mix or a crash.
-void TestRobustCli::fileReplacedWhileRead() {
+void TestRobustCli::fileReplacedWhileRead()
+{
     const QString file = path(QStringLiteral("replaced.db"));
     const QString other = path(QStringLiteral("replacement.db"));
     const auto writeYear = [](const QString& where, double latitude) {
@@ -606,7 +633,8 @@ void TestRobustCli::fileReplacedWhileRead() {
             QVERIFY(QFile::remove(file));
         else
             QVERIFY(::rename(QFile::encodeName(file + QStringLiteral(".new")).constData(),
-                             QFile::encodeName(file).constData()) == 0);
+                             QFile::encodeName(file).constData())
+                    == 0);
         QVERIFY(process.waitForFinished(120000));
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         const QByteArray out = process.readAllStandardOutput();

@@ -24,7 +24,8 @@ const QByteArray keyBegin = "QZXkey", keyEnd = "QZXyek";
 
 // The page with every marked credential cut out; fails the test when one
 // holds anything but letters, digits, "-._~" and %XX escapes.
-QByteArray withoutCredentials(QByteArray page, const QByteArray& begin, const QByteArray& end) {
+QByteArray withoutCredentials(QByteArray page, const QByteArray& begin, const QByteArray& end)
+{
     for (qsizetype at = page.indexOf(begin); at >= 0; at = page.indexOf(begin, at)) {
         const qsizetype to = page.indexOf(end, at + begin.size());
         if (to < 0) {
@@ -33,11 +34,11 @@ QByteArray withoutCredentials(QByteArray page, const QByteArray& begin, const QB
         }
         for (qsizetype i = at + begin.size(); i < to; ++i) {
             const char c = page[i];
-            const bool safe = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                              (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' ||
-                              c == '~';
-            const bool escape = c == '%' && i + 2 < to && std::isxdigit(uchar(page[i + 1])) &&
-                                std::isxdigit(uchar(page[i + 2]));
+            const bool safe = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')
+                              || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_'
+                              || c == '~';
+            const bool escape = c == '%' && i + 2 < to && std::isxdigit(uchar(page[i + 1]))
+                                && std::isxdigit(uchar(page[i + 2]));
             if (!safe && !escape) {
                 qWarning("a credential is not encoded: %s", page.mid(at, 120).constData());
                 return {};
@@ -48,13 +49,15 @@ QByteArray withoutCredentials(QByteArray page, const QByteArray& begin, const QB
     return page;
 }
 
-map::Credentials marked(const QString& token, const QString& key) {
+map::Credentials marked(const QString& token, const QString& key)
+{
     return {QString::fromLatin1(tokenBegin) + token + QString::fromLatin1(tokenEnd),
             QString::fromLatin1(keyBegin) + key + QString::fromLatin1(keyEnd)};
 }
 
 // Every text the credentials enter: the four halves and a drawn page.
-QByteArray everything(const map::Credentials& credentials) {
+QByteArray everything(const map::Credentials& credentials)
+{
     store::FixRows rows;
     for (int i = 0; i < 5; ++i)
         rows.fixes.push_back({10.0 + i, 50 + i * 0.0001, 10});
@@ -70,7 +73,8 @@ QByteArray everything(const map::Credentials& credentials) {
     return all;
 }
 
-QByteArray stripped(const QByteArray& page) {
+QByteArray stripped(const QByteArray& page)
+{
     return withoutCredentials(withoutCredentials(page, tokenBegin, tokenEnd), keyBegin, keyEnd);
 }
 
@@ -90,7 +94,8 @@ private:
     QByteArray plain_;
 };
 
-void TestRobustCredentials::initTestCase() {
+void TestRobustCredentials::initTestCase()
+{
     plain_ = stripped(everything(marked(QStringLiteral("pk.abc"), QStringLiteral("AIzaXYZ"))));
     QVERIFY(plain_.contains("addLine("));
     // Both credentials do reach the page.
@@ -98,7 +103,8 @@ void TestRobustCredentials::initTestCase() {
     QVERIFY(page.contains(tokenBegin + tokenEnd) && page.contains(keyBegin + keyEnd));
 }
 
-void TestRobustCredentials::hostileValues_data() {
+void TestRobustCredentials::hostileValues_data()
+{
     QTest::addColumn<QString>("value");
     QTest::newRow("empty") << "";
     QTest::newRow("quotes") << "a'b\"c`d";
@@ -113,13 +119,15 @@ void TestRobustCredentials::hostileValues_data() {
     QTest::newRow("NUL and controls") << QString::fromLatin1("a\0b\x01\x7f", 5);
 }
 
-void TestRobustCredentials::hostileValues() {
+void TestRobustCredentials::hostileValues()
+{
     QFETCH(QString, value);
     QCOMPARE(stripped(everything(marked(value, value))), plain_);
 }
 
 // Values drawn from the characters that matter, many times over.
-void TestRobustCredentials::randomValues() {
+void TestRobustCredentials::randomValues()
+{
     const QString alphabet =
         QString::fromUtf8("'\"<>&;=?#%/\\{}()[] \t\r\n`$@+:,aZ09-._~é€\U0001F5FA");
     QRandomGenerator random(20211);
@@ -144,7 +152,8 @@ void TestRobustCredentials::randomValues() {
 }
 
 // The same through drovanta-tracks, with the credentials from its environment.
-void TestRobustCredentials::fromTheEnvironment() {
+void TestRobustCredentials::fromTheEnvironment()
+{
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("good.db"));
     robust::writeTrack(file, robust::goodRows());

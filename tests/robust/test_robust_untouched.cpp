@@ -23,7 +23,8 @@ using testsupport::utcStamp;
 
 namespace {
 
-QByteArray digest(const QString& path) {
+QByteArray digest(const QString& path)
+{
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return "(missing)";
@@ -31,7 +32,8 @@ QByteArray digest(const QString& path) {
 }
 
 // Every job of drovanta-tracks over file, writing its files to out.
-QList<QStringList> everyJob(const QString& file, const QString& out) {
+QList<QStringList> everyJob(const QString& file, const QString& out)
+{
     QList<QStringList> all;
     for (const Job& job : jobs())
         all << job.with(file);
@@ -59,7 +61,8 @@ private:
     QTemporaryDir dir_;
 };
 
-QString TestRobustUntouched::makeFile(const QString& layout) {
+QString TestRobustUntouched::makeFile(const QString& layout)
+{
     static int serial = 0;
     const QString folder = dir_.filePath(QStringLiteral("files-%1").arg(++serial));
     QDir().mkpath(folder);
@@ -90,14 +93,16 @@ QString TestRobustUntouched::makeFile(const QString& layout) {
     return file;
 }
 
-void TestRobustUntouched::everyJobLeavesTheBytes_data() {
+void TestRobustUntouched::everyJobLeavesTheBytes_data()
+{
     QTest::addColumn<QString>("layout");
     QTest::newRow("rollback journal") << "rollback journal";
     QTest::newRow("WAL with newest rows in -wal") << "WAL with newest rows in -wal";
     QTest::newRow("WAL, nothing pending") << "WAL, nothing pending";
 }
 
-void TestRobustUntouched::everyJobLeavesTheBytes() {
+void TestRobustUntouched::everyJobLeavesTheBytes()
+{
     QFETCH(QString, layout);
     const QString file = makeFile(layout);
     const QString wal = file + QStringLiteral("-wal");
@@ -131,14 +136,16 @@ void TestRobustUntouched::everyJobLeavesTheBytes() {
     QCOMPARE(created, QStringList());
 }
 
-void TestRobustUntouched::missingPathStaysMissing_data() {
+void TestRobustUntouched::missingPathStaysMissing_data()
+{
     QTest::addColumn<QString>("name");
     QTest::newRow("plain") << "2019.db";
     QTest::newRow("URI-like") << "2019.db?mode=rwc";
     QTest::newRow("in a missing folder") << "gone/2019.db";
 }
 
-void TestRobustUntouched::missingPathStaysMissing() {
+void TestRobustUntouched::missingPathStaysMissing()
+{
     QFETCH(QString, name);
     static int serial = 0;
     const QString folder = dir_.filePath(QStringLiteral("missing-%1").arg(++serial));
@@ -160,13 +167,15 @@ void TestRobustUntouched::missingPathStaysMissing() {
     QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
-void TestRobustUntouched::othersWriteWhileRead_data() {
+void TestRobustUntouched::othersWriteWhileRead_data()
+{
     everyJobLeavesTheBytes_data();
 }
 
 // The viewer takes no lock that outlives a read: while a file is open in
 // it, or while drovanta-tracks reads it, the phone's sync tool can write.
-void TestRobustUntouched::othersWriteWhileRead() {
+void TestRobustUntouched::othersWriteWhileRead()
+{
     QFETCH(QString, layout);
     const QString file = makeFile(layout);
     {

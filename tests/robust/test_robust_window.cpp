@@ -44,7 +44,8 @@ const QString noTrack = QStringLiteral("No track. Please choose another date.");
 
 // The standard rows moved to today (the day an opening draws), the last one
 // to tomorrow.
-QList<QVariantList> todayRows() {
+QList<QVariantList> todayRows()
+{
     const QDate today = QDate::currentDate();
     const qint64 shift = utcStamp(today.year(), today.month(), today.day()) - utcStamp(2021, 3, 15);
     QList<QVariantList> rows = goodRows();
@@ -56,7 +57,8 @@ QList<QVariantList> todayRows() {
 // A window whose dialogs the test answers and whose map counts the lines it
 // is asked to draw (Leaflet itself is not fetched in tests).
 struct Window {
-    Window() {
+    Window()
+    {
         app::setLogSink([this](const QString& line) { log << line; });
         form = std::make_unique<TForm1>(QLocale(QLocale::English, QLocale::UnitedStates));
         form->dialogs.askOpenFileName = [this](QWidget*, const QString&) { return openAnswer; };
@@ -79,11 +81,13 @@ struct Window {
         )"));
         browser()->page()->scripts().insert(fake);
     }
-    ~Window() {
+    ~Window()
+    {
         form.reset();
         app::setLogSink({});
     }
-    template <typename T> T* get(const char* name) const {
+    template <typename T> T* get(const char* name) const
+    {
         T* widget = form->findChild<T*>(QLatin1String(name));
         if (!widget)
             qFatal("no control %s", name);
@@ -94,7 +98,8 @@ struct Window {
     QString stats() const { return get<QLabel>("lblStats")->text(); }
     QString memo() const { return get<QPlainTextEdit>("MemoStats")->toPlainText(); }
 
-    void open(const QString& path) {
+    void open(const QString& path)
+    {
         openAnswer = path;
         get<QPushButton>("btnOpen")->click();
     }
@@ -108,7 +113,8 @@ struct Window {
         int month;
         bool operator==(const Seen&) const = default;
     };
-    Seen seen() const {
+    Seen seen() const
+    {
         QStringList days;
         const auto* list = get<QListWidget>("daysList");
         for (int i = 0; i < list->count(); ++i)
@@ -118,7 +124,8 @@ struct Window {
     }
 
     // The number of polylines the page on screen drew, once it has loaded.
-    int drawnLines() const {
+    int drawnLines() const
+    {
         // Shared with the callback, which may answer after a timeout.
         const auto lines = std::make_shared<int>(-1);
         QElapsedTimer timer;
@@ -145,7 +152,8 @@ struct Window {
 };
 
 // The segments of today's page of a good file, as the window builds it.
-int segmentsOf(const QString& file) {
+int segmentsOf(const QString& file)
+{
     const store::Database db = store::Database::open(file);
     const store::FixRows rows =
         store::fetchFixes(db, store::dayRange(QDate::currentDate()), store::Need::PositionAndSpeed);
@@ -175,14 +183,16 @@ private:
     int goodSegments_ = 0;
 };
 
-void TestRobustWindow::initTestCase() {
+void TestRobustWindow::initTestCase()
+{
     good_ = path(QStringLiteral("good.db"));
     writeTrack(good_, todayRows());
     goodSegments_ = segmentsOf(good_);
     QVERIFY(goodSegments_ > 5);
 }
 
-void TestRobustWindow::checkGoodFileOpensAndDraws(Window& w) {
+void TestRobustWindow::checkGoodFileOpensAndDraws(Window& w)
+{
     const qsizetype messages = w.messages.size();
     // Moving the calendar to today draws today once more, as picking it would.
     const bool moves = w.calendar()->selectedDate() != QDate::currentDate();
@@ -198,7 +208,8 @@ void TestRobustWindow::checkGoodFileOpensAndDraws(Window& w) {
     QCOMPARE(w.drawnLines(), goodSegments_);
 }
 
-void TestRobustWindow::badFiles_data() {
+void TestRobustWindow::badFiles_data()
+{
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("outcome"); // "refused", "opened, today fails" or "opened"
     QTest::addColumn<QString>("reason");
@@ -234,7 +245,8 @@ void TestRobustWindow::badFiles_data() {
                                                     << "";
 }
 
-void TestRobustWindow::badFiles() {
+void TestRobustWindow::badFiles()
+{
     QFETCH(QString, kind);
     QFETCH(QString, outcome);
     QFETCH(QString, reason);
@@ -343,7 +355,8 @@ void TestRobustWindow::badFiles() {
     checkGoodFileOpensAndDraws(w);
 }
 
-void TestRobustWindow::fileReplacedOrDeletedWhileOpen_data() {
+void TestRobustWindow::fileReplacedOrDeletedWhileOpen_data()
+{
     QTest::addColumn<bool>("remove");
     QTest::newRow("replaced") << false;
     QTest::newRow("deleted") << true;
@@ -351,7 +364,8 @@ void TestRobustWindow::fileReplacedOrDeletedWhileOpen_data() {
 
 // The window keeps reading the file it opened (or says it cannot), and
 // opening the path again reads what is there now.
-void TestRobustWindow::fileReplacedOrDeletedWhileOpen() {
+void TestRobustWindow::fileReplacedOrDeletedWhileOpen()
+{
     QFETCH(bool, remove);
     const QString file =
         path(remove ? QStringLiteral("deleted.db") : QStringLiteral("replaced.db"));
@@ -368,7 +382,8 @@ void TestRobustWindow::fileReplacedOrDeletedWhileOpen() {
         QVERIFY(QFile::remove(file));
     else
         QVERIFY(std::rename(QFile::encodeName(replacement).constData(),
-                            QFile::encodeName(file).constData()) == 0);
+                            QFile::encodeName(file).constData())
+                == 0);
 
     w.log.clear();
     w.calendar()->setSelectedDate(QDate::currentDate().addDays(1));
@@ -395,7 +410,8 @@ void TestRobustWindow::fileReplacedOrDeletedWhileOpen() {
 
 // While the window has a file open, the phone's sync tool can still write
 // to it, and the window reads what it wrote.
-void TestRobustWindow::othersWriteWhileOpen() {
+void TestRobustWindow::othersWriteWhileOpen()
+{
     const QString file = path(QStringLiteral("shared.db"));
     writeTrack(file, todayRows());
     Window w;
@@ -415,7 +431,8 @@ void TestRobustWindow::othersWriteWhileOpen() {
     QCOMPARE(w.log.count(QStringLiteral("found: 13 records")), 1);
 }
 
-int main(int argc, char* argv[]) {
+int main(int argc, char* argv[])
+{
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     app::registerPageScheme();
     QApplication application(argc, argv);

@@ -8,8 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTimeZone>
 #include <QTest>
+#include <QTimeZone>
 
 #include <limits>
 
@@ -57,10 +57,12 @@ void TestStore::stamps_data()
 {
     QTest::addColumn<QDateTime>("value");
     QTest::addColumn<qint64>("stamp");
-    QTest::newRow("midnight") << QDateTime(QDate(2020, 11, 16), QTime(0, 0)) << Q_INT64_C(1605484800000);
-    QTest::newRow("last minute") << QDateTime(QDate(2020, 11, 16), QTime(23, 59)) << Q_INT64_C(1605571140000);
-    QTest::newRow("milliseconds dropped") << QDateTime(QDate(2020, 11, 16), QTime(0, 0, 1, 999))
-                                          << Q_INT64_C(1605484801000);
+    QTest::newRow("midnight") << QDateTime(QDate(2020, 11, 16), QTime(0, 0))
+                              << Q_INT64_C(1605484800000);
+    QTest::newRow("last minute") << QDateTime(QDate(2020, 11, 16), QTime(23, 59))
+                                 << Q_INT64_C(1605571140000);
+    QTest::newRow("milliseconds dropped")
+        << QDateTime(QDate(2020, 11, 16), QTime(0, 0, 1, 999)) << Q_INT64_C(1605484801000);
     QTest::newRow("epoch") << QDateTime(QDate(1970, 1, 1), QTime(0, 0)) << Q_INT64_C(0);
     QTest::newRow("before 1970 truncates towards the epoch")
         << QDateTime(QDate(1969, 12, 31), QTime(23, 59, 58, 500)) << Q_INT64_C(-1000);
@@ -82,9 +84,12 @@ void TestStore::ranges()
              (store::StampRange{1605484800000, 1605571200000}));
     QCOMPARE(store::dateRange(QDate(2019, 5, 1), QDate(2019, 5, 3)),
              (store::StampRange{utcStamp(2019, 5, 1), utcStamp(2019, 5, 4)}));
-    QCOMPARE(store::dateRange(QDate(2019, 5, 1), QDate(2019, 5, 1)), store::dayRange(QDate(2019, 5, 1)));
-    QCOMPARE(store::monthRange(2020, 2), (store::StampRange{utcStamp(2020, 2, 1), utcStamp(2020, 3, 1)}));
-    QCOMPARE(store::monthRange(2020, 12), (store::StampRange{utcStamp(2020, 12, 1), utcStamp(2021, 1, 1)}));
+    QCOMPARE(store::dateRange(QDate(2019, 5, 1), QDate(2019, 5, 1)),
+             store::dayRange(QDate(2019, 5, 1)));
+    QCOMPARE(store::monthRange(2020, 2),
+             (store::StampRange{utcStamp(2020, 2, 1), utcStamp(2020, 3, 1)}));
+    QCOMPARE(store::monthRange(2020, 12),
+             (store::StampRange{utcStamp(2020, 12, 1), utcStamp(2021, 1, 1)}));
 }
 
 void TestStore::queryTexts()
@@ -92,17 +97,22 @@ void TestStore::queryTexts()
     const store::StampRange day{1605484800000, 1605571200000};
     QCOMPARE(store::totalCountQuery(), QStringLiteral("SELECT Count(*) FROM points"));
     QCOMPARE(store::rangeCountQuery(day),
-             QStringLiteral("SELECT count(*) FROM points where (stamp >= 1605484800000) AND (stamp < 1605571200000)"));
-    QCOMPARE(store::rangeRowsQuery({-86400000, 0}),
-             QStringLiteral("SELECT * FROM points where (stamp >= -86400000) AND (stamp < 0) ORDER BY id ASC"));
+             QStringLiteral("SELECT count(*) FROM points where (stamp >= 1605484800000) AND (stamp "
+                            "< 1605571200000)"));
+    QCOMPARE(
+        store::rangeRowsQuery({-86400000, 0}),
+        QStringLiteral(
+            "SELECT * FROM points where (stamp >= -86400000) AND (stamp < 0) ORDER BY id ASC"));
 }
 
 void TestStore::openFailures_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("missing") << "missing.db" << "no such file";
-    QTest::newRow("folder") << "folder.db" << "folder";
+    QTest::newRow("missing") << "missing.db"
+                             << "no such file";
+    QTest::newRow("folder") << "folder.db"
+                            << "folder";
 }
 
 void TestStore::openFailures()
@@ -115,7 +125,8 @@ void TestStore::openFailures()
         store::Database::open(path);
         QFAIL("opened");
     } catch (const store::Error& e) {
-        QVERIFY2(e.message().contains(path) && e.message().contains(reason), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(path) && e.message().contains(reason),
+                 qPrintable(e.message()));
     }
     if (name == QLatin1String("missing.db"))
         QVERIFY(!QFile::exists(path));
@@ -145,7 +156,8 @@ void TestStore::notATrackFile()
         db.getSQLCount(store::totalCountQuery());
         QFAIL("counted");
     } catch (const store::Error& e) {
-        QVERIFY2(e.message().contains(path) && e.message().contains(reason), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(path) && e.message().contains(reason),
+                 qPrintable(e.message()));
     }
     QCOMPARE(QFile(path).size(), qint64(content.size()));
 }
@@ -155,15 +167,17 @@ void TestStore::countsWholeDays()
     const QString path = dir_.filePath(QStringLiteral("days.db"));
     {
         TrackFile track(path);
-        track.add(1, utcStamp(2020, 11, 16), 1, 55, 37);                    // midnight: this day
-        track.add(2, utcStamp(2020, 11, 16, 23, 59, 59, 999), 1, 55, 37);   // last minute: this day
-        track.add(3, utcStamp(2020, 11, 17), 1, 55, 37);                    // next midnight: next day
+        track.add(1, utcStamp(2020, 11, 16), 1, 55, 37);                  // midnight: this day
+        track.add(2, utcStamp(2020, 11, 16, 23, 59, 59, 999), 1, 55, 37); // last minute: this day
+        track.add(3, utcStamp(2020, 11, 17), 1, 55, 37);                  // next midnight: next day
         track.add(4, utcStamp(2020, 11, 15, 23, 59, 59, 999), 1, 55, 37);
     }
     const store::Database db = store::Database::open(path);
     QCOMPARE(db.getSQLCount(store::totalCountQuery()), 4);
     QCOMPARE(db.getSQLCount(store::rangeCountQuery(store::dayRange(QDate(2020, 11, 16)))), 2);
-    QCOMPARE(db.getSQLCount(store::rangeCountQuery(store::dateRange(QDate(2020, 11, 15), QDate(2020, 11, 17)))), 4);
+    QCOMPARE(db.getSQLCount(store::rangeCountQuery(
+                 store::dateRange(QDate(2020, 11, 15), QDate(2020, 11, 17)))),
+             4);
 }
 
 void TestStore::fetchesInIdOrder()
@@ -176,8 +190,8 @@ void TestStore::fetchesInIdOrder()
         track.add(3, utcStamp(2020, 1, 2, 9), 3, 53.0, 14.0); // another day
     }
     const store::Database db = store::Database::open(path);
-    const store::FixRows rows = store::fetchFixes(db, store::dayRange(QDate(2020, 1, 1)),
-                                                  store::Need::PositionAndSpeed);
+    const store::FixRows rows =
+        store::fetchFixes(db, store::dayRange(QDate(2020, 1, 1)), store::Need::PositionAndSpeed);
     QCOMPARE(rows.count, 2);
     QVERIFY(!rows.firstBad);
     QCOMPARE(rows.fixes.size(), 2);
@@ -199,10 +213,12 @@ void TestStore::convertsValues_data()
     QTest::newRow("NULL") << "latitude" << QVariant() << refused << "NULL";
     QTest::newRow("empty text") << "latitude" << QVariant(QString("")) << refused << "text";
     QTest::newRow("word") << "longitude" << QVariant(QStringLiteral("north")) << refused << "north";
-    QTest::newRow("text with a tail") << "speedMS" << QVariant(QStringLiteral("12kmh")) << refused << "12kmh";
-    QTest::newRow("infinite real") << "latitude" << QVariant(std::numeric_limits<double>::infinity())
-                                   << refused << "infinite";
-    QTest::newRow("infinite text") << "longitude" << QVariant(QStringLiteral("inf")) << refused << "inf";
+    QTest::newRow("text with a tail")
+        << "speedMS" << QVariant(QStringLiteral("12kmh")) << refused << "12kmh";
+    QTest::newRow("infinite real")
+        << "latitude" << QVariant(std::numeric_limits<double>::infinity()) << refused << "infinite";
+    QTest::newRow("infinite text")
+        << "longitude" << QVariant(QStringLiteral("inf")) << refused << "inf";
     QTest::newRow("blob") << "speedMS" << QVariant(QByteArray("\x01\x02", 2)) << refused << "BLOB";
 }
 
@@ -215,7 +231,8 @@ void TestStore::convertsValues()
     const QString path = dir_.filePath(QStringLiteral("values-%1.db").arg(QTest::currentDataTag()));
     {
         // Untyped columns keep every value exactly as it was written.
-        TrackFile track(path, QStringLiteral("CREATE TABLE points (id, battery, stamp, speedMS, latitude, longitude, altitude)"));
+        TrackFile track(path, QStringLiteral("CREATE TABLE points (id, battery, stamp, speedMS, "
+                                             "latitude, longitude, altitude)"));
         track.add(7, utcStamp(2020, 1, 1, 8), 1, 50, 10);
         track.add(9, utcStamp(2020, 1, 1, 9), 1, 50, 10);
         track.exec(QStringLiteral("UPDATE points SET %1 = NULL WHERE id = 9").arg(column));
@@ -227,14 +244,15 @@ void TestStore::convertsValues()
         track.add(11, utcStamp(2020, 1, 1, 10), 1, 50, 10);
     }
     const store::Database db = store::Database::open(path);
-    const store::FixRows rows = store::fetchFixes(db, store::dayRange(QDate(2020, 1, 1)),
-                                                  store::Need::PositionAndSpeed);
+    const store::FixRows rows =
+        store::fetchFixes(db, store::dayRange(QDate(2020, 1, 1)), store::Need::PositionAndSpeed);
     QCOMPARE(rows.count, 3); // a bad value does not hide the rows after it
     if (!std::isnan(expected)) {
         QVERIFY(!rows.firstBad);
         const store::Fix& fix = rows.fixes[1];
-        const double read = column == QLatin1String("speedMS") ? fix.speedMS
-                            : column == QLatin1String("latitude") ? fix.latitude : fix.longitude;
+        const double read = column == QLatin1String("speedMS")    ? fix.speedMS
+                            : column == QLatin1String("latitude") ? fix.latitude
+                                                                  : fix.longitude;
         QCOMPARE(read, expected);
         return;
     }
@@ -243,7 +261,8 @@ void TestStore::convertsValues()
     QCOMPARE(rows.fixes.size(), 1);
     const QString message = rows.firstBad->message(path);
     QVERIFY2(message.contains(path) && message.contains(QStringLiteral("id 9"))
-                 && message.contains(QLatin1Char('"') + column + QLatin1Char('"')) && message.contains(reason),
+                 && message.contains(QLatin1Char('"') + column + QLatin1Char('"'))
+                 && message.contains(reason),
              qPrintable(message));
 }
 
@@ -251,8 +270,10 @@ void TestStore::positionDoesNotNeedSpeed()
 {
     const QString path = dir_.filePath(QStringLiteral("nospeed.db"));
     {
-        TrackFile track(path, QStringLiteral("CREATE TABLE points (id INTEGER PRIMARY KEY, stamp INTEGER, latitude REAL, longitude REAL)"));
-        track.insert(QStringLiteral("id, stamp, latitude, longitude"), {1, utcStamp(2020, 1, 1, 8), 50.0, 10.0});
+        TrackFile track(path, QStringLiteral("CREATE TABLE points (id INTEGER PRIMARY KEY, stamp "
+                                             "INTEGER, latitude REAL, longitude REAL)"));
+        track.insert(QStringLiteral("id, stamp, latitude, longitude"),
+                     {1, utcStamp(2020, 1, 1, 8), 50.0, 10.0});
     }
     const store::Database db = store::Database::open(path);
     const auto range = store::dayRange(QDate(2020, 1, 1));
@@ -270,7 +291,10 @@ void TestStore::missingColumn()
 {
     const QString path = dir_.filePath(QStringLiteral("nostamp.db"));
     {
-        TrackFile track(path, QStringLiteral("CREATE TABLE points (id INTEGER PRIMARY KEY, latitude REAL, longitude REAL)"));
+        TrackFile track(
+            path,
+            QStringLiteral(
+                "CREATE TABLE points (id INTEGER PRIMARY KEY, latitude REAL, longitude REAL)"));
     }
     const store::Database db = store::Database::open(path);
     try {
@@ -313,7 +337,8 @@ void TestStore::filesStayUntouched()
     {
         const store::Database db = store::Database::open(path);
         QCOMPARE(db.getSQLCount(store::totalCountQuery()), 50);
-        const auto rows = store::fetchFixes(db, store::dayRange(QDate(2021, 3, 1)), store::Need::PositionAndSpeed);
+        const auto rows = store::fetchFixes(db, store::dayRange(QDate(2021, 3, 1)),
+                                            store::Need::PositionAndSpeed);
         QCOMPARE(rows.count, 50);
     }
     QCOMPARE(digest(path), before);

@@ -15,8 +15,8 @@ namespace {
 void check(sqlite3* db, int rc, const QString& what)
 {
     if (rc != SQLITE_OK && rc != SQLITE_DONE)
-        throw std::runtime_error((what + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(db)))
-                                     .toStdString());
+        throw std::runtime_error(
+            (what + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(db))).toStdString());
 }
 } // namespace
 
@@ -33,7 +33,9 @@ TrackFile TrackFile::existing(const QString& path)
 {
     TrackFile track;
     track.path_ = path;
-    check(nullptr, sqlite3_open_v2(path.toUtf8().constData(), &track.db_, SQLITE_OPEN_READWRITE, nullptr), path);
+    check(nullptr,
+          sqlite3_open_v2(path.toUtf8().constData(), &track.db_, SQLITE_OPEN_READWRITE, nullptr),
+          path);
     return track;
 }
 
@@ -43,7 +45,10 @@ TrackFile::TrackFile(TrackFile&& other) noexcept
 {
 }
 
-TrackFile::~TrackFile() { close(); }
+TrackFile::~TrackFile()
+{
+    close();
+}
 
 void TrackFile::close()
 {
@@ -67,7 +72,8 @@ void TrackFile::insert(const QString& columns, const QVariantList& values)
     QStringList marks;
     for (int i = 0; i < values.size(); ++i)
         marks << QStringLiteral("?");
-    const QString sql = QStringLiteral("INSERT INTO points (%1) VALUES (%2)").arg(columns, marks.join(','));
+    const QString sql =
+        QStringLiteral("INSERT INTO points (%1) VALUES (%2)").arg(columns, marks.join(','));
     sqlite3_stmt* stmt = nullptr;
     check(db_, sqlite3_prepare_v2(db_, sql.toUtf8().constData(), -1, &stmt, nullptr), sql);
     for (int i = 0; i < values.size(); ++i) {

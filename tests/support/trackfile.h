@@ -19,7 +19,8 @@ inline const char* const pointsSchema =
 // destructor.
 class TrackFile {
 public:
-    explicit TrackFile(const QString& path, const QString& schema = QString::fromLatin1(pointsSchema));
+    explicit TrackFile(const QString& path,
+                       const QString& schema = QString::fromLatin1(pointsSchema));
     static TrackFile existing(const QString& path);
     ~TrackFile();
     TrackFile(TrackFile&& other) noexcept;
