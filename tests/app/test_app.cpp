@@ -8,6 +8,7 @@
 #include "store/fixes.h"
 #include "store/stamp.h"
 
+#include "fakeleaflet.h"
 #include "trackfile.h"
 
 #include <QAbstractItemView>
@@ -1084,20 +1085,7 @@ void TestApp::largePageDrawsEverySegment()
     int polylines = -1; // before the window, which may answer while it goes
     Window w;
     w.get<QCheckBox>("cbOptimize")->setChecked(false);
-    QWebEngineScript fake;
-    fake.setName(QStringLiteral("fake-leaflet"));
-    fake.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    fake.setWorldId(QWebEngineScript::MainWorld);
-    fake.setSourceCode(QStringLiteral(R"(
-        window.polylines = 0;
-        const anything = new Proxy(function () {}, {
-            get: (target, name) => name === Symbol.toPrimitive ? undefined : anything,
-            apply: () => anything });
-        window.L = new Proxy({}, {
-            get: (target, name) => name !== 'polyline' ? anything
-                : function () { window.polylines++; return anything; } });
-    )"));
-    w.browser()->page()->scripts().insert(fake);
+    w.browser()->page()->scripts().insert(testsupport::countingLeaflet());
     w.form->show();
     QSignalSpy loaded(w.browser()->page(), &QWebEnginePage::loadFinished);
     QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 20000); // the welcome page

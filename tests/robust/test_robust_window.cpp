@@ -3,6 +3,7 @@
 // a file that opens but whose today cannot be drawn can still be browsed,
 // and in every case the next good file opens and its track is drawn.
 
+#include "fakeleaflet.h"
 #include "robust.h"
 
 #include "app/debuglog.h"
@@ -66,20 +67,7 @@ struct Window {
         form->dialogs.showMessage = [this](QWidget*, QMessageBox::Icon, const QString& text) {
             messages << text;
         };
-        QWebEngineScript fake;
-        fake.setName(QStringLiteral("count-polylines"));
-        fake.setInjectionPoint(QWebEngineScript::DocumentCreation);
-        fake.setWorldId(QWebEngineScript::MainWorld);
-        fake.setSourceCode(QStringLiteral(R"(
-            window.polylines = 0;
-            const anything = new Proxy(function () {}, {
-                get: (target, name) => name === Symbol.toPrimitive ? undefined : anything,
-                apply: () => anything });
-            window.L = new Proxy({}, {
-                get: (target, name) => name !== 'polyline' ? anything
-                    : function () { window.polylines++; return anything; } });
-        )"));
-        browser()->page()->scripts().insert(fake);
+        browser()->page()->scripts().insert(testsupport::countingLeaflet());
     }
     ~Window()
     {
