@@ -53,6 +53,20 @@ const QString welcomePage = QStringLiteral(
 // The addresses on the "About" tab: plain text, not links.
 const QString homePage = QStringLiteral("https://drovanta.example");
 const QString channel = QStringLiteral("https://t.me/drovanta_example");
+// Shown over a map page whose script library could not be fetched (no
+// network, or a file that failed its integrity check): otherwise the user
+// sees an empty white area and no hint why. Only the shown page changes,
+// never the page text.
+const QString mapUnavailableScript = QStringLiteral(R"(
+if (typeof L === 'undefined' && !document.getElementById('map-unavailable')) {
+    const note = document.createElement('div');
+    note.id = 'map-unavailable';
+    note.style.cssText = 'position:absolute;top:40%;left:0;right:0;text-align:center;'
+        + 'font:16px sans-serif;color:#3b4a5a';
+    note.textContent = 'The map could not be loaded: its script library was not reached. '
+        + 'Check the network connection and pick the day again.';
+    document.body.appendChild(note);
+})");
 
 template <typename W> W* named(W* widget, const char* name)
 {
@@ -316,6 +330,10 @@ void TForm1::buildControls()
     settings->setFontFamily(QWebEngineSettings::SansSerifFont, QStringLiteral("DejaVu Sans"));
     settings->setFontFamily(QWebEngineSettings::SerifFont, QStringLiteral("DejaVu Serif"));
     WebBrowser->setPage(page);
+    connect(page, &QWebEnginePage::loadFinished, this, [page](bool) {
+        if (page->url().scheme() == QLatin1String(app::pageScheme))
+            page->runJavaScript(mapUnavailableScript);
+    });
     WebBrowser->setContextMenuPolicy(Qt::NoContextMenu);
     WebBrowser->setAcceptDrops(false);
     WebBrowser->installEventFilter(this);

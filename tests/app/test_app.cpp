@@ -35,8 +35,10 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 
 #include <csignal>
@@ -204,6 +206,7 @@ private slots:
     void exportUnwritableTarget_data();
     void exportUnwritableTarget();
     void largePageDrawsEverySegment();
+    void unreachableMapLibraryIsExplained();
 
     void commandLine_data();
     void commandLine();
@@ -1100,6 +1103,32 @@ void TestApp::largePageDrawsEverySegment()
              [&](const QVariant& v) { polylines = v.toInt(); }),
          polylines),
         drawing.segments, 60000);
+}
+
+// Without the script library (no network here, and every outside request
+// refused) the page would stay an empty white area: the window says why.
+void TestApp::unreachableMapLibraryIsExplained()
+{
+    struct RefuseOutside : QWebEngineUrlRequestInterceptor {
+        void interceptRequest(QWebEngineUrlRequestInfo& info) override
+        {
+            if (info.requestUrl().scheme() != QLatin1String(app::pageScheme))
+                info.block(true);
+        }
+    } refuseOutside;
+    bool shown = false; // before the window, which may answer while it goes
+    Window w;
+    w.browser()->page()->profile()->setUrlRequestInterceptor(&refuseOutside);
+    w.form->show();
+    w.open(thisMonthFile());
+    QVERIFY2(w.messages.isEmpty(), qPrintable(w.messages.join('\n')));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (w.browser()->page()->runJavaScript(
+             QStringLiteral("document.getElementById('map-unavailable') !== null"),
+             [&](const QVariant& v) { shown = v.toBool(); }),
+         shown),
+        30000);
+    w.browser()->page()->profile()->setUrlRequestInterceptor(nullptr);
 }
 
 void TestApp::commandLine_data()
