@@ -61,7 +61,7 @@ const QString mapUnavailableScript = QStringLiteral(R"(
 if (typeof L === 'undefined' && !document.getElementById('map-unavailable')) {
     const note = document.createElement('div');
     note.id = 'map-unavailable';
-    note.style.cssText = 'position:absolute;top:40%;left:0;right:0;text-align:center;'
+    note.style.cssText = 'position:absolute;top:40%;left:0;right:0;text-align:center;padding:0 24px;'
         + 'font:16px sans-serif;color:#3b4a5a';
     note.textContent = 'The map could not be loaded: its script library was not reached. '
         + 'Check the network connection and pick the day again.';
