@@ -6,8 +6,8 @@
 #include "export/kml.h"
 #include "export/savefile.h"
 #include "geo/distance.h"
+#include "map/range.h"
 #include "nav/month.h"
-#include "store/fixes.h"
 #include "store/stamp.h"
 
 #include <QCalendarWidget>
@@ -570,26 +570,27 @@ void TForm1::dateToChange()
 
 void TForm1::showTrackonMap(qint64 dateFrom, qint64 dateTo)
 {
-    const store::StampRange range{dateFrom, dateTo};
-    toLog(store::rangeRowsQuery(range));
-    const store::FixRows rows = store::fetchFixes(db_, range, store::Need::PositionAndSpeed);
-    toLog(QStringLiteral("found: %1 records").arg(rows.count));
-    toMemo(QStringLiteral("found: %1 points").arg(rows.count));
-    if (rows.count == 0) {
-        btnExportKml->setEnabled(false);
-        WebBrowser->hide();
-        WebBrowser->setUrl(QUrl(QStringLiteral("about:blank")));
-        // The figures of the range before would read as this range's.
-        lblStats->setText(noTrack);
-        return;
-    }
-    btnExportKml->setEnabled(true);
-    WebBrowser->show();
     const map::DrawOptions options{cbOneColor->isChecked(), cbOptimize->isChecked()};
-    const map::Drawing drawing =
-        map::drawTrack(rows, options, credentials_, [this](const QString& line) { toLog(line); });
-    loadPage(drawing.html);
-    lblStats->setText(map::statsLabel(drawing.stats, locale_));
+    // The rows are drawn as they are read, not held: the controls learn the
+    // row count before the page is finished, as a bad row must find them.
+    const auto found = [this](qsizetype rows) {
+        toMemo(QStringLiteral("found: %1 points").arg(rows));
+        const bool track = rows > 0;
+        btnExportKml->setEnabled(track);
+        WebBrowser->setVisible(track);
+        if (!track) {
+            WebBrowser->setUrl(QUrl(QStringLiteral("about:blank")));
+            // The figures of the range before would read as this range's.
+            lblStats->setText(noTrack);
+        }
+    };
+    const std::optional<map::Drawing> drawing = map::drawRange(
+        db_, {dateFrom, dateTo}, options, credentials_,
+        [this](const QString& line) { toLog(line); }, found);
+    if (!drawing)
+        return;
+    loadPage(drawing->html);
+    lblStats->setText(map::statsLabel(drawing->stats, locale_));
 }
 
 void TForm1::loadPage(const QByteArray& html)
