@@ -1,7 +1,7 @@
 #include "export/kml.h"
 
-#include "export/linewriter.h"
 #include "geo/coordinate.h"
+#include "geo/gap.h"
 #include "store/fixes.h"
 
 #include <sqlite3.h>
@@ -168,7 +168,7 @@ Document buildDocument(const store::Database& db, store::StampRange range, const
         // A fix enters the line only when it lies closer than 150 m to the fix
         // before it; the first has none before it and is always written.
         if (first
-            || detail::withinGap(fix.latitude, fix.longitude, previous.latitude,
+            || geo::withinGap(fix.latitude, fix.longitude, previous.latitude,
                                  previous.longitude)) {
             char* end = writeCoordinates(out.room(maxLineChars), fix.latitude, fix.longitude);
             *end++ = '\r';

@@ -3,6 +3,7 @@
 #include "geo/color.h"
 #include "geo/coordinate.h"
 #include "geo/distance.h"
+#include "geo/gap.h"
 #include "map/walk.h"
 
 #include <algorithm>
@@ -15,8 +16,6 @@ namespace map {
 
 namespace {
 
-// Below this distance in metres two consecutive fixes are joined by a segment.
-constexpr double gapLimit = 150.0;
 // Results of more rows than this are thinned when the option is on.
 constexpr qsizetype thinningFrom = 1000;
 // An addLine line of ordinary coordinates is about 90 bytes.
@@ -96,7 +95,7 @@ void Walk::step(const store::Fix& fix, double distance, bool first)
         averageLongitude_ = anchorLongitude_ = fix.longitude;
         averageSpeed_ = fix.speedMS;
     } else {
-        if (distance < gapLimit) {
+        if (distance < geo::gapMetres) {
             if (counter_ == 0) {
                 // From the current fix back to the one before, in the current speed's colour.
                 appendLineHTML(drawing_.html, fix.latitude, fix.longitude, lastLatitude_,

@@ -1,5 +1,4 @@
 #include "export/kml.h"
-#include "export/linewriter.h"
 #include "geo/coordinate.h"
 #include "geo/distance.h"
 #include "store/database.h"
@@ -7,7 +6,6 @@
 #include "trackfile.h"
 
 #include <QLocale>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -100,7 +98,6 @@ private slots:
     void unusedColumnsMayBeEmpty();
     void missingPositionColumn();
     void fileName();
-    void plainlyCloseMatchesDistance();
 
 private:
     QString newPath(const char* name) { return dir_.filePath(QString::fromLatin1(name)); }
@@ -444,35 +441,6 @@ void TestKml::fileName()
     const QString name = kml::defaultFileName(QDate(2020, 11, 16));
     QLocale::setDefault(saved);
     QCOMPARE(name, QStringLiteral("2020-11-16-drovanta.kml"));
-}
-
-void TestKml::plainlyCloseMatchesDistance()
-{
-    QRandomGenerator random(150);
-    int near = 0;
-    for (int i = 0; i < 400000; ++i) {
-        const double latitude = random.bounded(180.0) - 90;
-        const double longitude = random.bounded(360.0) - 180;
-        // Hops of up to 300 m in any direction, most of them near the limit.
-        const double metres = i % 2 ? 140 + random.bounded(20.0) : random.bounded(300.0);
-        const double bearing = random.bounded(2 * 3.141592653589793);
-        const double dLat = metres * std::cos(bearing) / metresPerDegree;
-        const double cosLat = std::max(std::cos(latitude * 3.141592653589793 / 180), 1e-6);
-        const double dLon = metres * std::sin(bearing) / metresPerDegree / cosLat;
-        const double lat2 = std::clamp(latitude + dLat, -90.0, 90.0);
-        double lon2 = longitude + std::clamp(dLon, -1.0, 1.0);
-        if (lon2 > 180) // across the antimeridian, as a phone would store it
-            lon2 -= 360;
-        const bool expected = geo::getDistance(lat2, lon2, latitude, longitude) < 150;
-        near += expected;
-        if (kml::detail::withinGap(lat2, lon2, latitude, longitude) != expected)
-            QFAIL(qPrintable(QStringLiteral("(%1, %2) to (%3, %4)")
-                                 .arg(latitude, 0, 'g', 17)
-                                 .arg(longitude, 0, 'g', 17)
-                                 .arg(lat2, 0, 'g', 17)
-                                 .arg(lon2, 0, 'g', 17)));
-    }
-    QVERIFY(near > 100000);
 }
 
 QTEST_GUILESS_MAIN(TestKml)

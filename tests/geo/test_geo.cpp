@@ -1,6 +1,7 @@
 #include "geo/color.h"
 #include "geo/coordinate.h"
 #include "geo/distance.h"
+#include "geo/gap.h"
 
 #include <QList>
 #include <QLocale>
@@ -9,6 +10,7 @@
 
 #include <bit>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -26,6 +28,9 @@ QString genericText(double num)
     return QString::fromLatin1(buffer, geo::appendCoordinateGeneric(buffer, num) - buffer);
 }
 
+// Metres of one degree along a meridian on the sphere of 6371 km.
+constexpr double metresPerDegree = 6371000 * 3.141592653589793 / 180;
+
 } // namespace
 
 class TestGeo : public QObject {
@@ -35,6 +40,7 @@ private slots:
     void distance_data();
     void distance();
     void distanceIsSymmetric();
+    void gapMatchesDistance();
     void arcTan2_data();
     void arcTan2();
     void sign_data();
@@ -81,6 +87,35 @@ void TestGeo::distanceIsSymmetric()
     QCOMPARE(
         QLocale::c().toString(geo::getDistance(55.821604, 37.603613, 55.821474, 37.635702), 'f', 2),
         QStringLiteral("2004.53"));
+}
+
+void TestGeo::gapMatchesDistance()
+{
+    QRandomGenerator random(150);
+    int near = 0;
+    for (int i = 0; i < 400000; ++i) {
+        const double latitude = random.bounded(180.0) - 90;
+        const double longitude = random.bounded(360.0) - 180;
+        // Hops of up to 300 m in any direction, most of them near the limit.
+        const double metres = i % 2 ? 140 + random.bounded(20.0) : random.bounded(300.0);
+        const double bearing = random.bounded(2 * 3.141592653589793);
+        const double dLat = metres * std::cos(bearing) / metresPerDegree;
+        const double cosLat = std::max(std::cos(latitude * 3.141592653589793 / 180), 1e-6);
+        const double dLon = metres * std::sin(bearing) / metresPerDegree / cosLat;
+        const double lat2 = std::clamp(latitude + dLat, -90.0, 90.0);
+        double lon2 = longitude + std::clamp(dLon, -1.0, 1.0);
+        if (lon2 > 180) // across the antimeridian, as a phone would store it
+            lon2 -= 360;
+        const bool expected = geo::getDistance(lat2, lon2, latitude, longitude) < geo::gapMetres;
+        near += expected;
+        if (geo::withinGap(lat2, lon2, latitude, longitude) != expected)
+            QFAIL(qPrintable(QStringLiteral("(%1, %2) to (%3, %4)")
+                                 .arg(latitude, 0, 'g', 17)
+                                 .arg(longitude, 0, 'g', 17)
+                                 .arg(lat2, 0, 'g', 17)
+                                 .arg(lon2, 0, 'g', 17)));
+    }
+    QVERIFY(near > 100000);
 }
 
 void TestGeo::arcTan2_data()

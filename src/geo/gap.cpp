@@ -1,8 +1,8 @@
-#include "export/linewriter.h"
+#include "geo/gap.h"
 
 #include "geo/distance.h"
 
-namespace kml::detail {
+namespace geo {
 
 namespace {
 
@@ -24,7 +24,7 @@ bool withinGap(double lat, double lon, double prevLat, double prevLon)
     const double dLon = lon - prevLon;
     if (dLat * dLat + dLon * dLon < plainlyClose)
         return true;
-    return geo::getDistance(lat, lon, prevLat, prevLon) < gapMetres;
+    return getDistance(lat, lon, prevLat, prevLon) < gapMetres;
 }
 
-} // namespace kml::detail
+} // namespace geo
