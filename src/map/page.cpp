@@ -4,11 +4,11 @@
 #include "geo/coordinate.h"
 #include "geo/distance.h"
 #include "geo/gap.h"
+#include "map/thinning.h"
 #include "map/walk.h"
 
 #include <algorithm>
 #include <charconv>
-#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -16,8 +16,6 @@ namespace map {
 
 namespace {
 
-// Results of more rows than this are thinned when the option is on.
-constexpr qsizetype thinningFrom = 1000;
 // An addLine line of ordinary coordinates is about 90 bytes.
 constexpr qsizetype lineBytesGuess = 96;
 
@@ -29,23 +27,6 @@ char* put(char* out, const char* text)
 }
 
 } // namespace
-
-int getOptimizeCounter(int totalRecords)
-{
-    if (totalRecords > 500000)
-        return 200;
-    if (totalRecords > 300000)
-        return 150;
-    if (totalRecords > 200000)
-        return 100;
-    if (totalRecords > 100000)
-        return 50;
-    if (totalRecords > 50000)
-        return 20;
-    if (totalRecords > 20000)
-        return 10;
-    return 5;
-}
 
 void appendLineHTML(QByteArray& page, double lat1, double lon1, double lat2, double lon2,
                     double speed, bool oneColor)
@@ -151,23 +132,11 @@ Drawing Walk::finish(const QByteArray& end) &&
     return std::move(drawing_);
 }
 
-int thinningCounter(qsizetype rows, const DrawOptions& options)
-{
-    if (!options.optimize || rows <= thinningFrom)
-        return 0;
-    return getOptimizeCounter(int(std::min<qsizetype>(rows, INT_MAX)));
-}
-
-qsizetype expectedLines(qsizetype rows, int counter)
-{
-    return counter ? rows / (counter + 1) : rows;
-}
-
 Drawing drawTrack(const store::FixRows& rows, const DrawOptions& options,
                   const Credentials& credentials, const Log& log)
 {
     const qsizetype total = rows.count;
-    const int counter = thinningCounter(total, options);
+    const int counter = thinningCounter(total, options.optimize);
     Walk walk(options, counter, getTemplateBegin(credentials).toUtf8(),
               expectedLines(total, counter));
     log(QStringLiteral("Build points: ") + QString::number(total));

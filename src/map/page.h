@@ -32,9 +32,6 @@ QString getTemplateGoogle(bool isStart, const Credentials& credentials);
 QString getTemplateBegin(const Credentials& credentials);
 QString getTemplateEnd(const Credentials& credentials);
 
-// Rows folded into one thinned segment, by the size of the result.
-int getOptimizeCounter(int totalRecords);
-
 // One page line calling addLine(lat1, lon1, lat2, lon2, "color").
 QString buildLineHTML(double lat1, double lon1, double lat2, double lon2, double speed,
                       bool oneColor);

@@ -1,6 +1,7 @@
 #include "map/range.h"
 
 #include "geo/distance.h"
+#include "map/thinning.h"
 #include "map/walk.h"
 #include "store/fixes.h"
 
@@ -26,21 +27,19 @@ std::optional<Drawing> drawRange(const store::Database& db, store::StampRange ra
     log(store::rangeRowsQuery(range));
     store::FixCursor cursor(db, range, store::Need::PositionAndSpeed);
 
-    // The row count bands of the counters, smallest first: at 1000 rows and
-    // below nothing is thinned, then one band per counter.
+    // One walk per thinning band, smallest band first; without thinning one
+    // walk takes every row.
     const QByteArray begin = getTemplateBegin(credentials).toUtf8();
-    constexpr qsizetype unlimited = std::numeric_limits<qsizetype>::max();
     std::vector<Candidate> candidates;
     if (options.optimize) {
-        const qsizetype bandEnds[] = {1000,   20000,  50000,  100000,
-                                      200000, 300000, 500000, unlimited};
-        for (const qsizetype maxRows : bandEnds) {
-            const int counter = thinningCounter(maxRows, options);
-            const qsizetype lines = expectedLines(std::min<qsizetype>(maxRows, 1 << 20), counter);
-            candidates.push_back({maxRows, Walk(options, counter, begin, lines)});
+        for (const ThinningBand& band : thinningBands) {
+            const qsizetype lines =
+                expectedLines(std::min<qsizetype>(band.maxRows, 1 << 20), band.counter);
+            candidates.push_back({band.maxRows, Walk(options, band.counter, begin, lines)});
         }
     } else {
-        candidates.push_back({unlimited, Walk(options, 0, begin, 1 << 12)});
+        candidates.push_back(
+            {std::numeric_limits<qsizetype>::max(), Walk(options, 0, begin, 1 << 12)});
     }
 
     size_t live = 0; // candidates before this one are out of the race

@@ -45,10 +45,4 @@ private:
     Drawing drawing_;
 };
 
-// The optimization counter a result of rows rows is drawn with, 0 when it
-// is not thinned.
-int thinningCounter(qsizetype rows, const DrawOptions& options);
-// About how many segments such a result puts into the page.
-qsizetype expectedLines(qsizetype rows, int counter);
-
 } // namespace map

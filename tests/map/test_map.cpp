@@ -2,6 +2,7 @@
 #include "geo/distance.h"
 #include "map/page.h"
 #include "map/range.h"
+#include "map/thinning.h"
 #include "store/fixes.h"
 
 #include "trackfile.h"
