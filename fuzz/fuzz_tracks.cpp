@@ -350,7 +350,7 @@ void run(Input& in)
     if (!writeTable(in, day))
         return;
 
-    const map::Log quiet = [](const QString&) {};
+    const geo::Log quiet = [](const QString&) {};
     const store::Database db = store::Database::open(Scratch::instance().path());
 
     try {

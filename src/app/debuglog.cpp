@@ -1,43 +1,36 @@
 #include "app/debuglog.h"
 
-#include <cstdio>
 #include <utility>
 
 namespace app {
 
 namespace {
-LogSink& sink()
+geo::Log& sink()
 {
-    static LogSink current;
+    static geo::Log current;
     return current;
 }
 } // namespace
 
-void setLogSink(LogSink newSink)
+void setLogSink(geo::Log newSink)
 {
     sink() = std::move(newSink);
 }
 
 void writeLog(const QString& text)
 {
-    if (const LogSink& current = sink())
+    if (const geo::Log& current = sink())
         current(text);
 }
 
-LogSink standardErrorSink()
+geo::Log standardErrorSink()
 {
-    return [](const QString& text) {
-        // Written as bytes, never used as a format: a "%" passes unchanged.
-        const QByteArray line = text.toLocal8Bit() + '\n';
-        std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
-        std::fflush(stderr);
-    };
+    return geo::writeStandardError;
 }
 
 bool debugRequested(const QStringList& arguments)
 {
-    return arguments.contains(QStringLiteral("--debug"))
-           || qEnvironmentVariable("DROVANTA_DEBUG") == QLatin1String("1");
+    return arguments.contains(QStringLiteral("--debug")) || geo::debugFromEnvironment();
 }
 
 } // namespace app

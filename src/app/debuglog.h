@@ -1,23 +1,19 @@
 #pragma once
 
-#include <QString>
-#include <QStringList>
+#include "geo/log.h"
 
-#include <functional>
+#include <QStringList>
 
 namespace app {
 
-// Where the window's debug-log messages go: one call per message, the text
-// unchanged. An empty sink drops them.
-using LogSink = std::function<void(const QString&)>;
-
-void setLogSink(LogSink sink);
+// Where the window's debug-log messages go; empty (the default) drops them.
+void setLogSink(geo::Log sink);
 void writeLog(const QString& text);
 
 // Each message on its own line of standard error.
-LogSink standardErrorSink();
+geo::Log standardErrorSink();
 
-// --debug among the arguments, or DROVANTA_DEBUG=1 in the environment.
+// --debug among the arguments, or the environment asking for the log.
 bool debugRequested(const QStringList& arguments);
 
 } // namespace app

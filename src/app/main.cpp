@@ -41,7 +41,7 @@
 namespace {
 
 const QString caption = QStringLiteral("Drovanta GPS tracks viewer 1.1");
-const QString noTrack = QStringLiteral("No track. Please choose another date.");
+const QString noTrack = QString::fromLatin1(map::noTrack);
 
 // Shown until the first track is drawn.
 const QString welcomePage = QStringLiteral(

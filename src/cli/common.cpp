@@ -1,6 +1,7 @@
 #include "cli/common.h"
 
 #include "export/savefile.h"
+#include "geo/log.h"
 #include "store/database.h"
 
 #include <cstdio>
@@ -9,18 +10,12 @@ namespace cli {
 
 namespace {
 bool debugEnabled = false;
-
-void printError(const QString& text)
-{
-    const QByteArray bytes = text.toLocal8Bit() + '\n';
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
-}
 } // namespace
 
 void toLog(const QString& text)
 {
     if (debugEnabled)
-        printError(text);
+        geo::writeStandardError(text);
 }
 
 int runCommand(QCommandLineParser& parser, const QStringList& args,
@@ -30,23 +25,22 @@ int runCommand(QCommandLineParser& parser, const QStringList& args,
     parser.addOption(
         {QStringLiteral("debug"), QStringLiteral("Write the debug log to standard error.")});
     if (!parser.parse(args)) {
-        printError(parser.errorText() + QLatin1Char('\n') + parser.helpText());
+        geo::writeStandardError(parser.errorText() + QLatin1Char('\n') + parser.helpText());
         return WrongUsage;
     }
     if (parser.isSet(QStringLiteral("help"))) {
         std::fputs(parser.helpText().toLocal8Bit().constData(), stdout);
         return Done;
     }
-    debugEnabled = parser.isSet(QStringLiteral("debug"))
-                   || qEnvironmentVariableIntValue("DROVANTA_DEBUG") == 1;
+    debugEnabled = parser.isSet(QStringLiteral("debug")) || geo::debugFromEnvironment();
     try {
         body();
         return Done;
     } catch (const UsageError& e) {
-        printError(QString::fromUtf8(e.what()) + QLatin1Char('\n') + parser.helpText());
+        geo::writeStandardError(QString::fromUtf8(e.what()) + QLatin1Char('\n') + parser.helpText());
         return WrongUsage;
     } catch (const std::exception& e) {
-        printError(QString::fromUtf8(e.what()));
+        geo::writeStandardError(QString::fromUtf8(e.what()));
         return Failed;
     }
 }

@@ -2,6 +2,7 @@
 #include "cli/common.h"
 
 #include "export/kml.h"
+#include "map/range.h"
 #include "store/database.h"
 
 namespace cli {
@@ -25,7 +26,7 @@ int runKml(const QStringList& args)
         toLog(store::rangeRowsQuery(range));
         const kml::Document document = kml::buildDocument(db, range, toLog);
         if (document.rows == 0)
-            throw Failure(QStringLiteral("No track. Please choose another date."));
+            throw Failure(QString::fromLatin1(map::noTrack));
         writeOutput(parser, document.bytes);
     });
 }

@@ -5,10 +5,6 @@
 
 namespace cli {
 
-namespace {
-const char noTrack[] = "No track. Please choose another date.";
-}
-
 // The options the window's check boxes give, shared with the stats command.
 void addDrawOptions(QCommandLineParser& parser)
 {
@@ -32,7 +28,7 @@ map::Drawing drawFromArguments(const QCommandLineParser& parser)
     std::optional<map::Drawing> drawing =
         map::drawRange(db, range, options, map::Credentials::load(), toLog);
     if (!drawing)
-        throw Failure(QString::fromLatin1(noTrack));
+        throw Failure(QString::fromLatin1(map::noTrack));
     return std::move(*drawing);
 }
 

@@ -4,8 +4,6 @@
 #include "geo/gap.h"
 #include "store/fixes.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 
 namespace kml {
@@ -90,54 +88,6 @@ private:
     qsizetype used_ = 0;
 };
 
-// The export reads its rows once, front to back, while the whole document grows
-// in memory. A memory-mapped track file would add its own size (hundreds of MB
-// for a year) to the resident memory for no gain in speed, since every page is
-// read once either way; so the connection reads without the map meanwhile and
-// gets its setting back afterwards. Both are connection settings only: the
-// file itself is never written.
-class WithoutMemoryMap {
-public:
-    explicit WithoutMemoryMap(const store::Database& db)
-        : db_(db)
-    {
-        try {
-            store::Statement current = db_.prepare(QStringLiteral("PRAGMA mmap_size"));
-            if (!current.step())
-                return;
-            previous_ = sqlite3_column_int64(current.handle(), 0);
-            if (previous_ > 0)
-                run(QStringLiteral("PRAGMA mmap_size=0"));
-        } catch (const store::Error&) {
-            // Not readable as a database: the query that follows says so.
-            previous_ = 0;
-        }
-    }
-    ~WithoutMemoryMap()
-    {
-        if (previous_ <= 0)
-            return;
-        try {
-            run(QStringLiteral("PRAGMA mmap_size=%1").arg(previous_));
-        } catch (const store::Error&) {
-            // Only a loss of speed for later reads, never of data.
-        }
-    }
-    WithoutMemoryMap(const WithoutMemoryMap&) = delete;
-    WithoutMemoryMap& operator=(const WithoutMemoryMap&) = delete;
-
-private:
-    void run(const QString& sql) const
-    {
-        store::Statement statement = db_.prepare(sql);
-        while (statement.step()) {
-        }
-    }
-
-    const store::Database& db_;
-    qint64 previous_ = 0;
-};
-
 } // namespace
 
 QString buildLineKML(double lat1, double lon1)
@@ -147,9 +97,10 @@ QString buildLineKML(double lat1, double lon1)
     return QString::fromLatin1(line, end - line);
 }
 
-Document buildDocument(const store::Database& db, store::StampRange range, const Log& log)
+Document buildDocument(const store::Database& db, store::StampRange range, const geo::Log& log)
 {
-    const WithoutMemoryMap unmapped(db);
+    // One pass front to back while the whole document grows in memory.
+    const store::WithoutMemoryMap unmapped(db);
     store::FixCursor cursor(db, range, store::Need::Position);
     Document document;
     Buffer out(document.bytes);

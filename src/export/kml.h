@@ -1,13 +1,12 @@
 #pragma once
 
+#include "geo/log.h"
 #include "store/database.h"
 #include "store/stamp.h"
 
 #include <QByteArray>
 #include <QDate>
 #include <QString>
-
-#include <functional>
 
 namespace kml {
 
@@ -19,13 +18,11 @@ struct Document {
     qsizetype rows = 0;
 };
 
-using Log = std::function<void(const QString&)>;
-
 // Reads the range and builds the document: the first fix, then every fix
 // closer than 150 m to the one before it. Writes "found: N records" to log
 // once the rows are counted. Throws store::Error naming the row's id and
 // the column when a latitude or longitude does not convert.
-Document buildDocument(const store::Database& db, store::StampRange range, const Log& log);
+Document buildDocument(const store::Database& db, store::StampRange range, const geo::Log& log);
 
 // "yyyy-MM-dd-drovanta.kml" of the calendar's date.
 QString defaultFileName(QDate calendarDate);

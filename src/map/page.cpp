@@ -133,7 +133,7 @@ Drawing Walk::finish(const QByteArray& end) &&
 }
 
 Drawing drawTrack(const store::FixRows& rows, const DrawOptions& options,
-                  const Credentials& credentials, const Log& log)
+                  const Credentials& credentials, const geo::Log& log)
 {
     const qsizetype total = rows.count;
     const int counter = thinningCounter(total, options.optimize);

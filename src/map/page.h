@@ -1,12 +1,11 @@
 #pragma once
 
+#include "geo/log.h"
 #include "store/fixes.h"
 
 #include <QByteArray>
 #include <QLocale>
 #include <QString>
-
-#include <functional>
 
 namespace map {
 
@@ -59,14 +58,12 @@ struct Drawing {
     TripStats stats;
 };
 
-using Log = std::function<void(const QString&)>;
-
 // Builds the page of a non-empty result. Writes "Build points: N", "Use
 // optimization counter: C" and "total points on map: S" to log as it goes.
 // Throws store::Error when the walk reaches a row whose values do not convert
 // (rows.firstBad); a walk that stops at the segment cap before it does not.
 Drawing drawTrack(const store::FixRows& rows, const DrawOptions& options,
-                  const Credentials& credentials, const Log& log);
+                  const Credentials& credentials, const geo::Log& log);
 
 // "Total distance: 2 km, Max speed: 108.00 km/h Avr speed: 81.00 km/h"
 QString statsLabel(const TripStats& stats, const QLocale& locale);

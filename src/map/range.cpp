@@ -22,7 +22,7 @@ struct Candidate {
 
 std::optional<Drawing> drawRange(const store::Database& db, store::StampRange range,
                                  const DrawOptions& options, const Credentials& credentials,
-                                 const Log& log, const std::function<void(qsizetype)>& found)
+                                 const geo::Log& log, const std::function<void(qsizetype)>& found)
 {
     log(store::rangeRowsQuery(range));
     store::FixCursor cursor(db, range, store::Need::PositionAndSpeed);

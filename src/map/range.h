@@ -8,6 +8,10 @@
 
 namespace map {
 
+// What the user is told when a range holds no fixes: by the window under the
+// map and for an export, by the command-line tool for a page or a KML file.
+inline constexpr char noTrack[] = "No track. Please choose another date.";
+
 // The drawing of a range as the window runs it: the query text goes to log
 // before the query, "found: N records" after it, then the lines of drawTrack;
 // found, when given, learns N right after the query. Nothing for an empty
@@ -20,6 +24,6 @@ namespace map {
 // its band. Memory stays at a few pages' worth whatever the range holds.
 std::optional<Drawing> drawRange(const store::Database& db, store::StampRange range,
                                  const DrawOptions& options, const Credentials& credentials,
-                                 const Log& log, const std::function<void(qsizetype)>& found = {});
+                                 const geo::Log& log, const std::function<void(qsizetype)>& found = {});
 
 } // namespace map

@@ -2,8 +2,6 @@
 
 #include "store/stamp.h"
 
-#include <sqlite3.h>
-
 namespace nav {
 
 namespace {
@@ -35,9 +33,9 @@ std::vector<qint64> countDaysOfMonth(const store::Database& db, int year, int mo
     std::vector<qint64> counts(size_t(QDate(year, month, 1).daysInMonth()), 0);
     store::Statement stmt = db.prepare(monthCountQuery(year, month));
     while (stmt.step()) {
-        const qint64 day = sqlite3_column_int64(stmt.handle(), 0);
+        const qint64 day = stmt.int64(0);
         if (day >= 0 && day < qint64(counts.size()))
-            counts[size_t(day)] += sqlite3_column_int64(stmt.handle(), 1);
+            counts[size_t(day)] += stmt.int64(1);
     }
     return counts;
 }

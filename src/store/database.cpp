@@ -91,6 +91,11 @@ int Statement::columnCount() const
     return sqlite3_column_count(stmt_);
 }
 
+qint64 Statement::int64(int column) const
+{
+    return sqlite3_column_int64(stmt_, column);
+}
+
 Database::Database(Database&& other) noexcept
     : db_(std::exchange(other.db_, nullptr))
     , path_(std::move(other.path_))
@@ -188,7 +193,41 @@ qint64 Database::getSQLCount(const QString& sql) const
     if (!stmt.step())
         throw Error(QStringLiteral("Cannot read track file \"%1\": no result row (query: %2)")
                         .arg(path_, sql));
-    return sqlite3_column_int64(stmt.handle(), 0);
+    return stmt.int64(0);
+}
+
+WithoutMemoryMap::WithoutMemoryMap(const Database& db)
+    : db_(db)
+{
+    try {
+        Statement current = db_.prepare(QStringLiteral("PRAGMA mmap_size"));
+        if (!current.step())
+            return;
+        previous_ = current.int64(0);
+        if (previous_ > 0)
+            run(QStringLiteral("PRAGMA mmap_size=0"));
+    } catch (const Error&) {
+        // Not readable as a database: the query that follows says so.
+        previous_ = 0;
+    }
+}
+
+WithoutMemoryMap::~WithoutMemoryMap()
+{
+    if (previous_ <= 0)
+        return;
+    try {
+        run(QStringLiteral("PRAGMA mmap_size=%1").arg(previous_));
+    } catch (const Error&) {
+        // Only a loss of speed for later reads, never of data.
+    }
+}
+
+void WithoutMemoryMap::run(const QString& sql) const
+{
+    Statement statement = db_.prepare(sql);
+    while (statement.step()) {
+    }
 }
 
 } // namespace store

@@ -38,6 +38,9 @@ public:
     // names are), or -1 when the result has no such column.
     int columnIndex(const char* name) const;
     int columnCount() const;
+    // The value of column in the current row as an integer, as SQLite
+    // converts it (0 for NULL).
+    qint64 int64(int column) const;
     sqlite3_stmt* handle() const { return stmt_; }
     const QString& sql() const { return sql_; }
     const QString& path() const { return path_; }
@@ -77,6 +80,26 @@ public:
 private:
     sqlite3* db_ = nullptr;
     QString path_;
+};
+
+// Reads through db without the memory map while it lives, then gives the
+// connection its setting back. For a single front-to-back pass that builds a
+// large result in memory: a memory-mapped track file would add its own size
+// (hundreds of MB for a year) to the resident memory for no gain in speed,
+// since every page is read once either way. Both are connection settings
+// only: the file itself is never written.
+class WithoutMemoryMap {
+public:
+    explicit WithoutMemoryMap(const Database& db);
+    ~WithoutMemoryMap();
+    WithoutMemoryMap(const WithoutMemoryMap&) = delete;
+    WithoutMemoryMap& operator=(const WithoutMemoryMap&) = delete;
+
+private:
+    void run(const QString& sql) const;
+
+    const Database& db_;
+    qint64 previous_ = 0;
 };
 
 } // namespace store

@@ -1,0 +1,21 @@
+#include "geo/log.h"
+
+#include <QByteArray>
+
+#include <cstdio>
+
+namespace geo {
+
+void writeStandardError(const QString& text)
+{
+    const QByteArray line = text.toLocal8Bit() + '\n';
+    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+    std::fflush(stderr);
+}
+
+bool debugFromEnvironment()
+{
+    return qEnvironmentVariable("DROVANTA_DEBUG") == QLatin1String("1");
+}
+
+} // namespace geo
