@@ -12,7 +12,11 @@
 // - a credential, whatever it holds, reaches the page only percent-encoded.
 
 #include "export/kml.h"
-#include "map/page.h"
+#include "map/credentials.h"
+#include "map/range.h"
+#include "map/stats.h"
+#include "map/templates.h"
+#include "map/walk.h"
 #include "nav/month.h"
 #include "store/database.h"
 #include "store/fixes.h"
@@ -376,11 +380,11 @@ void run(Input& in)
     }
 
     try {
-        const store::FixRows rows = store::fetchFixes(db, range, store::Need::PositionAndSpeed);
+        const testsupport::FixRows rows = testsupport::fetchFixes(db, range, store::Need::PositionAndSpeed);
         if (inRange >= 0 && rows.count != inRange)
             violated("the fetched rows differ from the count", QString::number(rows.count));
         if (rows.count > 0) {
-            const map::Drawing drawing = map::drawTrack(rows, options, credentials, quiet);
+            const map::Drawing drawing = testsupport::drawTrack(rows, options, credentials, quiet);
             if (rows.firstBad)
                 violated("a page was drawn from a bad row", rows.firstBad->message(rows.path));
             int lines = 0;

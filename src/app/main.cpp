@@ -7,6 +7,7 @@
 #include "export/savefile.h"
 #include "geo/distance.h"
 #include "map/range.h"
+#include "map/stats.h"
 #include "nav/month.h"
 #include "store/stamp.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "map/page.h"
+#include "map/credentials.h"
 #include "store/database.h"
 
 #include <QDate>

@@ -1,7 +1,8 @@
 #include "cli/commands.h"
 #include "cli/common.h"
 
-#include "map/page.h"
+#include "map/stats.h"
+#include "map/walk.h"
 
 #include <QLocale>
 

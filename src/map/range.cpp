@@ -1,6 +1,7 @@
 #include "map/range.h"
 
 #include "geo/distance.h"
+#include "map/templates.h"
 #include "map/thinning.h"
 #include "map/walk.h"
 #include "store/fixes.h"

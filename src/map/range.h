@@ -1,6 +1,8 @@
 #pragma once
 
-#include "map/page.h"
+#include "geo/log.h"
+#include "map/credentials.h"
+#include "map/walk.h"
 #include "store/database.h"
 #include "store/stamp.h"
 
@@ -12,14 +14,16 @@ namespace map {
 // map and for an export, by the command-line tool for a page or a KML file.
 inline constexpr char noTrack[] = "No track. Please choose another date.";
 
-// The drawing of a range as the window runs it: the query text goes to log
-// before the query, "found: N records" after it, then the lines of drawTrack;
-// found, when given, learns N right after the query. Nothing for an empty
-// range. Throws store::Error as fetchFixes and drawTrack do.
+// The drawing of a range, as the window and the command-line tool run it:
+// the query text goes to log before the query, "found: N records" after it,
+// then "Build points: N", "Use optimization counter: C" when thinned and
+// "total points on map: S"; found, when given, learns N right after the
+// query. Nothing for an empty range. Throws store::Error naming the first row
+// whose values do not convert, when the walk reaches it (a walk that stops at
+// the segment cap before it does not).
 //
-// The result, the log and the errors are those of fetchFixes followed by
-// drawTrack, but the rows are not held: the counter depends on the row count,
-// known only at the end, so every counter the count can still come to walks
+// The rows are drawn as they are read, never held: the counter depends on
+// the row count, known only at the end, so one walk per thinning band goes
 // along as the rows are read, and each is dropped once the count has passed
 // its band. Memory stays at a few pages' worth whatever the range holds.
 std::optional<Drawing> drawRange(const store::Database& db, store::StampRange range,

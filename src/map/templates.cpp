@@ -1,8 +1,6 @@
-#include "map/page.h"
+#include "map/templates.h"
 
 #include <QFile>
-#include <QSettings>
-#include <QStandardPaths>
 #include <QUrl>
 
 namespace map {
@@ -33,32 +31,7 @@ QString encoded(const QString& value)
     return QString::fromLatin1(QUrl::toPercentEncoding(value));
 }
 
-QString credential(const char* variable, QSettings& settings, const QString& key)
-{
-    const QString fromEnvironment = qEnvironmentVariable(variable);
-    if (!fromEnvironment.isEmpty())
-        return fromEnvironment;
-    return settings.value(key).toString();
-}
-
 } // namespace
-
-QString Credentials::settingsPath()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-           + QStringLiteral("/drovanta/tracks.ini");
-}
-
-Credentials Credentials::load()
-{
-    QSettings settings(settingsPath(), QSettings::IniFormat);
-    Credentials credentials;
-    credentials.tileAccessToken =
-        credential("DROVANTA_TILE_TOKEN", settings, QStringLiteral("tileAccessToken"));
-    credentials.mapsApiKey =
-        credential("DROVANTA_MAPS_KEY", settings, QStringLiteral("mapsApiKey"));
-    return credentials;
-}
 
 QString getTemplateOSM(bool isStart, const Credentials& credentials)
 {

@@ -1,11 +1,26 @@
 #pragma once
 
-#include "map/page.h"
+#include "map/stats.h"
 #include "store/fixes.h"
 
 #include <QByteArray>
 
 namespace map {
+
+// The walk stops once more than this many segments stand in the page.
+inline constexpr int maxSegments = 60000;
+
+struct DrawOptions {
+    bool oneColor = true; // "Use one track color (Red)"
+    bool optimize = true; // "Optimize long tracks (Save resources)"
+};
+
+// A finished page with what it shows.
+struct Drawing {
+    QByteArray html; // the page, UTF-8, CR LF after every piece
+    int segments = 0;
+    TripStats stats;
+};
 
 // One drawing walk over rows given one by one: the segments, the running
 // averages of thinning and the trip statistics. The page collects in one

@@ -112,29 +112,4 @@ bool FixCursor::next(Fix& fix)
     return true;
 }
 
-void FixList::push_back(const Fix& fix)
-{
-    if (size_ % blockSize == 0) {
-        blocks_.push_back(std::make_unique<std::vector<Fix>>());
-        blocks_.back()->reserve(blockSize);
-    }
-    blocks_.back()->push_back(fix);
-    ++size_;
-}
-
-FixRows fetchFixes(const Database& db, StampRange range, Need need)
-{
-    FixRows rows;
-    rows.path = db.path();
-    FixCursor cursor(db, range, need);
-    Fix fix;
-    while (cursor.next(fix)) {
-        if (!cursor.bad())
-            rows.fixes.push_back(fix);
-    }
-    rows.count = cursor.rowsRead();
-    rows.firstBad = cursor.bad();
-    return rows;
-}
-
 } // namespace store

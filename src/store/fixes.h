@@ -5,9 +5,7 @@
 
 #include <QString>
 
-#include <memory>
 #include <optional>
-#include <vector>
 
 namespace store {
 
@@ -57,33 +55,5 @@ private:
     qsizetype rows_ = 0;
     std::optional<BadValue> bad_;
 };
-
-// Fixes held in fixed-size blocks: growing never copies what is there, so a
-// year of several million fixes costs its own size and no more.
-class FixList {
-public:
-    static constexpr qsizetype blockSize = 1 << 16;
-
-    void push_back(const Fix& fix);
-    qsizetype size() const { return size_; }
-    bool empty() const { return size_ == 0; }
-    const Fix& operator[](qsizetype i) const { return (*blocks_[i / blockSize])[i % blockSize]; }
-
-private:
-    std::vector<std::unique_ptr<std::vector<Fix>>> blocks_;
-    qsizetype size_ = 0;
-};
-
-// The whole result of a range, fetched before anything is drawn: count is the
-// number of rows, fixes holds the rows before the first bad value (all of
-// them when there is none).
-struct FixRows {
-    QString path; // the track file, for messages
-    FixList fixes;
-    qsizetype count = 0;
-    std::optional<BadValue> firstBad;
-};
-
-FixRows fetchFixes(const Database& db, StampRange range, Need need);
 
 } // namespace store

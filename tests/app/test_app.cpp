@@ -3,12 +3,14 @@
 #include "app/debuglog.h"
 #include "app/main.h"
 #include "app/pagescheme.h"
-#include "map/page.h"
+#include "map/credentials.h"
+#include "map/walk.h"
 #include "nav/month.h"
 #include "store/fixes.h"
 #include "store/stamp.h"
 
 #include "fakeleaflet.h"
+#include "heldrows.h"
 #include "trackfile.h"
 
 #include <QAbstractItemView>
@@ -1075,10 +1077,10 @@ void TestApp::largePageDrawsEverySegment()
     map::Drawing drawing;
     try {
         const store::Database db = store::Database::open(file);
-        const store::FixRows rows =
-            store::fetchFixes(db, store::dayRange(today_), store::Need::PositionAndSpeed);
+        const testsupport::FixRows rows =
+            testsupport::fetchFixes(db, store::dayRange(today_), store::Need::PositionAndSpeed);
         drawing =
-            map::drawTrack(rows, {true, false}, map::Credentials::load(), [](const QString&) {});
+            testsupport::drawTrack(rows, {true, false}, map::Credentials::load(), [](const QString&) {});
     } catch (const std::exception& error) {
         QFAIL(error.what());
     }

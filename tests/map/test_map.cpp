@@ -1,10 +1,15 @@
 #include "geo/coordinate.h"
 #include "geo/distance.h"
-#include "map/page.h"
+#include "map/templates.h"
+#include "map/line.h"
+#include "map/stats.h"
+#include "map/credentials.h"
+#include "map/walk.h"
 #include "map/range.h"
 #include "map/thinning.h"
 #include "store/fixes.h"
 
+#include "heldrows.h"
 #include "trackfile.h"
 
 #include <QRegularExpression>
@@ -23,9 +28,9 @@ namespace {
 constexpr double earthRadius = 6371000.0;
 const map::Credentials noCredentials;
 
-store::FixRows rowsOf(const Track& track)
+testsupport::FixRows rowsOf(const Track& track)
 {
-    store::FixRows rows;
+    testsupport::FixRows rows;
     rows.path = QStringLiteral("test.db");
     for (const store::Fix& fix : track)
         rows.fixes.push_back(fix);
@@ -101,10 +106,10 @@ struct Result {
     QString move;      // its moveToLocation line
 };
 
-Result draw(const store::FixRows& rows, bool oneColor, bool optimize)
+Result draw(const testsupport::FixRows& rows, bool oneColor, bool optimize)
 {
     Result result;
-    result.drawing = map::drawTrack(rows, {oneColor, optimize}, noCredentials,
+    result.drawing = testsupport::drawTrack(rows, {oneColor, optimize}, noCredentials,
                                     [&](const QString& text) { result.log.append(text); });
     const QList<QByteArray> pieces = result.drawing.html.split('\n');
     for (const QByteArray& piece : pieces) {
@@ -411,13 +416,13 @@ void TestMap::badRow()
 
     // As fetchFixes hands it over: the good rows before the bad one, the full count.
     const Track track = closeFixes(badRow);
-    store::FixRows fetched = rowsOf(track);
+    testsupport::FixRows fetched = rowsOf(track);
     fetched.count = rows;
     fetched.firstBad = store::BadValue{badRow, QStringLiteral("77"), QStringLiteral("latitude"),
                                        QStringLiteral("is empty (NULL)")};
     QStringList log;
     const auto run = [&] {
-        return map::drawTrack(fetched, {true, optimize}, noCredentials,
+        return testsupport::drawTrack(fetched, {true, optimize}, noCredentials,
                               [&](const QString& text) { log.append(text); });
     };
     if (!throws) {
@@ -688,9 +693,9 @@ void TestMap::streamedRange()
     QString heldError;
     map::Drawing held;
     try {
-        const store::FixRows fetched = store::fetchFixes(db, range, store::Need::PositionAndSpeed);
+        const testsupport::FixRows fetched = testsupport::fetchFixes(db, range, store::Need::PositionAndSpeed);
         heldLog.append(QStringLiteral("found: %1 records").arg(fetched.count));
-        held = map::drawTrack(fetched, options, credentials,
+        held = testsupport::drawTrack(fetched, options, credentials,
                               [&](const QString& text) { heldLog.append(text); });
     } catch (const store::Error& e) {
         heldError = e.message();

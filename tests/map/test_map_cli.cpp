@@ -1,6 +1,7 @@
 #include "map/range.h"
 #include "store/fixes.h"
 
+#include "heldrows.h"
 #include "trackfile.h"
 
 #include <QFile>
@@ -99,8 +100,8 @@ map::Drawing TestMapCli::expected(const QString& path, store::StampRange range,
 {
     // The window's way: every row fetched, then drawn.
     const store::Database db = store::Database::open(path);
-    const store::FixRows rows = store::fetchFixes(db, range, store::Need::PositionAndSpeed);
-    return map::drawTrack(rows, options, {QString::fromUtf8(tileToken), QString()},
+    const testsupport::FixRows rows = testsupport::fetchFixes(db, range, store::Need::PositionAndSpeed);
+    return testsupport::drawTrack(rows, options, {QString::fromUtf8(tileToken), QString()},
                           [](const QString&) {});
 }
 

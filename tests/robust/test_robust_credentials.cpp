@@ -4,9 +4,11 @@
 // its markup or script: the page with its credentials taken out is the page
 // of plain ones.
 
+#include "heldrows.h"
 #include "robust.h"
 
-#include "map/page.h"
+#include "map/templates.h"
+#include "map/credentials.h"
 #include "store/fixes.h"
 
 #include <QProcess>
@@ -58,7 +60,7 @@ map::Credentials marked(const QString& token, const QString& key)
 // Every text the credentials enter: the four halves and a drawn page.
 QByteArray everything(const map::Credentials& credentials)
 {
-    store::FixRows rows;
+    testsupport::FixRows rows;
     for (int i = 0; i < 5; ++i)
         rows.fixes.push_back({10.0 + i, 50 + i * 0.0001, 10});
     rows.count = 5;
@@ -69,7 +71,7 @@ QByteArray everything(const map::Credentials& credentials)
     }
     all += map::getTemplateBegin(credentials).toUtf8() + "\n#\n";
     all += map::getTemplateEnd(credentials).toUtf8() + "\n#\n";
-    all += map::drawTrack(rows, {}, credentials, [](const QString&) {}).html;
+    all += testsupport::drawTrack(rows, {}, credentials, [](const QString&) {}).html;
     return all;
 }
 

@@ -3,6 +3,7 @@
 // -wal file's) identical, a missing path stays missing, and another program
 // can write to a file while it is being read.
 
+#include "heldrows.h"
 #include "robust.h"
 
 #include "export/kml.h"
@@ -182,7 +183,7 @@ void TestRobustUntouched::othersWriteWhileRead()
         const store::Database db = store::Database::open(file);
         QCOMPARE(db.getSQLCount(store::totalCountQuery()), 13);
         nav::countDaysOfMonth(db, 2021, 3);
-        store::fetchFixes(db, store::dayRange(QDate(2021, 3, 15)), store::Need::PositionAndSpeed);
+        testsupport::fetchFixes(db, store::dayRange(QDate(2021, 3, 15)), store::Need::PositionAndSpeed);
         kml::buildDocument(db, store::dayRange(QDate(2021, 3, 15)), {});
 
         TrackFile writer = TrackFile::existing(file);

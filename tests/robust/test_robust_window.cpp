@@ -4,12 +4,13 @@
 // and in every case the next good file opens and its track is drawn.
 
 #include "fakeleaflet.h"
+#include "heldrows.h"
 #include "robust.h"
 
 #include "app/debuglog.h"
 #include "app/main.h"
 #include "app/pagescheme.h"
-#include "map/page.h"
+
 #include "store/database.h"
 #include "store/fixes.h"
 
@@ -143,9 +144,9 @@ struct Window {
 int segmentsOf(const QString& file)
 {
     const store::Database db = store::Database::open(file);
-    const store::FixRows rows =
-        store::fetchFixes(db, store::dayRange(QDate::currentDate()), store::Need::PositionAndSpeed);
-    return map::drawTrack(rows, {}, {}, [](const QString&) {}).segments;
+    const testsupport::FixRows rows =
+        testsupport::fetchFixes(db, store::dayRange(QDate::currentDate()), store::Need::PositionAndSpeed);
+    return testsupport::drawTrack(rows, {}, {}, [](const QString&) {}).segments;
 }
 
 } // namespace

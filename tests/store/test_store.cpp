@@ -2,6 +2,7 @@
 #include "store/fixes.h"
 #include "store/stamp.h"
 
+#include "heldrows.h"
 #include "trackfile.h"
 
 #include <QCryptographicHash>
@@ -190,8 +191,8 @@ void TestStore::fetchesInIdOrder()
         track.add(3, utcStamp(2020, 1, 2, 9), 3, 53.0, 14.0); // another day
     }
     const store::Database db = store::Database::open(path);
-    const store::FixRows rows =
-        store::fetchFixes(db, store::dayRange(QDate(2020, 1, 1)), store::Need::PositionAndSpeed);
+    const testsupport::FixRows rows =
+        testsupport::fetchFixes(db, store::dayRange(QDate(2020, 1, 1)), store::Need::PositionAndSpeed);
     QCOMPARE(rows.count, 2);
     QVERIFY(!rows.firstBad);
     QCOMPARE(rows.fixes.size(), 2);
@@ -244,8 +245,8 @@ void TestStore::convertsValues()
         track.add(11, utcStamp(2020, 1, 1, 10), 1, 50, 10);
     }
     const store::Database db = store::Database::open(path);
-    const store::FixRows rows =
-        store::fetchFixes(db, store::dayRange(QDate(2020, 1, 1)), store::Need::PositionAndSpeed);
+    const testsupport::FixRows rows =
+        testsupport::fetchFixes(db, store::dayRange(QDate(2020, 1, 1)), store::Need::PositionAndSpeed);
     QCOMPARE(rows.count, 3); // a bad value does not hide the rows after it
     if (!std::isnan(expected)) {
         QVERIFY(!rows.firstBad);
@@ -277,9 +278,9 @@ void TestStore::positionDoesNotNeedSpeed()
     }
     const store::Database db = store::Database::open(path);
     const auto range = store::dayRange(QDate(2020, 1, 1));
-    QCOMPARE(store::fetchFixes(db, range, store::Need::Position).fixes.size(), 1);
+    QCOMPARE(testsupport::fetchFixes(db, range, store::Need::Position).fixes.size(), 1);
     try {
-        store::fetchFixes(db, range, store::Need::PositionAndSpeed);
+        testsupport::fetchFixes(db, range, store::Need::PositionAndSpeed);
         QFAIL("fetched without speedMS");
     } catch (const store::Error& e) {
         QVERIFY2(e.message().contains(QStringLiteral("\"speedMS\"")) && e.message().contains(path),
@@ -298,7 +299,7 @@ void TestStore::missingColumn()
     }
     const store::Database db = store::Database::open(path);
     try {
-        store::fetchFixes(db, store::dayRange(QDate(2020, 1, 1)), store::Need::Position);
+        testsupport::fetchFixes(db, store::dayRange(QDate(2020, 1, 1)), store::Need::Position);
         QFAIL("fetched without stamp");
     } catch (const store::Error& e) {
         QVERIFY2(e.message().contains(QStringLiteral("stamp")) && e.message().contains(path),
@@ -337,7 +338,7 @@ void TestStore::filesStayUntouched()
     {
         const store::Database db = store::Database::open(path);
         QCOMPARE(db.getSQLCount(store::totalCountQuery()), 50);
-        const auto rows = store::fetchFixes(db, store::dayRange(QDate(2021, 3, 1)),
+        const auto rows = testsupport::fetchFixes(db, store::dayRange(QDate(2021, 3, 1)),
                                             store::Need::PositionAndSpeed);
         QCOMPARE(rows.count, 50);
     }

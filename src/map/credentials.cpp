@@ -1,0 +1,37 @@
+#include "map/credentials.h"
+
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace map {
+
+namespace {
+
+QString credential(const char* variable, QSettings& settings, const QString& key)
+{
+    const QString fromEnvironment = qEnvironmentVariable(variable);
+    if (!fromEnvironment.isEmpty())
+        return fromEnvironment;
+    return settings.value(key).toString();
+}
+
+} // namespace
+
+QString Credentials::settingsPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+           + QStringLiteral("/drovanta/tracks.ini");
+}
+
+Credentials Credentials::load()
+{
+    QSettings settings(settingsPath(), QSettings::IniFormat);
+    Credentials credentials;
+    credentials.tileAccessToken =
+        credential("DROVANTA_TILE_TOKEN", settings, QStringLiteral("tileAccessToken"));
+    credentials.mapsApiKey =
+        credential("DROVANTA_MAPS_KEY", settings, QStringLiteral("mapsApiKey"));
+    return credentials;
+}
+
+} // namespace map

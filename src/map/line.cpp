@@ -1,0 +1,60 @@
+#include "map/line.h"
+
+#include "geo/color.h"
+#include "geo/coordinate.h"
+
+#include <cstring>
+
+namespace map {
+
+namespace {
+
+char* put(char* out, const char* text)
+{
+    const size_t length = std::strlen(text);
+    std::memcpy(out, text, length);
+    return out + length;
+}
+
+} // namespace
+
+void appendLineHTML(QByteArray& page, double lat1, double lon1, double lat2, double lon2,
+                    double speed, bool oneColor)
+{
+    // Written into one stack buffer and appended at once: a page of 60001
+    // lines costs no allocation per line.
+    char buffer[4 * geo::maxCoordinateChars + 64];
+    char* out = put(buffer, "addLine(");
+    out = geo::appendCoordinate(out, lat1);
+    out = put(out, ", ");
+    out = geo::appendCoordinate(out, lon1);
+    out = put(out, ", ");
+    out = geo::appendCoordinate(out, lat2);
+    out = put(out, ", ");
+    out = geo::appendCoordinate(out, lon2);
+    out = put(out, ", \"");
+    out = put(out, geo::getColorBySpeed(speed, oneColor));
+    out = put(out, "\");");
+    page.append(buffer, out - buffer);
+}
+
+QString buildLineHTML(double lat1, double lon1, double lat2, double lon2, double speed,
+                      bool oneColor)
+{
+    QByteArray line;
+    appendLineHTML(line, lat1, lon1, lat2, lon2, speed, oneColor);
+    return QString::fromLatin1(line);
+}
+
+void appendMoveToLocation(QByteArray& page, double lat, double lon)
+{
+    char buffer[2 * geo::maxCoordinateChars + 64];
+    char* out = put(buffer, "moveToLocation(");
+    out = geo::appendCoordinate(out, lat);
+    out = put(out, ", ");
+    out = geo::appendCoordinate(out, lon);
+    out = put(out, ");\r\n");
+    page.append(buffer, out - buffer);
+}
+
+} // namespace map

@@ -1,0 +1,27 @@
+#include "map/stats.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace map {
+
+QString statsLabel(const TripStats& stats, const QLocale& locale)
+{
+    // Halves go to the even neighbour: the default rounding mode of rint.
+    const double kilometres = std::rint(stats.totalDistance / 1000.0);
+    // "0.00": two decimals, no grouping, the regional decimal separator and
+    // plain digits.
+    const auto speed = [&](double metresPerSecond) {
+        char buffer[400];
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, metresPerSecond * 3.6,
+                                          std::chars_format::fixed, 2);
+        QString text = QString::fromLatin1(buffer, result.ptr - buffer);
+        text.replace(QLatin1Char('.'), locale.decimalPoint());
+        return text;
+    };
+    return QStringLiteral("Total distance: ") + QString::number(kilometres, 'f', 0)
+           + QStringLiteral(" km, Max speed: ") + speed(stats.maxSpeed) + QStringLiteral(" km/h")
+           + QStringLiteral(" Avr speed: ") + speed(stats.avgSpeed) + QStringLiteral(" km/h");
+}
+
+} // namespace map

@@ -1,0 +1,66 @@
+#include "heldrows.h"
+
+#include "geo/distance.h"
+#include "map/templates.h"
+#include "map/thinning.h"
+
+namespace testsupport {
+
+void FixList::push_back(const store::Fix& fix)
+{
+    if (size_ % blockSize == 0) {
+        blocks_.push_back(std::make_unique<std::vector<store::Fix>>());
+        blocks_.back()->reserve(blockSize);
+    }
+    blocks_.back()->push_back(fix);
+    ++size_;
+}
+
+FixRows fetchFixes(const store::Database& db, store::StampRange range, store::Need need)
+{
+    FixRows rows;
+    rows.path = db.path();
+    store::FixCursor cursor(db, range, need);
+    store::Fix fix;
+    while (cursor.next(fix)) {
+        if (!cursor.bad())
+            rows.fixes.push_back(fix);
+    }
+    rows.count = cursor.rowsRead();
+    rows.firstBad = cursor.bad();
+    return rows;
+}
+
+map::Drawing drawTrack(const FixRows& rows, const map::DrawOptions& options,
+                       const map::Credentials& credentials, const geo::Log& log)
+{
+    const qsizetype total = rows.count;
+    const int counter = map::thinningCounter(total, options.optimize);
+    map::Walk walk(options, counter, map::getTemplateBegin(credentials).toUtf8(),
+                   map::expectedLines(total, counter));
+    log(QStringLiteral("Build points: ") + QString::number(total));
+    if (counter)
+        log(QStringLiteral("Use optimization counter: ") + QString::number(counter));
+
+    const qsizetype badRow = rows.firstBad ? rows.firstBad->row : total;
+    for (qsizetype i = 0; i < total && walk.walking(); ++i) {
+        if (i >= badRow || i >= rows.fixes.size()) {
+            throw store::Error(rows.firstBad
+                                   ? rows.firstBad->message(rows.path)
+                                   : QStringLiteral("Track file \"%1\": row %2 was not read")
+                                         .arg(rows.path)
+                                         .arg(i + 1));
+        }
+        const store::Fix& fix = rows.fixes[i];
+        const double distance =
+            i == 0 ? 0
+                   : geo::getDistance(fix.latitude, fix.longitude, rows.fixes[i - 1].latitude,
+                                      rows.fixes[i - 1].longitude);
+        walk.step(fix, distance, i == 0);
+    }
+    map::Drawing drawing = std::move(walk).finish(map::getTemplateEnd(credentials).toUtf8());
+    log(QStringLiteral("total points on map: ") + QString::number(drawing.segments));
+    return drawing;
+}
+
+} // namespace testsupport
