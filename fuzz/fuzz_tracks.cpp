@@ -8,8 +8,12 @@
 // - the month listing counts each day exactly as one count per whole day does;
 // - the KML document is ASCII, counts the rows of the range and writes no
 //   non-finite number;
+// - the streaming map page (map::drawRange, the one the viewer and the tool
+//   run) equals the held-rows reference in page, figures and failure;
 // - the page's addLine lines hold no non-finite number and match its segment count;
 // - a credential, whatever it holds, reaches the page only percent-encoded.
+
+#include "heldrows.h"
 
 #include "export/kml.h"
 #include "map/credentials.h"
@@ -36,6 +40,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -379,28 +384,54 @@ void run(Input& in)
     } catch (const store::Error&) {
     }
 
+    // The drawing the window and the tool run, checked against the held-rows
+    // reference: the same page, figures and failure, whatever the rows hold.
+    std::optional<map::Drawing> streamed;
+    QString streamedError;
+    qsizetype found = -1;
     try {
-        const testsupport::FixRows rows = testsupport::fetchFixes(db, range, store::Need::PositionAndSpeed);
-        if (inRange >= 0 && rows.count != inRange)
-            violated("the fetched rows differ from the count", QString::number(rows.count));
+        streamed = map::drawRange(db, range, options, credentials, quiet,
+                                  [&found](qsizetype rows) { found = rows; });
+        if (inRange >= 0 && found != inRange)
+            violated("the streamed rows differ from the count", QString::number(found));
+    } catch (const store::Error& error) {
+        streamedError = error.message();
+    }
+    std::optional<map::Drawing> held;
+    QString heldError;
+    try {
+        const testsupport::FixRows rows =
+            testsupport::fetchFixes(db, range, store::Need::PositionAndSpeed);
         if (rows.count > 0) {
-            const map::Drawing drawing = testsupport::drawTrack(rows, options, credentials, quiet);
+            held = testsupport::drawTrack(rows, options, credentials, quiet);
             if (rows.firstBad)
                 violated("a page was drawn from a bad row", rows.firstBad->message(rows.path));
-            int lines = 0;
-            for (const QByteArray& line : drawing.html.split('\n')) {
-                lines += line.startsWith("addLine(");
-                if (line.startsWith("addLine(") || line.startsWith("moveToLocation("))
-                    checkNumbers(line, "a page line holds a non-finite number");
-            }
-            if (lines != drawing.segments)
-                violated("the page's addLine lines differ from its segment count",
-                         QStringLiteral("%1 lines, %2 segments").arg(lines).arg(drawing.segments));
-            checkCredential(drawing.html, tokenBegin, tokenEnd);
-            checkCredential(drawing.html, keyBegin, keyEnd);
-            map::statsLabel(drawing.stats, QLocale::c());
         }
-    } catch (const store::Error&) {
+    } catch (const store::Error& error) {
+        heldError = error.message();
+    }
+    if (streamedError != heldError)
+        violated("the streaming drawing fails unlike the held one",
+                 streamedError + QStringLiteral(" | ") + heldError);
+    if (streamed.has_value() != held.has_value()
+        || (streamed
+            && (streamed->html != held->html || streamed->segments != held->segments
+                || map::statsLabel(streamed->stats, QLocale::c())
+                       != map::statsLabel(held->stats, QLocale::c()))))
+        violated("the streaming drawing differs from the held one");
+    if (streamed) {
+        const map::Drawing& drawing = *streamed;
+        int lines = 0;
+        for (const QByteArray& line : drawing.html.split('\n')) {
+            lines += line.startsWith("addLine(");
+            if (line.startsWith("addLine(") || line.startsWith("moveToLocation("))
+                checkNumbers(line, "a page line holds a non-finite number");
+        }
+        if (lines != drawing.segments)
+            violated("the page's addLine lines differ from its segment count",
+                     QStringLiteral("%1 lines, %2 segments").arg(lines).arg(drawing.segments));
+        checkCredential(drawing.html, tokenBegin, tokenEnd);
+        checkCredential(drawing.html, keyBegin, keyEnd);
     }
 
     try {
