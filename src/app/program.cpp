@@ -1,6 +1,6 @@
 // drovanta-viewer [--debug] [FILE]: the window, opening FILE when given.
 #include "app/debuglog.h"
-#include "app/main.h"
+#include "app/form1.h"
 #include "app/pagescheme.h"
 #include "app/theme.h"
 

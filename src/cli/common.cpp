@@ -1,6 +1,6 @@
 #include "cli/common.h"
 
-#include "export/savefile.h"
+#include "io/savefile.h"
 #include "geo/log.h"
 #include "store/database.h"
 
@@ -104,7 +104,7 @@ void writeOutput(const QCommandLineParser& parser, const QByteArray& bytes)
         return;
     }
     try {
-        kml::saveFile(parser.value(QStringLiteral("output")), bytes);
+        io::saveFile(parser.value(QStringLiteral("output")), bytes);
     } catch (const std::runtime_error& e) {
         throw Failure(QString::fromUtf8(e.what()));
     }
@@ -113,7 +113,7 @@ void writeOutput(const QCommandLineParser& parser, const QByteArray& bytes)
 void refuseTrackFileAsOutput(const QCommandLineParser& parser, const QString& trackPath)
 {
     if (parser.isSet(QStringLiteral("output"))
-        && kml::isSameFile(parser.value(QStringLiteral("output")), trackPath))
+        && io::isSameFile(parser.value(QStringLiteral("output")), trackPath))
         throw UsageError(
             QStringLiteral("The output \"%1\" is the track file itself; it is never written.")
                 .arg(parser.value(QStringLiteral("output"))));

@@ -3,7 +3,7 @@
 // network, so the page's Leaflet files are answered from a local copy of the
 // npm package (the same bytes, so the integrity check still runs); the map
 // tiles stay away and the map shows its plain background.
-#include "app/main.h"
+#include "app/form1.h"
 #include "app/pagescheme.h"
 #include "app/theme.h"
 

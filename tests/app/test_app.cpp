@@ -1,7 +1,7 @@
 // The main window driven as a user would: its controls by name, real clicks,
 // and dialogs answered by the test instead of a person.
 #include "app/debuglog.h"
-#include "app/main.h"
+#include "app/form1.h"
 #include "app/pagescheme.h"
 #include "map/credentials.h"
 #include "map/walk.h"
@@ -180,7 +180,7 @@ private slots:
     void startState();
     void controlsByName_data();
     void controlsByName();
-    void shutDownRemovesPageFile();
+    void shutDownLeavesPageFile();
     void standardDialogs();
 
     void openingSucceeds();
@@ -358,7 +358,7 @@ void TestApp::controlsByName()
         QCOMPARE(qobject_cast<QLabel*>(widget)->text(), text);
 }
 
-void TestApp::shutDownRemovesPageFile()
+void TestApp::shutDownLeavesPageFile()
 {
     QTemporaryDir temp;
     const QByteArray before = qgetenv("TMPDIR");
@@ -371,7 +371,10 @@ void TestApp::shutDownRemovesPageFile()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("old page");
     }
-    QVERIFY(!QFile::exists(pageFile));
+    // Another program's file of that name survives the window.
+    QFile kept(pageFile);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("old page"));
     {
         Window w; // and no file there: nothing to say
     }

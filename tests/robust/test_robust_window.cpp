@@ -8,7 +8,7 @@
 #include "robust.h"
 
 #include "app/debuglog.h"
-#include "app/main.h"
+#include "app/form1.h"
 #include "app/pagescheme.h"
 
 #include "store/database.h"

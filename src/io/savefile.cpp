@@ -1,4 +1,4 @@
-#include "export/savefile.h"
+#include "io/savefile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -6,7 +6,7 @@
 
 #include <stdexcept>
 
-namespace kml {
+namespace io {
 
 namespace {
 
@@ -56,4 +56,4 @@ bool isSameFile(const QString& first, const QString& second)
     return !canonical.isEmpty() && canonical == QFileInfo(second).canonicalFilePath();
 }
 
-} // namespace kml
+} // namespace io

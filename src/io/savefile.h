@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
-namespace kml {
+namespace io {
 
 // Writes bytes to path as a whole or not at all: through a temporary file
 // renamed over the target once complete, so a failure (a full disk, a file
@@ -15,4 +15,4 @@ void saveFile(const QString& path, const QByteArray& bytes);
 // Whether two paths name the same existing file, through links and "./".
 bool isSameFile(const QString& first, const QString& second);
 
-} // namespace kml
+} // namespace io

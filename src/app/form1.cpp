@@ -1,10 +1,11 @@
-#include "app/main.h"
+#include "app/form1.h"
 
+#include "app/calendar.h"
 #include "app/debuglog.h"
 #include "app/pagescheme.h"
 #include "app/theme.h"
 #include "export/kml.h"
-#include "export/savefile.h"
+#include "io/savefile.h"
 #include "geo/distance.h"
 #include "map/range.h"
 #include "map/stats.h"
@@ -17,7 +18,6 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
@@ -137,8 +137,9 @@ TForm1::TForm1(const QLocale& locale, QWidget* parent)
 
 TForm1::~TForm1()
 {
-    FormDestroy();
-    // The page must go before its profile.
+    // The page must go before its profile. Nothing is deleted from the disk:
+    // the page file name is never written by this program, and a file of
+    // that name belongs to someone else.
     delete WebBrowser;
     WebBrowser = nullptr;
 }
@@ -373,12 +374,6 @@ void TForm1::FormCreate()
     TabControl1->setTabVisible(TabControl1->indexOf(TabItemLog), false);
     setWindowTitle(caption);
     credentials_ = map::Credentials::load();
-}
-
-void TForm1::FormDestroy()
-{
-    // Nothing is written there; an old page file of the same name goes.
-    QFile::remove(htmlFilename_);
 }
 
 void TForm1::initWelcome()
@@ -629,11 +624,11 @@ void TForm1::exportToKML(qint64 dateFrom, qint64 dateTo)
     if (target.isEmpty())
         return;
     // A slip in the dialog must not replace the track being read.
-    if (kml::isSameFile(target, db_.path()))
+    if (io::isSameFile(target, db_.path()))
         throw std::runtime_error(QStringLiteral("Cannot write \"%1\": it is the open track file")
                                      .arg(target)
                                      .toStdString());
-    kml::saveFile(target, document.bytes);
+    io::saveFile(target, document.bytes);
 }
 
 // --- Dropping a track file ------------------------------------------------

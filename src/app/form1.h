@@ -88,7 +88,6 @@ protected:
 private:
     void buildControls();
     void FormCreate();
-    void FormDestroy();
     void initWelcome();
 
     void openTrackFile(const QString& fileName);

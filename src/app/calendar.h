@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QDate>
+
+#include <vector>
+
+class QCalendarWidget;
+
+namespace app {
+
+// Marks the days of month's month that hold fixes (counts[0] is day 1), and
+// clears the marks of the month marked before.
+void markDaysWithFixes(QCalendarWidget* calendar, QDate month, const std::vector<qint64>& counts);
+
+} // namespace app
