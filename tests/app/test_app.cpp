@@ -11,6 +11,7 @@
 
 #include "fakeleaflet.h"
 #include "heldrows.h"
+#include "digest.h"
 #include "trackfile.h"
 
 #include <QAbstractItemView>
@@ -48,6 +49,7 @@
 #include <optional>
 #include <sys/resource.h>
 
+using testsupport::digest;
 using testsupport::TrackFile;
 using testsupport::utcStamp;
 
@@ -61,14 +63,6 @@ QStringList listEntries(const QListWidget* list)
     for (int i = 0; i < list->count(); ++i)
         entries << list->item(i)->text();
     return entries;
-}
-
-QByteArray digest(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
 }
 
 // n fixes from hh:00 of a UTC day, one a second, about 11 m apart, at speeds

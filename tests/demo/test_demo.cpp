@@ -14,34 +14,27 @@
 #include <cmath>
 #include <set>
 
+#include "cli.h"
+#include "digest.h"
+
 namespace {
 
+using testsupport::digest;
+// The tool's run with its output as text.
 struct Run {
     int status = -1;
     QString out;
     QString err;
 };
 
+// The tool in the environment the test runs in, as a user starts it.
 Run runCli(const QStringList& args)
 {
-    QProcess process;
-    process.start(qEnvironmentVariable("DROVANTA_CLI"), args);
-    Run run;
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.status = process.exitCode();
-    run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
-    run.err = QString::fromLocal8Bit(process.readAllStandardError());
-    return run;
+    const testsupport::CliRun run =
+        testsupport::runCli(args, QProcessEnvironment::systemEnvironment());
+    return {run.status, QString::fromLocal8Bit(run.out), QString::fromLocal8Bit(run.err)};
 }
 
-QByteArray digest(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
-}
 
 qint64 dayStart(QDate day)
 {

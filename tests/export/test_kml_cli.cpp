@@ -1,6 +1,8 @@
 #include "export/kml.h"
 #include "store/database.h"
 
+#include "cli.h"
+#include "digest.h"
 #include "trackfile.h"
 
 #include <QCryptographicHash>
@@ -14,31 +16,16 @@
 
 #include <unistd.h>
 
+using testsupport::contents;
+using testsupport::digest;
 using testsupport::TrackFile;
 using testsupport::utcStamp;
 
 namespace {
 
-struct Run {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using Run = testsupport::CliRun;
 
 const QString noTrack = QStringLiteral("No track. Please choose another date.");
-
-QByteArray contents(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
-
-QByteArray digest(const QString& path)
-{
-    return QCryptographicHash::hash(contents(path), QCryptographicHash::Sha256);
-}
 
 void writeFile(const QString& path, const QByteArray& bytes)
 {
@@ -105,19 +92,8 @@ void TestKmlCli::initTestCase()
 
 Run TestKmlCli::run(const QStringList& args)
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("DROVANTA_DEBUG"));
-    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(qEnvironmentVariable("DROVANTA_CLI"), args);
-    Run result;
-    if (!process.waitForFinished(60000))
-        return result;
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = process.readAllStandardOutput();
-    result.err = process.readAllStandardError();
-    return result;
+    const QProcessEnvironment environment = testsupport::cliEnvironment();
+    return testsupport::runCli(args, environment);
 }
 
 QByteArray TestKmlCli::expected(store::StampRange range)
@@ -149,7 +125,7 @@ void TestKmlCli::documentIsTheCores()
     QVERIFY(document.startsWith("<?xml"));
 
     const Run toStdout = run(QStringList{QStringLiteral("kml"), track_} + range);
-    QCOMPARE(toStdout.exitCode, 0);
+    QCOMPARE(toStdout.status, 0);
     QCOMPARE(toStdout.err, QByteArray());
     QCOMPARE(toStdout.out, document);
 
@@ -158,7 +134,7 @@ void TestKmlCli::documentIsTheCores()
     writeFile(out, "an older export");
     const Run toFile =
         run(QStringList{QStringLiteral("kml"), track_, QStringLiteral("-o"), out} + range);
-    QCOMPARE(toFile.exitCode, 0);
+    QCOMPARE(toFile.status, 0);
     QCOMPARE(toFile.out, QByteArray());
     QCOMPARE(contents(out), document);
 }
@@ -169,7 +145,7 @@ void TestKmlCli::debugLog()
     const Run result = run({QStringLiteral("kml"), track_, QStringLiteral("--day"),
                             QStringLiteral("2021-06-15"), QStringLiteral("--debug"),
                             QStringLiteral("-o"), dir_.filePath(QStringLiteral("log.kml"))});
-    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.status, 0);
     const QStringList lines =
         QString::fromUtf8(result.err).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines,
@@ -236,7 +212,7 @@ void TestKmlCli::failures()
     // Standard output gets nothing; with -o an existing file keeps its bytes
     // and no other file appears.
     const Run toStdout = run(args);
-    QCOMPARE(toStdout.exitCode, exitCode);
+    QCOMPARE(toStdout.status, exitCode);
     QCOMPARE(toStdout.out, QByteArray());
     const QString err = QString::fromLocal8Bit(toStdout.err);
     for (const QString& part : messageHolds)
@@ -246,7 +222,7 @@ void TestKmlCli::failures()
     writeFile(out, "the export of last week");
     const QStringList before = QDir(dir_.path()).entryList(QDir::Files, QDir::Name);
     const Run toFile = run(args + QStringList{QStringLiteral("-o"), out});
-    QCOMPARE(toFile.exitCode, exitCode);
+    QCOMPARE(toFile.status, exitCode);
     QCOMPARE(contents(out), QByteArray("the export of last week"));
     QCOMPARE(QDir(dir_.path()).entryList(QDir::Files, QDir::Name), before);
 
@@ -277,7 +253,7 @@ void TestKmlCli::unwritableTarget()
     const QString path = place.filePath(target);
     const Run result = run({QStringLiteral("kml"), track_, QStringLiteral("--day"),
                             QStringLiteral("2021-06-15"), QStringLiteral("-o"), path});
-    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(result.status, 1);
     QVERIFY2(QString::fromLocal8Bit(result.err).contains(path), result.err.constData());
     QCOMPARE(QDir(place.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name),
              before);
@@ -297,7 +273,7 @@ void TestKmlCli::readOnlyFolder()
     const Run result = run({QStringLiteral("kml"), track_, QStringLiteral("--day"),
                             QStringLiteral("2021-06-15"), QStringLiteral("-o"), out});
     QFile::setPermissions(place.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(result.status, 1);
     QCOMPARE(contents(out), QByteArray("older"));
     QCOMPARE(QDir(place.path()).entryList(QDir::Files), QStringList{QStringLiteral("old.kml")});
 }
@@ -308,7 +284,7 @@ void TestKmlCli::trackFileIsNeverTheOutput()
     const QString sameFile = QDir(dir_.path()).filePath(QStringLiteral("./track.db"));
     const Run result = run({QStringLiteral("kml"), track_, QStringLiteral("--day"),
                             QStringLiteral("2021-06-15"), QStringLiteral("-o"), sameFile});
-    QCOMPARE(result.exitCode, 2);
+    QCOMPARE(result.status, 2);
     QVERIFY2(QString::fromLocal8Bit(result.err).contains(QLatin1String("track file")),
              result.err.constData());
     QCOMPARE(digest(track_), before);
@@ -323,7 +299,7 @@ void TestKmlCli::readsAsOneLineString()
     const Run result =
         run({QStringLiteral("kml"), track_, QStringLiteral("--from"), QStringLiteral("2021-06-15"),
              QStringLiteral("--to"), QStringLiteral("2021-06-18"), QStringLiteral("-o"), out});
-    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.status, 0);
     // The first fix after each of the three jumps is left out of the line.
     const int points = trackFixes_ - 3;
 

@@ -2,6 +2,7 @@
 #include "store/fixes.h"
 
 #include "heldrows.h"
+#include "cli.h"
 #include "trackfile.h"
 
 #include <QFile>
@@ -14,11 +15,7 @@ using testsupport::utcStamp;
 
 namespace {
 
-struct Run {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using Run = testsupport::CliRun;
 
 const char tileToken[] = "pk.token with \"quotes\" & <tags>";
 const QString noTrack = QStringLiteral("No track. Please choose another date.");
@@ -76,23 +73,12 @@ void TestMapCli::initTestCase()
 
 Run TestMapCli::run(const QStringList& args, const QString& locale)
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = testsupport::cliEnvironment(locale);
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_.filePath(QStringLiteral("config")));
     environment.insert(QStringLiteral("DROVANTA_TILE_TOKEN"), QString::fromUtf8(tileToken));
     environment.remove(QStringLiteral("DROVANTA_MAPS_KEY"));
-    environment.remove(QStringLiteral("DROVANTA_DEBUG"));
     environment.remove(QStringLiteral("LANGUAGE"));
-    environment.insert(QStringLiteral("LC_ALL"), locale);
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(qEnvironmentVariable("DROVANTA_CLI"), args);
-    Run result;
-    if (!process.waitForFinished(60000))
-        return result;
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = process.readAllStandardOutput();
-    result.err = process.readAllStandardError();
-    return result;
+    return testsupport::runCli(args, environment);
 }
 
 map::Drawing TestMapCli::expected(const QString& path, store::StampRange range,
@@ -136,7 +122,7 @@ void TestMapCli::pageIsTheWindowsPage()
 
     const map::Drawing drawing = expected(track_, store::dateRange(from, to), {oneColor, optimize});
     const Run toStdout = run(QStringList{QStringLiteral("page"), track_} + options);
-    QCOMPARE(toStdout.exitCode, 0);
+    QCOMPARE(toStdout.status, 0);
     QCOMPARE(toStdout.err, QByteArray());
     QCOMPARE(toStdout.out, drawing.html);
     // The token reaches the page only percent-encoded.
@@ -146,7 +132,7 @@ void TestMapCli::pageIsTheWindowsPage()
     const QString out = dir_.filePath(QStringLiteral("page.html"));
     const Run toFile =
         run(QStringList{QStringLiteral("page"), track_, QStringLiteral("-o"), out} + options);
-    QCOMPARE(toFile.exitCode, 0);
+    QCOMPARE(toFile.status, 0);
     QCOMPARE(toFile.out, QByteArray());
     QFile file(out);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -169,7 +155,7 @@ void TestMapCli::statsLabel()
     const Run result = run(
         {QStringLiteral("stats"), track_, QStringLiteral("--day"), QStringLiteral("2021-06-15")},
         locale);
-    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.status, 0);
     const QString label = map::statsLabel(drawing.stats, expectedLocale);
     QCOMPARE(QString::fromUtf8(result.out), label + QLatin1Char('\n'));
     QVERIFY(label.startsWith(QLatin1String("Total distance: ")));
@@ -182,7 +168,7 @@ void TestMapCli::debugLog()
     const map::Drawing drawing = expected(track_, range, {});
     const Run result = run({QStringLiteral("stats"), track_, QStringLiteral("--day"),
                             QStringLiteral("2021-06-15"), QStringLiteral("--debug")});
-    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.status, 0);
     const QStringList lines =
         QString::fromUtf8(result.err).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines, (QStringList{
@@ -243,7 +229,7 @@ void TestMapCli::failures()
     if (args.first() == QLatin1String("page"))
         args << QStringLiteral("-o") << out;
     const Run result = run(args);
-    QCOMPARE(result.exitCode, exitCode);
+    QCOMPARE(result.status, exitCode);
     QCOMPARE(result.out, QByteArray());
     const QString message = QString::fromUtf8(result.err);
     for (const QString& part : messageHolds)

@@ -76,37 +76,20 @@ const Job& job(const QString& name)
 
 Run runCli(const QStringList& args, const QString& asUser)
 {
-    const QString cli = qEnvironmentVariable("DROVANTA_CLI");
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    QProcessEnvironment env = testsupport::cliEnvironment(QStringLiteral("C"));
     env.insert(QStringLiteral("LANG"), QStringLiteral("C"));
     // The page must not depend on the machine's settings file.
     env.insert(QStringLiteral("DROVANTA_TILE_TOKEN"), QStringLiteral("test-token"));
     env.insert(QStringLiteral("DROVANTA_MAPS_KEY"), QStringLiteral("test-key"));
-    env.remove(QStringLiteral("DROVANTA_DEBUG"));
-    process.setProcessEnvironment(env);
-    if (asUser.isEmpty()) {
-        process.start(cli, args);
-    } else {
-        process.start(QStandardPaths::findExecutable(QStringLiteral("setpriv")),
-                      QStringList{QStringLiteral("--reuid=") + asUser,
-                                  QStringLiteral("--regid=") + asUser,
-                                  QStringLiteral("--clear-groups"), cli}
-                          + args);
-    }
-    Run run;
-    if (!process.waitForFinished(120000)) {
-        process.kill();
-        process.waitForFinished();
-        run.crashed = true;
-        return run;
-    }
-    run.crashed = process.exitStatus() != QProcess::NormalExit;
-    run.status = process.exitCode();
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
+    if (asUser.isEmpty())
+        return testsupport::runCli(args, env);
+    return testsupport::runProgram(QStandardPaths::findExecutable(QStringLiteral("setpriv")),
+                                   QStringList{QStringLiteral("--reuid=") + asUser,
+                                               QStringLiteral("--regid=") + asUser,
+                                               QStringLiteral("--clear-groups"),
+                                               testsupport::cliPath()}
+                                       + args,
+                                   env);
 }
 
 bool holdsNonFinite(const QByteArray& text)

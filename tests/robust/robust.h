@@ -3,6 +3,7 @@
 // Shared by the robustness tests: a standard good track file, the
 // command-line jobs, and running drovanta-tracks.
 
+#include "cli.h"
 #include "trackfile.h"
 
 #include <QByteArray>
@@ -45,15 +46,10 @@ struct Job {
 const QList<Job>& jobs();
 const Job& job(const QString& name);
 
-struct Run {
-    int status = -1;
-    bool crashed = false;
-    QByteArray out;
-    QByteArray err;
-};
+using Run = testsupport::CliRun;
 
-// Runs drovanta-tracks (DROVANTA_CLI) with args in the C locale; as another
-// user when asUser is given (needs root and setpriv).
+// Runs drovanta-tracks with args in the C locale, with fixed credentials; as
+// another user when asUser is given (needs root and setpriv).
 Run runCli(const QStringList& args, const QString& asUser = {});
 
 // True when text holds a number that no page or KML file may carry.

@@ -4,6 +4,7 @@
 // can write to a file while it is being read.
 
 #include "heldrows.h"
+#include "digest.h"
 #include "robust.h"
 
 #include "export/kml.h"
@@ -19,18 +20,11 @@
 #include <QTest>
 
 using namespace robust;
+using testsupport::digest;
 using testsupport::TrackFile;
 using testsupport::utcStamp;
 
 namespace {
-
-QByteArray digest(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "(missing)";
-    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex();
-}
 
 // Every job of drovanta-tracks over file, writing its files to out.
 QList<QStringList> everyJob(const QString& file, const QString& out)
@@ -120,7 +114,7 @@ void TestRobustUntouched::everyJobLeavesTheBytes()
         QVERIFY2(run.status == 0 && !run.crashed,
                  qPrintable(args.join(' ') + QStringLiteral(": ") + run.err));
         QCOMPARE(digest(file), before);
-        if (walBefore != "(missing)")
+        if (!walBefore.isEmpty())
             QCOMPARE(digest(wal), walBefore);
     }
     QCOMPARE(QFileInfo(file).lastModified(), modified);

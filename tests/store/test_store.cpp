@@ -3,6 +3,7 @@
 #include "store/stamp.h"
 
 #include "heldrows.h"
+#include "digest.h"
 #include "trackfile.h"
 
 #include <QCryptographicHash>
@@ -14,18 +15,11 @@
 
 #include <limits>
 
+using testsupport::digest;
 using testsupport::TrackFile;
 using testsupport::utcStamp;
 
 namespace {
-
-QByteArray digest(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
-}
 
 } // namespace
 
