@@ -12,7 +12,9 @@
 #include "fakeleaflet.h"
 #include "heldrows.h"
 #include "digest.h"
+#include "messages.h"
 #include "trackfile.h"
+#include "window.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -55,15 +57,7 @@ using testsupport::utcStamp;
 
 namespace {
 
-const QString noTrack = QStringLiteral("No track. Please choose another date.");
-
-QStringList listEntries(const QListWidget* list)
-{
-    QStringList entries;
-    for (int i = 0; i < list->count(); ++i)
-        entries << list->item(i)->text();
-    return entries;
-}
+using testsupport::noTrack;
 
 // n fixes from hh:00 of a UTC day, one a second, about 11 m apart, at speeds
 // of 10 m/s.
@@ -74,54 +68,15 @@ void addDrive(TrackFile& file, qint64& id, QDate day, int hour, int n, double la
         file.add(id, start + k * 1000, 10.0, lat + k * 0.0001, 4.89);
 }
 
-// One window with its dialogs answered by the test and its log collected.
-struct Window {
-    explicit Window(const QLocale& locale = QLocale(QLocale::English, QLocale::UnitedStates))
-    {
-        app::setLogSink([this](const QString& line) { log << line; });
-        form = std::make_unique<TForm1>(locale);
-        form->dialogs.askOpenFileName = [this](QWidget*, const QString& last) {
-            lastOpenNames << last;
-            return openAnswer;
-        };
-        form->dialogs.askSaveFileName = [this](QWidget*, const QString& proposed) {
-            proposedNames << proposed;
-            return saveAnswer;
-        };
-        form->dialogs.showMessage = [this](QWidget*, QMessageBox::Icon, const QString& text) {
-            messages << text;
-        };
-    }
-    ~Window()
-    {
-        form.reset();
-        app::setLogSink({});
-    }
+// The shared window with what these tests look at besides.
+struct Window : testsupport::Window {
+    using testsupport::Window::Window;
 
-    template <typename T> T* get(const char* name) const
-    {
-        T* widget = form->findChild<T*>(QLatin1String(name));
-        if (!widget)
-            qFatal("no control %s", name);
-        return widget;
-    }
-    QPushButton* button(const char* name) const { return get<QPushButton>(name); }
-    QLabel* label(const char* name) const { return get<QLabel>(name); }
-    QCalendarWidget* calendar() const { return get<QCalendarWidget>("Calendar1"); }
-    QListWidget* days() const { return get<QListWidget>("daysList"); }
-    QTabWidget* tabs() const { return get<QTabWidget>("TabControl1"); }
-    QWebEngineView* browser() const { return get<QWebEngineView>("WebBrowser"); }
-    QString memo() const { return get<QPlainTextEdit>("MemoStats")->toPlainText(); }
     bool tabEnabled(const char* name) const
     {
         return tabs()->isTabEnabled(tabs()->indexOf(get<QWidget>(name)));
     }
 
-    void open(const QString& path)
-    {
-        openAnswer = path;
-        button("btnOpen")->click();
-    }
     int logCount(const QString& line) const { return int(log.count(line)); }
     int logCountStartingWith(const QString& prefix) const
     {
@@ -148,7 +103,7 @@ struct Window {
                 memo(),
                 label("lblMapDate")->text(),
                 label("lblStats")->text(),
-                listEntries(days()),
+                dayEntries(),
                 form->lastScanMonth(),
                 form->lastScanYear(),
                 form->databaseMode(),
@@ -158,9 +113,6 @@ struct Window {
                 calendar()->selectedDate()};
     }
 
-    std::unique_ptr<TForm1> form;
-    QStringList log, messages, lastOpenNames, proposedNames;
-    QString openAnswer, saveAnswer;
 };
 
 } // namespace
@@ -458,7 +410,7 @@ void TestApp::openingSucceeds()
     expected << QStringLiteral("Total: 5 points in %1 %2")
                     .arg(english.standaloneMonthName(today_.month()))
                     .arg(today_.year());
-    QCOMPARE(listEntries(w.days()), expected);
+    QCOMPARE(w.dayEntries(), expected);
     // The calendar marks the days with fixes.
     const QDate quietDay(today_.year(), today_.month(), today_.day() == 18 ? 19 : 18);
     QCOMPARE(w.calendar()->dateTextFormat(today_).fontWeight(), int(QFont::Bold));
@@ -601,7 +553,7 @@ void TestApp::openedFileButTodayFails()
     QVERIFY(w.memo().startsWith(QStringLiteral("Total: ")));
     if (reason == QLatin1String("latitude")) {
         QVERIFY(w.messages[0].contains(QStringLiteral("77")));
-        QCOMPARE(listEntries(w.days()).size(), 2); // the listing itself worked
+        QCOMPARE(w.dayEntries().size(), 2); // the listing itself worked
         QVERIFY(w.button("btnExportKml")->isEnabled());
     } else {
         // A month that could not be listed is tried again at the next pick.
@@ -660,7 +612,7 @@ void TestApp::clickOnAnotherDay()
     w.open(thisMonthFile());
     w.form->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
-    const QStringList listed = listEntries(w.days());
+    const QStringList listed = w.dayEntries();
 
     // A day number that appears once on the page: 14 to 22 never belong to
     // the months shown beside this one.
@@ -687,7 +639,7 @@ void TestApp::clickOnAnotherDay()
     QCOMPARE(w.logCount(nav::selectedDateLogLine(picked, QLocale(QLocale::English))), 2);
     QCOMPARE(w.logCount(QStringLiteral("Scan current month")), 0);
     QCOMPARE(w.logCount(store::rangeRowsQuery(store::dayRange(picked))), 2);
-    QCOMPARE(listEntries(w.days()), listed);
+    QCOMPARE(w.dayEntries(), listed);
     QCOMPARE(w.label("lblMapDate")->text(),
              QLocale(QLocale::English).toString(picked, QStringLiteral("dd MMMM yyyy")));
     // Nothing that day: no map, no export.
@@ -715,18 +667,18 @@ void TestApp::monthOfAnotherYear()
     Window w(QLocale(QLocale::English, QLocale::UnitedKingdom));
     w.open(file);
     w.calendar()->setSelectedDate(QDate(2020, 12, 5));
-    QCOMPARE(listEntries(w.days()),
+    QCOMPARE(w.dayEntries(),
              (QStringList{"5 December, points: 4", "Total: 4 points in December 2020"}));
     w.log.clear();
     w.calendar()->setSelectedDate(QDate(2019, 12, 5));
     QCOMPARE(w.logCount(QStringLiteral("Scan current month")), 1);
     QCOMPARE(w.log.first(), QStringLiteral("Selected month2: 2019, December 05"));
-    QCOMPARE(listEntries(w.days()), (QStringList{"5 December, points: 6", "24 December, points: 1",
+    QCOMPARE(w.dayEntries(), (QStringList{"5 December, points: 6", "24 December, points: 1",
                                                  "Total: 7 points in December 2019"}));
     QCOMPARE(w.label("lblMapDate")->text(), QStringLiteral("05 December 2019"));
     QCOMPARE(w.form->lastScanYear(), 2019);
     w.calendar()->setSelectedDate(QDate(2018, 12, 5));
-    QCOMPARE(listEntries(w.days()), QStringList{"No points in: December 2018"});
+    QCOMPARE(w.dayEntries(), QStringList{"No points in: December 2018"});
     QVERIFY(w.messages.isEmpty());
 }
 
@@ -791,7 +743,7 @@ void TestApp::viewSelectedDates()
     QVERIFY(w.memo().endsWith(QStringLiteral("found: %1 points").arg(expected)));
     QVERIFY(!w.form->singleDay());
     QCOMPARE(w.label("lblMapDate")->text(), before.mapDate);
-    QCOMPARE(listEntries(w.days()), before.days);
+    QCOMPARE(w.dayEntries(), before.days);
     QCOMPARE(w.button("btnExportKml")->isEnabled(), expected > 0);
     QCOMPARE(w.browser()->isHidden(), expected == 0);
     if (expected == 0)
@@ -866,7 +818,7 @@ void TestApp::regionalSettings()
     QCOMPARE(w.log.value(1), QStringLiteral("Test diastance(2.03km): ") + selfTest);
     w.open(file);
     w.calendar()->setSelectedDate(QDate(2020, 12, 5));
-    QCOMPARE(listEntries(w.days()), days);
+    QCOMPARE(w.dayEntries(), days);
     QCOMPARE(w.label("lblMapDate")->text(), mapDate);
     QCOMPARE(w.label("lblStats")->text(), stats);
 }

@@ -3,6 +3,7 @@
 
 #include "cli.h"
 #include "digest.h"
+#include "messages.h"
 #include "trackfile.h"
 
 #include <QCryptographicHash>
@@ -25,7 +26,7 @@ namespace {
 
 using Run = testsupport::CliRun;
 
-const QString noTrack = QStringLiteral("No track. Please choose another date.");
+using testsupport::noTrack;
 
 void writeFile(const QString& path, const QByteArray& bytes)
 {

@@ -3,6 +3,7 @@
 
 #include "heldrows.h"
 #include "cli.h"
+#include "messages.h"
 #include "trackfile.h"
 
 #include <QFile>
@@ -18,7 +19,7 @@ namespace {
 using Run = testsupport::CliRun;
 
 const char tileToken[] = "pk.token with \"quotes\" & <tags>";
-const QString noTrack = QStringLiteral("No track. Please choose another date.");
+using testsupport::noTrack;
 
 } // namespace
 

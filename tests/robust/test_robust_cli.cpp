@@ -2,6 +2,7 @@
 // with the documented exit status and a message that names the file and what
 // is wrong, and a good file works right after.
 
+#include "messages.h"
 #include "robust.h"
 
 #include <QDir>
@@ -166,12 +167,12 @@ void TestRobustCli::wrongUsage_data()
     QTest::newRow("kml, no day") << QStringList{"kml", file, "--day", "2021-02-30"} << 2
                                  << "2021-02-30";
     QTest::newRow("kml, empty range") << QStringList{"kml", file, "--day", "2021-03-17"} << 1
-                                      << "No track. Please choose another date.";
+                                      << testsupport::noTrack;
     QTest::newRow("page, empty range") << QStringList{"page", file, "--day", "2021-03-17"} << 1
-                                       << "No track. Please choose another date.";
+                                       << testsupport::noTrack;
     QTest::newRow("stats, empty range")
         << QStringList{"stats", file, "--from", "2021-03-17", "--to", "2021-04-30"} << 1
-        << "No track. Please choose another date.";
+        << testsupport::noTrack;
     QTest::newRow("kml into a missing folder")
         << QStringList{"kml", file, "--day", "2021-03-15", "-o", "/nonexistent/x.kml"} << 1
         << "/nonexistent/x.kml";
@@ -416,7 +417,7 @@ void TestRobustCli::stampsAsText()
         QCOMPARE(run.out, QByteArray("No points in: March 2021\n"));
     } else {
         QVERIFY2(run.status == 1, qPrintable(describe(run)));
-        QVERIFY2(run.err.contains("No track. Please choose another date."),
+        QVERIFY2(run.err.contains(testsupport::noTrack.toUtf8()),
                  qPrintable(describe(run)));
     }
 }

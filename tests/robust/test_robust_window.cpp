@@ -5,7 +5,9 @@
 
 #include "fakeleaflet.h"
 #include "heldrows.h"
+#include "messages.h"
 #include "robust.h"
+#include "window.h"
 
 #include "app/debuglog.h"
 #include "app/form1.h"
@@ -42,7 +44,7 @@ using testsupport::utcStamp;
 
 namespace {
 
-const QString noTrack = QStringLiteral("No track. Please choose another date.");
+using testsupport::noTrack;
 
 // The standard rows moved to today (the day an opening draws), the last one
 // to tomorrow.
@@ -58,40 +60,8 @@ QList<QVariantList> todayRows()
 
 // A window whose dialogs the test answers and whose map counts the lines it
 // is asked to draw (Leaflet itself is not fetched in tests).
-struct Window {
-    Window()
-    {
-        app::setLogSink([this](const QString& line) { log << line; });
-        form = std::make_unique<TForm1>(QLocale(QLocale::English, QLocale::UnitedStates));
-        form->dialogs.askOpenFileName = [this](QWidget*, const QString&) { return openAnswer; };
-        form->dialogs.askSaveFileName = [](QWidget*, const QString&) { return QString(); };
-        form->dialogs.showMessage = [this](QWidget*, QMessageBox::Icon, const QString& text) {
-            messages << text;
-        };
-        browser()->page()->scripts().insert(testsupport::countingLeaflet());
-    }
-    ~Window()
-    {
-        form.reset();
-        app::setLogSink({});
-    }
-    template <typename T> T* get(const char* name) const
-    {
-        T* widget = form->findChild<T*>(QLatin1String(name));
-        if (!widget)
-            qFatal("no control %s", name);
-        return widget;
-    }
-    QWebEngineView* browser() const { return get<QWebEngineView>("WebBrowser"); }
-    QCalendarWidget* calendar() const { return get<QCalendarWidget>("Calendar1"); }
-    QString stats() const { return get<QLabel>("lblStats")->text(); }
-    QString memo() const { return get<QPlainTextEdit>("MemoStats")->toPlainText(); }
-
-    void open(const QString& path)
-    {
-        openAnswer = path;
-        get<QPushButton>("btnOpen")->click();
-    }
+struct Window : testsupport::Window {
+    Window() { browser()->page()->scripts().insert(testsupport::countingLeaflet()); }
 
     // What the user sees, to show that a failed opening changed nothing.
     struct Seen {
@@ -104,11 +74,8 @@ struct Window {
     };
     Seen seen() const
     {
-        QStringList days;
-        const auto* list = get<QListWidget>("daysList");
-        for (int i = 0; i < list->count(); ++i)
-            days << list->item(i)->text();
-        return {form->windowTitle(),  memo(), stats(), days, form->databaseMode(), browser()->url(),
+        return {form->windowTitle(), memo(),         stats(),
+                dayEntries(),        form->databaseMode(), browser()->url(),
                 form->lastScanMonth()};
     }
 
@@ -134,10 +101,6 @@ struct Window {
         }
         return *lines;
     }
-
-    std::unique_ptr<TForm1> form;
-    QStringList log, messages;
-    QString openAnswer;
 };
 
 // The segments of today's page of a good file, as the window builds it.

@@ -1,0 +1,84 @@
+#pragma once
+
+// One window for a test: its dialogs answered by the test, its messages and
+// debug log collected, its controls found by name. Header only, since the
+// window tests alone link the window.
+
+#include "app/debuglog.h"
+#include "app/form1.h"
+
+#include <QCalendarWidget>
+#include <QLabel>
+#include <QListWidget>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStringList>
+#include <QTabWidget>
+#include <QWebEngineView>
+
+#include <memory>
+
+namespace testsupport {
+
+struct Window {
+    explicit Window(const QLocale& locale = QLocale(QLocale::English, QLocale::UnitedStates))
+    {
+        app::setLogSink([this](const QString& line) { log << line; });
+        form = std::make_unique<TForm1>(locale);
+        form->dialogs.askOpenFileName = [this](QWidget*, const QString& last) {
+            lastOpenNames << last;
+            return openAnswer;
+        };
+        form->dialogs.askSaveFileName = [this](QWidget*, const QString& proposed) {
+            proposedNames << proposed;
+            return saveAnswer;
+        };
+        form->dialogs.showMessage = [this](QWidget*, QMessageBox::Icon, const QString& text) {
+            messages << text;
+        };
+    }
+    ~Window()
+    {
+        form.reset();
+        app::setLogSink({});
+    }
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    template <typename T> T* get(const char* name) const
+    {
+        T* widget = form->findChild<T*>(QLatin1String(name));
+        if (!widget)
+            qFatal("no control %s", name);
+        return widget;
+    }
+    QPushButton* button(const char* name) const { return get<QPushButton>(name); }
+    QLabel* label(const char* name) const { return get<QLabel>(name); }
+    QCalendarWidget* calendar() const { return get<QCalendarWidget>("Calendar1"); }
+    QListWidget* days() const { return get<QListWidget>("daysList"); }
+    QTabWidget* tabs() const { return get<QTabWidget>("TabControl1"); }
+    QWebEngineView* browser() const { return get<QWebEngineView>("WebBrowser"); }
+    QString memo() const { return get<QPlainTextEdit>("MemoStats")->toPlainText(); }
+    QString stats() const { return label("lblStats")->text(); }
+    QStringList dayEntries() const
+    {
+        QStringList entries;
+        for (int i = 0; i < days()->count(); ++i)
+            entries << days()->item(i)->text();
+        return entries;
+    }
+
+    // Opens path as "Open..." does, the dialog answering path.
+    void open(const QString& path)
+    {
+        openAnswer = path;
+        button("btnOpen")->click();
+    }
+
+    std::unique_ptr<TForm1> form;
+    QStringList log, messages, lastOpenNames, proposedNames;
+    QString openAnswer, saveAnswer;
+};
+
+} // namespace testsupport
