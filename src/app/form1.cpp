@@ -2,6 +2,7 @@
 
 #include "app/calendar.h"
 #include "app/debuglog.h"
+#include "app/mapview.h"
 #include "app/pagescheme.h"
 #include "app/theme.h"
 #include "export/kml.h"
@@ -32,9 +33,6 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 #include <stdexcept>
@@ -54,21 +52,6 @@ const QString welcomePage = QStringLiteral(
 // The addresses on the "About" tab: plain text, not links.
 const QString homePage = QStringLiteral("https://drovanta.example");
 const QString channel = QStringLiteral("https://t.me/drovanta_example");
-// Shown over a map page whose script library could not be fetched (no
-// network, or a file that failed its integrity check): otherwise the user
-// sees an empty white area and no hint why. Only the shown page changes,
-// never the page text.
-const QString mapUnavailableScript = QStringLiteral(R"(
-if (typeof L === 'undefined' && !document.getElementById('map-unavailable')) {
-    const note = document.createElement('div');
-    note.id = 'map-unavailable';
-    note.style.cssText = 'position:absolute;top:40%;left:0;right:0;text-align:center;padding:0 24px;'
-        + 'font:16px sans-serif;color:#3b4a5a';
-    note.textContent = 'The map could not be loaded: its script library was not reached. '
-        + 'Check the network connection and pick the day again.';
-    document.body.appendChild(note);
-})");
-
 template <typename W> W* named(W* widget, const char* name)
 {
     widget->setObjectName(QLatin1String(name));
@@ -145,7 +128,8 @@ TForm1::~TForm1()
 }
 
 // The window's design: every control with its name, text, place and the
-// handlers of its events.
+// handlers of its events. The left side holds the tabs above the file
+// buttons, the right side the date and the trip figures above the map.
 void TForm1::buildControls()
 {
     resize(959, 647);
@@ -155,8 +139,13 @@ void TForm1::buildControls()
     auto* root = new QHBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
+    root->addWidget(buildLeftSide());
+    root->addWidget(buildMapSide(), 1);
+    connectHandlers();
+}
 
-    // Left: the tabs above the file buttons.
+QWidget* TForm1::buildLeftSide()
+{
     LeftSide = named(new QFrame(this), "LeftSide");
     LeftSide->setFixedWidth(377);
     auto* left = new QVBoxLayout(LeftSide);
@@ -166,7 +155,17 @@ void TForm1::buildControls()
     TabControl1 = named(new QTabWidget(LeftSide), "TabControl1");
     TabControl1->setUsesScrollButtons(false);
     left->addWidget(TabControl1, 1);
+    TabControl1->addTab(buildCalendarTab(), QStringLiteral("Travel Calendar"));
+    TabControl1->addTab(buildAdvancedTab(), QStringLiteral("Advanced"));
+    TabControl1->addTab(buildAboutTab(), QStringLiteral("About"));
+    TabControl1->addTab(buildLogTab(), QStringLiteral("Log"));
+    TabControl1->addTab(buildOptionsTab(), QStringLiteral("Options"));
+    left->addWidget(buildFileButtons());
+    return LeftSide;
+}
 
+QWidget* TForm1::buildCalendarTab()
+{
     TabItem1 = named(new QWidget, "TabItem1");
     auto* calendarTab = new QVBoxLayout(TabItem1);
     calendarTab->setContentsMargins(8, 8, 8, 8);
@@ -196,8 +195,11 @@ void TForm1::buildControls()
         trips->addWidget(daysList);
     }
     calendarTab->addWidget(GroupBox5, 1);
-    TabControl1->addTab(TabItem1, QStringLiteral("Travel Calendar"));
+    return TabItem1;
+}
 
+QWidget* TForm1::buildAdvancedTab()
+{
     TabItem2 = named(new QWidget, "TabItem2");
     auto* advancedTab = new QVBoxLayout(TabItem2);
     advancedTab->setContentsMargins(8, 8, 8, 8);
@@ -233,8 +235,11 @@ void TForm1::buildControls()
     }
     advancedTab->addWidget(GroupBox2);
     advancedTab->addStretch(1);
-    TabControl1->addTab(TabItem2, QStringLiteral("Advanced"));
+    return TabItem2;
+}
 
+QWidget* TForm1::buildAboutTab()
+{
     TabItem3 = named(new QWidget, "TabItem3");
     {
         auto* about = new QVBoxLayout(TabItem3);
@@ -255,14 +260,20 @@ void TForm1::buildControls()
         about->addWidget(Rect);
         about->addStretch(1);
     }
-    TabControl1->addTab(TabItem3, QStringLiteral("About"));
+    return TabItem3;
+}
 
+QWidget* TForm1::buildLogTab()
+{
     TabItemLog = named(new QWidget, "TabItemLog");
     MemoLog = named(new QPlainTextEdit(TabItemLog), "MemoLog");
     MemoLog->setReadOnly(true);
     (new QVBoxLayout(TabItemLog))->addWidget(MemoLog);
-    TabControl1->addTab(TabItemLog, QStringLiteral("Log"));
+    return TabItemLog;
+}
 
+QWidget* TForm1::buildOptionsTab()
+{
     TabItem7 = named(new QWidget, "TabItem7");
     {
         auto* options = new QVBoxLayout(TabItem7);
@@ -278,8 +289,11 @@ void TForm1::buildControls()
         options->addWidget(cbOptimize);
         options->addStretch(1);
     }
-    TabControl1->addTab(TabItem7, QStringLiteral("Options"));
+    return TabItem7;
+}
 
+QWidget* TForm1::buildFileButtons()
+{
     GroupBoxFile =
         named(new QGroupBox(QStringLiteral("DRX History file (*.db)"), LeftSide), "GroupBoxFile");
     GroupBoxFile->setFixedHeight(78);
@@ -297,10 +311,11 @@ void TForm1::buildControls()
         file->addWidget(btnExportKml);
         file->addStretch(1);
     }
-    left->addWidget(GroupBoxFile);
-    root->addWidget(LeftSide);
+    return GroupBoxFile;
+}
 
-    // Right: the date and the trip figures above the map.
+QWidget* TForm1::buildMapSide()
+{
     auto* mapSide = named(new QWidget(this), "MapSide");
     mapSide->setAttribute(Qt::WA_StyledBackground);
     auto* right = new QVBoxLayout(mapSide);
@@ -319,32 +334,17 @@ void TForm1::buildControls()
     right->addWidget(lblStats);
     right->addSpacing(6);
 
-    WebBrowser = named(new QWebEngineView(mapSide), "WebBrowser");
-    // A profile of the window's own, kept in memory only: no page, cache or
-    // cookie of a track reaches the disk.
-    profile_ = new QWebEngineProfile(this);
-    pages_ = new app::PageSchemeHandler(this);
-    profile_->installUrlSchemeHandler(app::pageScheme, pages_);
-    auto* page = new QWebEnginePage(profile_, WebBrowser);
-    page->setBackgroundColor(QColor(0xf4, 0xf6, 0xf8));
-    QWebEngineSettings* settings = page->settings();
-    settings->setFontFamily(QWebEngineSettings::StandardFont, QStringLiteral("DejaVu Sans"));
-    settings->setFontFamily(QWebEngineSettings::SansSerifFont, QStringLiteral("DejaVu Sans"));
-    settings->setFontFamily(QWebEngineSettings::SerifFont, QStringLiteral("DejaVu Serif"));
-    WebBrowser->setPage(page);
-    connect(page, &QWebEnginePage::loadFinished, this, [page](bool) {
-        if (page->url().scheme() == QLatin1String(app::pageScheme))
-            page->runJavaScript(mapUnavailableScript);
-    });
-    WebBrowser->setContextMenuPolicy(Qt::NoContextMenu);
-    WebBrowser->setAcceptDrops(false);
-    WebBrowser->installEventFilter(this);
-    QSizePolicy keepPlace = WebBrowser->sizePolicy();
-    keepPlace.setRetainSizeWhenHidden(true);
-    WebBrowser->setSizePolicy(keepPlace);
+    // Drops on the map are the window's, like drops anywhere else on it.
+    const app::MapView map =
+        app::createMapView(mapSide, this, [this](QEvent* event) { QWidget::event(event); });
+    WebBrowser = map.view;
+    pages_ = map.pages;
     right->addWidget(WebBrowser, 1);
-    root->addWidget(mapSide, 1);
+    return mapSide;
+}
 
+void TForm1::connectHandlers()
+{
     connect(btnOpen, &QPushButton::clicked, this, &TForm1::btnOpenClick);
     connect(btnExportKml, &QPushButton::clicked, this, &TForm1::btnExportKmlClick);
     connect(btnViewDates, &QPushButton::clicked, this, &TForm1::btnViewDatesClick);
@@ -653,30 +653,4 @@ void TForm1::dropEvent(QDropEvent* event)
     event->acceptProposedAction();
     // Opened once the drag has ended, so a message box cannot hold it up.
     QTimer::singleShot(0, this, [this, path] { openFile(path); });
-}
-
-// The browser would open a dropped file as a page; drops on the map are the
-// window's, like drops anywhere else on it.
-bool TForm1::eventFilter(QObject* watched, QEvent* event)
-{
-    switch (event->type()) {
-    case QEvent::ChildAdded:
-        if (watched == WebBrowser) {
-            if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
-                child->installEventFilter(this);
-        }
-        break;
-    case QEvent::DragEnter:
-        dragEnterEvent(static_cast<QDragEnterEvent*>(event));
-        return true;
-    case QEvent::DragMove:
-        dragMoveEvent(static_cast<QDragMoveEvent*>(event));
-        return true;
-    case QEvent::Drop:
-        dropEvent(static_cast<QDropEvent*>(event));
-        return true;
-    default:
-        break;
-    }
-    return QWidget::eventFilter(watched, event);
 }

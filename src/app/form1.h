@@ -21,7 +21,6 @@ class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
-class QWebEngineProfile;
 class QWebEngineView;
 
 namespace app {
@@ -83,10 +82,18 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildControls();
+    QWidget* buildLeftSide();
+    QWidget* buildCalendarTab();
+    QWidget* buildAdvancedTab();
+    QWidget* buildAboutTab();
+    QWidget* buildLogTab();
+    QWidget* buildOptionsTab();
+    QWidget* buildFileButtons();
+    QWidget* buildMapSide();
+    void connectHandlers();
     void FormCreate();
     void initWelcome();
 
@@ -114,7 +121,6 @@ private:
     int handlerDepth_ = 0;
     QStringList pendingErrors_;
 
-    QWebEngineProfile* profile_ = nullptr;
     app::PageSchemeHandler* pages_ = nullptr;
 
     QFrame* LeftSide = nullptr;

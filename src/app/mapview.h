@@ -1,0 +1,29 @@
+#pragma once
+
+#include <functional>
+
+class QEvent;
+class QWebEngineView;
+class QWidget;
+
+namespace app {
+
+class PageSchemeHandler;
+
+// The map area of the window: a web view with a profile of its own kept in
+// memory only (no page, cache or cookie of a track reaches the disk), the
+// scheme handler that serves the drawn pages, a note over a page whose
+// script library could not be reached, and drag and drop events passed on
+// (a browser would open a dropped file as a page), so a file dropped on the
+// map opens as anywhere else on the window.
+struct MapView {
+    QWebEngineView* view = nullptr;
+    PageSchemeHandler* pages = nullptr;
+};
+
+// Creates the view as a child of parent; the profile and the handler belong
+// to window. forwardDrops gets every drag and drop event aimed at the map.
+MapView createMapView(QWidget* parent, QWidget* window,
+                      std::function<void(QEvent*)> forwardDrops);
+
+} // namespace app
