@@ -11,6 +11,7 @@
 #include "map/range.h"
 #include "map/stats.h"
 #include "nav/month.h"
+#include "product.h"
 #include "store/stamp.h"
 
 #include <QCalendarWidget>
@@ -39,7 +40,7 @@
 
 namespace {
 
-const QString caption = QStringLiteral("Drovanta GPS tracks viewer 1.1");
+const QString caption = QStringLiteral("Drovanta GPS tracks viewer " DROVANTA_VERSION);
 const QString noTrack = QString::fromLatin1(map::noTrack);
 
 // Shown until the first track is drawn.

@@ -3,27 +3,63 @@
 #include "app/form1.h"
 #include "app/pagescheme.h"
 #include "app/theme.h"
+#include "product.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QIcon>
 #include <QTimer>
 
-int main(int argc, char* argv[])
-{
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    app::registerPageScheme();
-    QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("drovanta-viewer"));
-    QApplication::setApplicationVersion(QStringLiteral("1.1"));
+#include <cstring>
 
-    QCommandLineParser parser;
+namespace {
+
+void addOptions(QCommandLineParser& parser)
+{
     parser.setApplicationDescription(QStringLiteral("Drovanta GPS tracks viewer"));
     parser.addHelpOption();
+    parser.addVersionOption();
     parser.addOption(
         {QStringLiteral("debug"), QStringLiteral("Write the debug log to standard error.")});
     parser.addPositionalArgument(QStringLiteral("FILE"),
                                  QStringLiteral("Track file to open (*.db)."),
                                  QStringLiteral("[FILE]"));
+}
+
+// --help and --version print a text and end: they need no display.
+bool onlyText(int argc, char* argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        for (const char* option : {"-h", "--help", "-v", "--version"}) {
+            if (std::strcmp(argv[i], option) == 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication::setApplicationName(QStringLiteral("drovanta-viewer"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(DROVANTA_VERSION));
+    if (onlyText(argc, argv)) {
+        QCoreApplication core(argc, argv);
+        QCommandLineParser parser;
+        addOptions(parser);
+        parser.process(core); // prints the text and exits
+    }
+
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    app::registerPageScheme();
+    QApplication application(argc, argv);
+    // Desktops match the window to the installed desktop entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral(DROVANTA_APP_ID));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(DROVANTA_APP_ID)));
+
+    QCommandLineParser parser;
+    addOptions(parser);
     parser.process(application);
     if (parser.positionalArguments().size() > 1)
         parser.showHelp(2);

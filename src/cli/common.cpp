@@ -4,12 +4,27 @@
 #include "geo/log.h"
 #include "store/database.h"
 
+#include <QCoreApplication>
+
 #include <cstdio>
 
 namespace cli {
 
 namespace {
 bool debugEnabled = false;
+
+// Qt's usage line names the program by the path it was started with and knows
+// nothing of the command: name both as the user types them.
+QString helpText(const QCommandLineParser& parser, const QStringList& args)
+{
+    QString text = parser.helpText();
+    const QString qtUsage = QStringLiteral("Usage: ") + QCoreApplication::arguments().constFirst();
+    if (text.startsWith(qtUsage + QLatin1Char(' ')))
+        text.replace(0, qtUsage.size(),
+                     QStringLiteral("Usage: drovanta-tracks ")
+                         + args.constFirst().section(' ', -1));
+    return text;
+}
 } // namespace
 
 void toLog(const QString& text)
@@ -25,11 +40,11 @@ int runCommand(QCommandLineParser& parser, const QStringList& args,
     parser.addOption(
         {QStringLiteral("debug"), QStringLiteral("Write the debug log to standard error.")});
     if (!parser.parse(args)) {
-        geo::writeStandardError(parser.errorText() + QLatin1Char('\n') + parser.helpText());
+        geo::writeStandardError(parser.errorText() + QLatin1Char('\n') + helpText(parser, args));
         return WrongUsage;
     }
     if (parser.isSet(QStringLiteral("help"))) {
-        std::fputs(parser.helpText().toLocal8Bit().constData(), stdout);
+        std::fputs(helpText(parser, args).toLocal8Bit().constData(), stdout);
         return Done;
     }
     debugEnabled = parser.isSet(QStringLiteral("debug")) || geo::debugFromEnvironment();
@@ -37,7 +52,8 @@ int runCommand(QCommandLineParser& parser, const QStringList& args,
         body();
         return Done;
     } catch (const UsageError& e) {
-        geo::writeStandardError(QString::fromUtf8(e.what()) + QLatin1Char('\n') + parser.helpText());
+        geo::writeStandardError(QString::fromUtf8(e.what()) + QLatin1Char('\n')
+                                + helpText(parser, args));
         return WrongUsage;
     } catch (const std::exception& e) {
         geo::writeStandardError(QString::fromUtf8(e.what()));

@@ -1,24 +1,48 @@
 #include "cli/commands.h"
 
+#include "product.h"
+
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cstdio>
-#include <map>
+#include <iterator>
 
 namespace {
 
-const char usage[] = "Usage: drovanta-tracks COMMAND [ARGS...]\n"
-                     "\n"
-                     "Commands:\n"
-                     "  count FILE                 total number of fixes\n"
-                     "  days FILE YYYY-MM          the day list of a month\n"
-                     "  page FILE RANGE            the map page of a day or range\n"
-                     "  stats FILE RANGE           the trip statistics of a day or range\n"
-                     "  kml FILE RANGE             the KML document of a day or range\n"
-                     "  demo OUT.db                write a demo track file\n"
-                     "\n"
-                     "RANGE is --day YYYY-MM-DD, or --from YYYY-MM-DD --to YYYY-MM-DD.\n"
-                     "'drovanta-tracks COMMAND --help' tells more.\n";
+struct Command {
+    const char* name;
+    const char* arguments;
+    const char* summary;
+    int (*run)(const QStringList&);
+};
+
+// The one list of commands: it dispatches, and the usage text (from which
+// the manual page takes its command list) is written from it.
+const Command commands[] = {
+    {"count", "FILE", "total number of fixes", cli::runCount},
+    {"days", "FILE YYYY-MM", "the day list of a month", cli::runDays},
+    {"page", "FILE RANGE", "the map page of a day or range", cli::runPage},
+    {"stats", "FILE RANGE", "the trip statistics of a day or range", cli::runStats},
+    {"kml", "FILE RANGE", "the KML document of a day or range", cli::runKml},
+    {"demo", "OUT.db", "write a demo track file", cli::runDemo},
+};
+
+QByteArray usage()
+{
+    QByteArray text = "Usage: drovanta-tracks COMMAND [ARGS...]\n"
+                      "\n"
+                      "Commands:\n";
+    for (const Command& command : commands) {
+        const QByteArray head = QByteArray(command.name) + ' ' + command.arguments;
+        text += "  " + head.leftJustified(26) + ' ' + command.summary + '\n';
+    }
+    text += "\n"
+            "RANGE is --day YYYY-MM-DD, or --from YYYY-MM-DD --to YYYY-MM-DD.\n"
+            "'drovanta-tracks COMMAND --help' tells more.\n"
+            "'drovanta-tracks --version' prints the version.\n";
+    return text;
+}
 
 } // namespace
 
@@ -26,21 +50,23 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("drovanta-tracks"));
-    const std::map<QString, int (*)(const QStringList&)> commands = {
-        {QStringLiteral("count"), cli::runCount}, {QStringLiteral("days"), cli::runDays},
-        {QStringLiteral("page"), cli::runPage},   {QStringLiteral("stats"), cli::runStats},
-        {QStringLiteral("kml"), cli::runKml},     {QStringLiteral("demo"), cli::runDemo},
-    };
+    QCoreApplication::setApplicationVersion(QStringLiteral(DROVANTA_VERSION));
     QStringList args = QCoreApplication::arguments();
     if (args.size() < 2 || args[1] == QLatin1String("--help") || args[1] == QLatin1String("-h")) {
-        std::fputs(usage, args.size() < 2 ? stderr : stdout);
+        std::fputs(usage().constData(), args.size() < 2 ? stderr : stdout);
         return args.size() < 2 ? 2 : 0;
     }
-    const auto command = commands.find(args[1]);
-    if (command == commands.end()) {
-        std::fprintf(stderr, "Unknown command \"%s\".\n\n%s", qPrintable(args[1]), usage);
+    if (args[1] == QLatin1String("--version") || args[1] == QLatin1String("-v")) {
+        std::printf("drovanta-tracks %s\n", DROVANTA_VERSION);
+        return 0;
+    }
+    const auto command = std::find_if(std::begin(commands), std::end(commands),
+                                      [&](const Command& c) { return args[1] == QLatin1String(c.name); });
+    if (command == std::end(commands)) {
+        std::fprintf(stderr, "Unknown command \"%s\".\n\n%s", qPrintable(args[1]),
+                     usage().constData());
         return 2;
     }
     args[0] = args[0] + QLatin1Char(' ') + args.takeAt(1);
-    return command->second(args);
+    return command->run(args);
 }

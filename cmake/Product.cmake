@@ -1,0 +1,9 @@
+# The programs' identity, in one place: the version comes from project(), the
+# desktop id names the desktop entry, the icon and the metainfo file.
+set(DROVANTA_APP_ID "org.drovanta.viewer")
+
+# product.h gives both programs the version and the desktop id.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/../src/product.h.in
+               ${CMAKE_BINARY_DIR}/generated/product.h @ONLY)
+add_library(product INTERFACE)
+target_include_directories(product INTERFACE ${CMAKE_BINARY_DIR}/generated)
