@@ -60,8 +60,9 @@ int main(int argc, char* argv[])
         std::printf("drovanta-tracks %s\n", DROVANTA_VERSION);
         return 0;
     }
-    const auto command = std::find_if(std::begin(commands), std::end(commands),
-                                      [&](const Command& c) { return args[1] == QLatin1String(c.name); });
+    const auto command =
+        std::find_if(std::begin(commands), std::end(commands),
+                     [&](const Command& c) { return args[1] == QLatin1String(c.name); });
     if (command == std::end(commands)) {
         std::fprintf(stderr, "Unknown command \"%s\".\n\n%s", qPrintable(args[1]),
                      usage().constData());

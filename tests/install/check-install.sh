@@ -145,6 +145,9 @@ check_man() {
     comm -23 "$work/help-options" "$work/man-options" >"$work/missing"
     [ ! -s "$work/missing" ] || fail "drovanta-tracks.1 lacks: $(cat "$work/missing")"
     while read -r command; do
+        # The usage line names the program and the command as typed.
+        "$tracks" "$command" --help | head -n 1 | grep -q "^Usage: drovanta-tracks $command \[options\]" ||
+            fail "$command --help: $("$tracks" "$command" --help | head -n 1)"
         "$tracks" "$command" --help | sed -n '/^Arguments:/,$p' | awk 'NR > 1 { print $1 }' |
             while read -r argument; do
                 grep -qF -- "$argument" "$work/tracks.txt" ||
