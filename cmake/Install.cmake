@@ -21,6 +21,7 @@ install(TARGETS drovanta-tracks RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # programs' --help (cmake/ManPage.cmake). The programs run at build time, so
 # a sanitizer build must not fail them for what they leave at exit.
 set(man_pages "")
+file(GLOB man_parts CONFIGURE_DEPENDS ${DROVANTA_PACKAGING}/man/*.roff)
 foreach(program drovanta-tracks drovanta-viewer)
     if(NOT TARGET ${program})
         continue()
@@ -33,7 +34,7 @@ foreach(program drovanta-tracks drovanta-viewer)
                 -DTEMPLATE=${DROVANTA_PACKAGING}/man/${program}.1.in -DOUTPUT=${page}
                 -DVERSION=${PROJECT_VERSION} -DDATE=${DROVANTA_RELEASE_DATE}
                 -P ${CMAKE_CURRENT_LIST_DIR}/ManPage.cmake
-        DEPENDS ${program} ${DROVANTA_PACKAGING}/man/${program}.1.in
+        DEPENDS ${program} ${DROVANTA_PACKAGING}/man/${program}.1.in ${man_parts}
                 ${CMAKE_CURRENT_LIST_DIR}/ManPage.cmake
         COMMENT "Writing the manual page ${program}.1"
         VERBATIM)

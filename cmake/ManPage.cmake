@@ -5,7 +5,8 @@
 #   cmake -DPROGRAM=path/to/program -DTEMPLATE=page.1.in -DOUTPUT=page.1
 #         -DVERSION=1.1 -DDATE=2026-12-16 -P ManPage.cmake
 #
-# In the template, @VERSION@ and @DATE@ are replaced, and:
+# In the template, @VERSION@ and @DATE@ are replaced; @NAME@ by the text of
+# name.roff beside the template (what both pages say alike); and:
 #   @OPTIONS@         the options and arguments of PROGRAM --help
 #   @COMMANDS@        for a program whose --help lists "Commands:", one
 #                     subsection per command from PROGRAM COMMAND --help
@@ -186,6 +187,15 @@ else()
     parse_help(main "${main_help}")
     roff_entries(OPTIONS ${main_ENTRIES})
 endif()
+
+get_filename_component(template_dir ${TEMPLATE} DIRECTORY)
+file(GLOB shared_parts ${template_dir}/*.roff)
+foreach(part IN LISTS shared_parts)
+    get_filename_component(name ${part} NAME_WE)
+    string(TOUPPER "${name}" name)
+    file(READ ${part} ${name})
+    string(REGEX REPLACE "\n$" "" ${name} "${${name}}")
+endforeach()
 
 # Back from the placeholders that kept CMake's lists whole.
 foreach(var OPTIONS COMMANDS COMMON_OPTIONS)
