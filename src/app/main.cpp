@@ -3,6 +3,7 @@
 #include "app/form1.h"
 #include "app/pagescheme.h"
 #include "app/theme.h"
+#include "store/nativename.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -24,7 +25,12 @@ int main(int argc, char* argv[])
     parser.addPositionalArgument(QStringLiteral("FILE"),
                                  QStringLiteral("Track file to open (*.db)."),
                                  QStringLiteral("[FILE]"));
-    parser.process(application);
+    // Taken from argv as bytes (after Qt took its own options out):
+    // arguments() would replace the bytes of a file name that are not UTF-8.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << store::fromNativeName(QByteArray(argv[i]));
+    parser.process(arguments);
     if (parser.positionalArguments().size() > 1)
         parser.showHelp(2);
 

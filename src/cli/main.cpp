@@ -1,4 +1,7 @@
 #include "cli/commands.h"
+#include "cli/common.h"
+
+#include "store/nativename.h"
 
 #include <QCoreApplication>
 
@@ -31,14 +34,28 @@ int main(int argc, char* argv[])
         {QStringLiteral("page"), cli::runPage},   {QStringLiteral("stats"), cli::runStats},
         {QStringLiteral("kml"), cli::runKml},     {QStringLiteral("demo"), cli::runDemo},
     };
-    QStringList args = QCoreApplication::arguments();
-    if (args.size() < 2 || args[1] == QLatin1String("--help") || args[1] == QLatin1String("-h")) {
-        std::fputs(usage, args.size() < 2 ? stderr : stdout);
-        return args.size() < 2 ? 2 : 0;
+    // Taken from argv as bytes: QCoreApplication::arguments() would replace
+    // the bytes of a file name that are not UTF-8, naming another file.
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args << store::fromNativeName(QByteArray(argv[i]));
+    if (args.size() < 2) {
+        std::fputs(usage, stderr);
+        return cli::WrongUsage;
+    }
+    if (args[1] == QLatin1String("--help") || args[1] == QLatin1String("-h")) {
+        try {
+            cli::writeStandardOutput(QByteArray(usage));
+        } catch (const cli::Failure& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            return cli::Failed;
+        }
+        return cli::Done;
     }
     const auto command = commands.find(args[1]);
     if (command == commands.end()) {
-        std::fprintf(stderr, "Unknown command \"%s\".\n\n%s", qPrintable(args[1]), usage);
+        std::fprintf(stderr, "Unknown command \"%s\".\n\n%s",
+                     store::toNativeName(args[1]).constData(), usage);
         return 2;
     }
     args[0] = args[0] + QLatin1Char(' ') + args.takeAt(1);

@@ -121,13 +121,17 @@ void TestRobustUntouched::everyJobLeavesTheBytes()
     QVERIFY(!QFile::exists(file + QStringLiteral("-journal")));
 
     // The shared-memory index SQLite keeps beside a WAL-mode file is not part
-    // of the track file; anything else new in the folder would be ours.
+    // of the track file, nor is the empty -wal SQLite opens beside one with
+    // nothing pending (reading it as SQLite does is what shows another
+    // program's writes whole); anything else new in the folder would be ours.
     QStringList created = QDir(folder).entryList(QDir::Files);
     for (const QString& name : filesBefore)
         created.removeOne(name);
     if (!created.isEmpty())
         qInfo("created beside the track file: %s", qPrintable(created.join(", ")));
     created.removeOne(QFileInfo(file).fileName() + QStringLiteral("-shm"));
+    if (walBefore == "(missing)" && created.removeOne(QFileInfo(wal).fileName()))
+        QCOMPARE(QFileInfo(wal).size(), 0);
     QCOMPARE(created, QStringList());
 }
 
@@ -183,10 +187,8 @@ void TestRobustUntouched::othersWriteWhileRead()
         TrackFile writer = TrackFile::existing(file);
         writer.exec(QStringLiteral("PRAGMA busy_timeout=0")); // no waiting out a lock
         writer.add(100, utcStamp(2021, 3, 17, 8), 3, 50.2, 10.2);
-        // A WAL file with nothing pending is read as it stood when opened
-        // (so reading it creates nothing); the next opening sees the new row.
-        const bool snapshot = layout == QLatin1String("WAL, nothing pending");
-        QCOMPARE(db.getSQLCount(store::totalCountQuery()), snapshot ? 13 : 14);
+        // The open file shows the new row, as the next opening does.
+        QCOMPARE(db.getSQLCount(store::totalCountQuery()), 14);
         const store::Database reopened = store::Database::open(file);
         QCOMPARE(reopened.getSQLCount(store::totalCountQuery()), 14);
         QCOMPARE(nav::countDaysOfMonth(reopened, 2021, 3)[16], 1);
