@@ -1,5 +1,6 @@
 #include "robust.h"
 
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -74,13 +75,23 @@ const Job& job(const QString& name)
     throw std::logic_error("no such job");
 }
 
-Run runCli(const QStringList& args, const QString& asUser)
+QProcessEnvironment jobEnvironment()
 {
     QProcessEnvironment env = testsupport::cliEnvironment(QStringLiteral("C"));
     env.insert(QStringLiteral("LANG"), QStringLiteral("C"));
     // The page must not depend on the machine's settings file.
     env.insert(QStringLiteral("DROVANTA_TILE_TOKEN"), QStringLiteral("test-token"));
     env.insert(QStringLiteral("DROVANTA_MAPS_KEY"), QStringLiteral("test-key"));
+    return env;
+}
+
+Run runCli(const QStringList& args, const QString& asUser, const QStringList& wrapper)
+{
+    const QProcessEnvironment env = jobEnvironment();
+    if (!wrapper.isEmpty())
+        return testsupport::runProgram(wrapper.first(),
+                                       wrapper.mid(1) + QStringList{testsupport::cliPath()} + args,
+                                       env);
     if (asUser.isEmpty())
         return testsupport::runCli(args, env);
     return testsupport::runProgram(QStandardPaths::findExecutable(QStringLiteral("setpriv")),
@@ -90,6 +101,12 @@ Run runCli(const QStringList& args, const QString& asUser)
                                                testsupport::cliPath()}
                                        + args,
                                    env);
+}
+
+void startCli(QProcess& process, const QStringList& args)
+{
+    process.setProcessEnvironment(jobEnvironment());
+    process.start(testsupport::cliPath(), args);
 }
 
 bool holdsNonFinite(const QByteArray& text)

@@ -48,9 +48,16 @@ const Job& job(const QString& name);
 
 using Run = testsupport::CliRun;
 
-// Runs drovanta-tracks with args in the C locale, with fixed credentials; as
-// another user when asUser is given (needs root and setpriv).
-Run runCli(const QStringList& args, const QString& asUser = {});
+// The environment the jobs run in: the C locale, fixed credentials.
+QProcessEnvironment jobEnvironment();
+
+// Runs drovanta-tracks with args in jobEnvironment(); as another user when
+// asUser is given (needs root and setpriv). A wrapper, when given, is the
+// command that runs it: wrapper + drovanta-tracks + args, such as a shell
+// that redirects its output.
+Run runCli(const QStringList& args, const QString& asUser = {}, const QStringList& wrapper = {});
+// Starts drovanta-tracks with args in jobEnvironment(), without waiting.
+void startCli(QProcess& process, const QStringList& args);
 
 // True when text holds a number that no page or KML file may carry.
 bool holdsNonFinite(const QByteArray& text);
