@@ -1,5 +1,6 @@
 #include "robust.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -32,6 +33,42 @@ void writeTrack(const QString& path, const QList<QVariantList>& rows, const QStr
     for (const QVariantList& row : rows)
         track.insert(columns.join(QStringLiteral(", ")), row);
     track.exec(QStringLiteral("COMMIT"));
+}
+
+void writeWithHotJournal(const QString& file)
+{
+    const QString source = file + QStringLiteral(".source");
+    writeTrack(source, goodRows());
+    testsupport::TrackFile writer = testsupport::TrackFile::existing(source);
+    writer.exec(QStringLiteral("PRAGMA cache_size=10"));
+    writer.exec(QStringLiteral("BEGIN"));
+    writer.exec(QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+        "INSERT INTO points (id, stamp, latitude, longitude) SELECT i, 0, 50, 10 FROM n"));
+    if (!QFile::exists(source + QStringLiteral("-journal")))
+        throw std::runtime_error("the write left no journal");
+    if (!QFile::copy(source, file)
+        || !QFile::copy(source + QStringLiteral("-journal"), file + QStringLiteral("-journal")))
+        throw std::runtime_error("cannot copy the fixture");
+    writer.exec(QStringLiteral("ROLLBACK"));
+}
+
+void writeWithRowsInTheWal(const QString& file, const QList<QVariantList>& rows,
+                           qsizetype firstPending)
+{
+    const QString source = file + QStringLiteral(".source");
+    testsupport::TrackFile track(source, untypedSchema);
+    track.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    track.exec(QStringLiteral("PRAGMA wal_autocheckpoint=0"));
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (i == firstPending)
+            track.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        track.insert(trackColumns.join(", "), rows[i]);
+    }
+    if (!QFile::copy(source, file)
+        || !QFile::copy(source + QStringLiteral("-wal"), file + QStringLiteral("-wal"))
+        || QFile(file + QStringLiteral("-wal")).size() == 0)
+        throw std::runtime_error("cannot copy the fixture");
 }
 
 QStringList Job::with(const QString& file) const

@@ -35,6 +35,14 @@ inline constexpr qint64 spoiledId = 7;
 void writeTrack(const QString& path, const QList<QVariantList>& rows,
                 const QString& schema = untypedSchema, const QStringList& columns = trackColumns);
 
+// A copy of a file taken while another program was in the middle of a write
+// that had already changed the file: its -journal is hot, as after a crash.
+void writeWithHotJournal(const QString& file);
+// A file whose rows from firstPending on are still in its -wal file, as in a
+// copy taken while the phone app was writing.
+void writeWithRowsInTheWal(const QString& file, const QList<QVariantList>& rows,
+                           qsizetype firstPending);
+
 // A command-line job; "FILE" in args stands for the track file.
 struct Job {
     const char* name;

@@ -67,42 +67,6 @@ QList<std::pair<const char*, QVariant>> badValues()
             {"huge integer", QVariant(std::numeric_limits<qint64>::max())}};
 }
 
-// A copy of a file taken while another program was in the middle of a write
-// that had already changed the file: its -journal is hot, as after a crash.
-void writeWithHotJournal(const QString& file)
-{
-    const QString source = file + QStringLiteral(".source");
-    writeTrack(source, goodRows());
-    TrackFile writer = TrackFile::existing(source);
-    writer.exec(QStringLiteral("PRAGMA cache_size=10"));
-    writer.exec(QStringLiteral("BEGIN"));
-    writer.exec(QStringLiteral(
-        "WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
-        "INSERT INTO points (id, stamp, latitude, longitude) SELECT i, 0, 50, 10 FROM n"));
-    QVERIFY(QFile::exists(source + QStringLiteral("-journal")));
-    QVERIFY(QFile::copy(source, file));
-    QVERIFY(QFile::copy(source + QStringLiteral("-journal"), file + QStringLiteral("-journal")));
-    writer.exec(QStringLiteral("ROLLBACK"));
-}
-
-// A file whose newest rows (all after the fifth) are in its -wal file.
-void writeWithRowsInTheWal(const QString& file)
-{
-    const QString source = file + QStringLiteral(".source");
-    TrackFile track(source, untypedSchema);
-    track.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-    track.exec(QStringLiteral("PRAGMA wal_autocheckpoint=0"));
-    const QList<QVariantList> rows = goodRows();
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        if (i == 5)
-            track.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-        track.insert(trackColumns.join(", "), rows[i]);
-    }
-    QVERIFY(QFile::copy(source, file));
-    QVERIFY(QFile::copy(source + QStringLiteral("-wal"), file + QStringLiteral("-wal")));
-    QVERIFY(QFile(file + QStringLiteral("-wal")).size() > 0);
-}
-
 // A shell that runs the command with its standard output as redirect says.
 QStringList shellRedirecting(const char* redirect)
 {
@@ -618,7 +582,7 @@ void TestRobustCli::newestRowsInTheWal()
     const Job& job = robust::job(jobName);
     const int serial = nextSerial();
     const QString file = path(QStringLiteral("wal-copy-%1.db").arg(serial));
-    writeWithRowsInTheWal(file);
+    writeWithRowsInTheWal(file, goodRows(), 5);
     QString named = file;
     if (through != QLatin1String("its path")) {
         const QString folder =
@@ -803,7 +767,7 @@ void TestRobustCli::outputNeverPartOfTheTrackFile()
     const auto at = [&](const QString& name) { return place.filePath(name); };
     QVERIFY(QDir().mkpath(at("parts")) && QDir().mkpath(at("elsewhere")));
     const QString file = at("parts/2021.db");
-    writeWithRowsInTheWal(file);
+    writeWithRowsInTheWal(file, goodRows(), 5);
     QFile::remove(file + QStringLiteral(".source"));
     QFile::remove(file + QStringLiteral(".source-wal"));
     QFile::remove(file + QStringLiteral(".source-shm"));
