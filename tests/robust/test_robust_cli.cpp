@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -836,6 +837,8 @@ void TestRobustCli::fileNameNotUtf8()
     const QByteArray folder = QFile::encodeName(dir_.path());
     const QByteArray name = folder + "/caf\xe9-" + QByteArray::number(nextSerial()) + ".db";
     QCOMPARE(::link(QFile::encodeName(goodPath_).constData(), name.constData()), 0);
+    // QTemporaryDir cannot remove names that are not UTF-8.
+    auto remove = qScopeGuard([&] { ::unlink(name.constData()); });
     // The shell turns the escapes back into the bytes.
     QByteArray escaped;
     for (const char c : name)
@@ -851,6 +854,7 @@ void TestRobustCli::fileNameNotUtf8()
     QVERIFY2(run.status == 0 && !run.crashed, qPrintable(describe(run)));
     QCOMPARE(run.out, goodOutput(job));
 
+    remove.dismiss();
     QVERIFY(::unlink(name.constData()) == 0);
     const Run missing = runCli(job.args, {}, wrapper);
     QVERIFY2(missing.status == 1, qPrintable(describe(missing)));

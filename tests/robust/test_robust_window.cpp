@@ -27,6 +27,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -373,6 +374,8 @@ void TestRobustWindow::fileNameNotUtf8()
 {
     const QByteArray name = QFile::encodeName(dir_.path()) + "/caf\xe9.db";
     QCOMPARE(::link(QFile::encodeName(good_).constData(), name.constData()), 0);
+    // QTemporaryDir cannot remove names that are not UTF-8.
+    const auto remove = qScopeGuard([&] { ::unlink(name.constData()); });
     for (const QString& given : {store::fromNativeName(name), QString::fromUtf8(name)}) {
         Window w;
         w.open(given);
