@@ -68,6 +68,20 @@ QList<std::pair<const char*, QVariant>> badValues()
             {"huge integer", QVariant(std::numeric_limits<qint64>::max())}};
 }
 
+// A copy of source in folders under base, whose path is length bytes long.
+QString copyWithPathLength(const QString& source, const QString& base, int length)
+{
+    QString folder = base;
+    while (folder.size() + 200 < length)
+        folder += QLatin1Char('/') + QString(199, QLatin1Char('d'));
+    QDir().mkpath(folder);
+    const QString file =
+        folder + QLatin1Char('/') + QString(length - folder.size() - 1, QLatin1Char('f'));
+    QFile::remove(file);
+    QFile::copy(source, file);
+    return file;
+}
+
 // A shell that runs the command with its standard output as redirect says.
 QStringList shellRedirecting(const char* redirect)
 {
@@ -312,16 +326,7 @@ void TestRobustCli::unreadableFiles()
         writeWithHotJournal(file);
     } else if (kind == QLatin1String("a path too long")) {
         // SQLite's limit, less the "-journal" it adds to the name.
-        QString folder = dir_.path();
-        while (folder.size() + 200 < 505)
-            folder += QLatin1Char('/') + QString(199, QLatin1Char('d'));
-        QVERIFY(QDir().mkpath(folder));
-        const QString longFile =
-            folder + QLatin1Char('/') + QString(505 - folder.size() - 1, QLatin1Char('f'));
-        QCOMPARE(longFile.size(), 505);
-        QFile::remove(longFile);
-        QVERIFY(QFile::copy(goodPath_, longFile));
-        QVERIFY(QFile::link(longFile, file));
+        QVERIFY(QFile::link(copyWithPathLength(goodPath_, dir_.path(), 505), file));
     }
     QHash<QString, QByteArray> before;
     for (const QString& name : {file, file + QStringLiteral("-journal")}) {
@@ -876,14 +881,8 @@ void TestRobustCli::pathLength()
     QFETCH(int, length);
     QFETCH(bool, opens);
     QTemporaryDir place;
-    QString folder = place.path();
-    while (folder.size() + 200 < length)
-        folder += QLatin1Char('/') + QString(199, QLatin1Char('d'));
-    QVERIFY(QDir().mkpath(folder));
-    const QString file =
-        folder + QLatin1Char('/') + QString(length - folder.size() - 1, QLatin1Char('f'));
+    const QString file = copyWithPathLength(goodPath_, place.path(), length);
     QCOMPARE(file.size(), length);
-    QVERIFY(QFile::copy(goodPath_, file));
     const Run run = runCli({QStringLiteral("count"), file});
     if (opens) {
         QVERIFY2(run.status == 0, qPrintable(describe(run)));
