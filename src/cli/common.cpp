@@ -17,7 +17,7 @@ bool debugEnabled = false;
 // File names in messages keep the bytes they were given with.
 void printError(const QString& text)
 {
-    geo::writeStandardError(store::toNativeName(text));
+    geo::writeStandardErrorBytes(store::toNativeName(text));
 }
 
 // "-2020-01" looks like a bundle of one-letter options to the parser, but no

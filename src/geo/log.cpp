@@ -8,10 +8,10 @@ namespace geo {
 
 void writeStandardError(const QString& text)
 {
-    writeStandardError(text.toLocal8Bit());
+    writeStandardErrorBytes(text.toLocal8Bit());
 }
 
-void writeStandardError(const QByteArray& text)
+void writeStandardErrorBytes(const QByteArray& text)
 {
     const QByteArray line = text + '\n';
     std::fwrite(line.constData(), 1, size_t(line.size()), stderr);

@@ -16,7 +16,7 @@ using Log = std::function<void(const QString&)>;
 // format, so a "%" passes unchanged.
 void writeStandardError(const QString& text);
 // The same for text already in the bytes it is to be shown in.
-void writeStandardError(const QByteArray& text);
+void writeStandardErrorBytes(const QByteArray& text);
 
 // Whether the environment asks for the debug log: DROVANTA_DEBUG=1.
 bool debugFromEnvironment();
