@@ -68,6 +68,14 @@ QList<std::pair<const char*, QVariant>> badValues()
             {"huge integer", QVariant(std::numeric_limits<qint64>::max())}};
 }
 
+// One row per job, in the column jobName.
+void addJobRows()
+{
+    QTest::addColumn<QString>("jobName");
+    for (const Job& job : jobs())
+        QTest::newRow(job.name) << job.name;
+}
+
 // A copy of source in folders under base, whose path is length bytes long.
 QString copyWithPathLength(const QString& source, const QString& base, int length)
 {
@@ -499,9 +507,7 @@ void TestRobustCli::stampsAsText()
 
 void TestRobustCli::idsWithGapsAndNegativeIds_data()
 {
-    QTest::addColumn<QString>("jobName");
-    for (const Job& job : jobs())
-        QTest::newRow(job.name) << job.name;
+    addJobRows();
 }
 
 // Rows are joined in id order, whatever the ids are: gaps and negative ids
@@ -829,9 +835,7 @@ void TestRobustCli::standardOutputUnwritable()
 
 void TestRobustCli::fileNameNotUtf8_data()
 {
-    QTest::addColumn<QString>("jobName");
-    for (const Job& job : jobs())
-        QTest::newRow(job.name) << job.name;
+    addJobRows();
 }
 
 // A file name whose bytes are not UTF-8 (Latin-1 "é" here) names that file,
