@@ -12,7 +12,9 @@
 #include "map/stats.h"
 #include "nav/month.h"
 #include "product.h"
+#include "store/nativename.h"
 #include "store/stamp.h"
+#include "store/trackpath.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -74,7 +76,10 @@ QString droppedTrackFile(const QMimeData* mime)
     const QUrl url = mime->urls().constFirst();
     if (!url.isLocalFile())
         return {};
-    const QString path = url.toLocalFile();
+    // The name's bytes as the URL carries them: toLocalFile() would replace
+    // those that are not UTF-8.
+    const QString path = store::fromNativeName(
+        QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
     return QFileInfo(path).suffix().compare(QLatin1String("db"), Qt::CaseInsensitive) == 0
                ? path
                : QString();
@@ -431,7 +436,9 @@ void TForm1::reportError(const QString& message)
 void TForm1::btnOpenClick()
 {
     runHandler([this] {
-        const QString fileName = dialogs.askOpenFileName(this, lastOpenFileName_);
+        // The dialog shows the bytes of a name that are not UTF-8 as U+FFFD.
+        const QString fileName =
+            store::recoverNativeName(dialogs.askOpenFileName(this, lastOpenFileName_));
         if (fileName.isEmpty())
             return;
         lastOpenFileName_ = fileName;
@@ -624,11 +631,10 @@ void TForm1::exportToKML(qint64 dateFrom, qint64 dateTo)
         dialogs.askSaveFileName(this, kml::defaultFileName(Calendar1->selectedDate()));
     if (target.isEmpty())
         return;
-    // A slip in the dialog must not replace the track being read.
-    if (io::isSameFile(target, db_.path()))
-        throw std::runtime_error(QStringLiteral("Cannot write \"%1\": it is the open track file")
-                                     .arg(target)
-                                     .toStdString());
+    // A slip in the dialog must not replace the track being read, nor the
+    // newest rows SQLite keeps beside it.
+    if (const QString clash = store::trackFileClash(target, db_.path()); !clash.isEmpty())
+        throw std::runtime_error(clash.toStdString());
     io::saveFile(target, document.bytes);
 }
 

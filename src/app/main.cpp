@@ -4,6 +4,7 @@
 #include "app/pagescheme.h"
 #include "app/theme.h"
 #include "product.h"
+#include "store/nativename.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -60,7 +61,12 @@ int main(int argc, char* argv[])
 
     QCommandLineParser parser;
     addOptions(parser);
-    parser.process(application);
+    // Taken from argv as bytes (after Qt took its own options out):
+    // arguments() would replace the bytes of a file name that are not UTF-8.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << store::fromNativeName(QByteArray(argv[i]));
+    parser.process(arguments);
     if (parser.positionalArguments().size() > 1)
         parser.showHelp(2);
 

@@ -3,6 +3,8 @@
 #include "io/savefile.h"
 #include "geo/log.h"
 #include "store/database.h"
+#include "store/nativename.h"
+#include "store/trackpath.h"
 
 #include <QCoreApplication>
 
@@ -11,6 +13,7 @@
 namespace cli {
 
 namespace {
+
 bool debugEnabled = false;
 
 // Qt's usage line names the program by the path it was started with and knows
@@ -25,12 +28,45 @@ QString helpText(const QCommandLineParser& parser, const QStringList& args)
                          + args.constFirst().section(' ', -1));
     return text;
 }
+
+// File names in messages keep the bytes they were given with.
+void printError(const QString& text)
+{
+    geo::writeStandardErrorBytes(store::toNativeName(text));
+}
+
+// "-2020-01" looks like a bundle of one-letter options to the parser, but no
+// option here is a digit: such an argument is a value.
+bool looksLikeNegativeValue(const QString& arg)
+{
+    return arg.size() > 1 && arg[0] == QLatin1Char('-') && arg[1].isDigit();
+}
+
+// Parses args; when that fails over arguments that look like options only
+// because they start with "-" and a digit, parses again with them handed on
+// as positional arguments, after "--" and in their order.
+bool parseArguments(QCommandLineParser& parser, const QStringList& args)
+{
+    if (parser.parse(args))
+        return true;
+    QStringList options;
+    QStringList values;
+    for (qsizetype i = 0; i < args.size(); ++i)
+        (i > 0 && looksLikeNegativeValue(args[i]) ? values : options) << args[i];
+    if (values.isEmpty() || options.contains(QStringLiteral("--")))
+        return false;
+    if (parser.parse(options + QStringList{QStringLiteral("--")} + values))
+        return true;
+    parser.parse(args); // the first error is the one to report
+    return false;
+}
+
 } // namespace
 
 void toLog(const QString& text)
 {
     if (debugEnabled)
-        geo::writeStandardError(text);
+        printError(text);
 }
 
 int runCommand(QCommandLineParser& parser, const QStringList& args,
@@ -39,24 +75,22 @@ int runCommand(QCommandLineParser& parser, const QStringList& args,
     parser.addHelpOption();
     parser.addOption(
         {QStringLiteral("debug"), QStringLiteral("Write the debug log to standard error.")});
-    if (!parser.parse(args)) {
-        geo::writeStandardError(parser.errorText() + QLatin1Char('\n') + helpText(parser, args));
+    if (!parseArguments(parser, args)) {
+        printError(parser.errorText() + QLatin1Char('\n') + helpText(parser, args));
         return WrongUsage;
-    }
-    if (parser.isSet(QStringLiteral("help"))) {
-        std::fputs(helpText(parser, args).toLocal8Bit().constData(), stdout);
-        return Done;
     }
     debugEnabled = parser.isSet(QStringLiteral("debug")) || geo::debugFromEnvironment();
     try {
-        body();
+        if (parser.isSet(QStringLiteral("help")))
+            writeStandardOutput(store::toNativeName(helpText(parser, args)));
+        else
+            body();
         return Done;
     } catch (const UsageError& e) {
-        geo::writeStandardError(QString::fromUtf8(e.what()) + QLatin1Char('\n')
-                                + helpText(parser, args));
+        printError(store::fromNativeName(e.what()) + QLatin1Char('\n') + helpText(parser, args));
         return WrongUsage;
     } catch (const std::exception& e) {
-        geo::writeStandardError(QString::fromUtf8(e.what()));
+        printError(store::fromNativeName(e.what()));
         return Failed;
     }
 }
@@ -80,9 +114,16 @@ void addRangeOptions(QCommandLineParser& parser)
                       QStringLiteral("YYYY-MM-DD")});
 }
 
+QDate dateFromText(const QString& text, const QString& format)
+{
+    if (text.isEmpty() || !text[0].isDigit())
+        return {};
+    return QDate::fromString(text, format);
+}
+
 QDate parseDate(const QString& text, const QString& what)
 {
-    const QDate date = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+    const QDate date = dateFromText(text, QStringLiteral("yyyy-MM-dd"));
     if (!date.isValid())
         throw UsageError(
             QStringLiteral("%1: \"%2\" is not a date of the form YYYY-MM-DD.").arg(what, text));
@@ -97,10 +138,15 @@ store::StampRange rangeFrom(const QCommandLineParser& parser)
     if (day && !from && !to)
         return store::dayRange(
             parseDate(parser.value(QStringLiteral("day")), QStringLiteral("--day")));
-    if (!day && from && to)
-        return store::dateRange(
-            parseDate(parser.value(QStringLiteral("from")), QStringLiteral("--from")),
-            parseDate(parser.value(QStringLiteral("to")), QStringLiteral("--to")));
+    if (!day && from && to) {
+        const QDate first = parseDate(parser.value(QStringLiteral("from")), QStringLiteral("--from"));
+        const QDate last = parseDate(parser.value(QStringLiteral("to")), QStringLiteral("--to"));
+        if (first > last)
+            throw UsageError(QStringLiteral("--from %1, --to %2: the start date is after the end date.")
+                                 .arg(parser.value(QStringLiteral("from")),
+                                      parser.value(QStringLiteral("to"))));
+        return store::dateRange(first, last);
+    }
     throw UsageError(QStringLiteral("Give either --day, or both --from and --to."));
 }
 
@@ -111,12 +157,19 @@ void addOutputOption(QCommandLineParser& parser)
                       QStringLiteral("FILE")});
 }
 
+void writeStandardOutput(const QByteArray& bytes)
+{
+    // Flushed here, so that a full disk or a closed pipe is told now and not
+    // lost at exit.
+    if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size())
+        || std::fflush(stdout) != 0 || std::ferror(stdout))
+        throw Failure(QStringLiteral("Cannot write to standard output."));
+}
+
 void writeOutput(const QCommandLineParser& parser, const QByteArray& bytes)
 {
     if (!parser.isSet(QStringLiteral("output"))) {
-        if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size())
-            || std::fflush(stdout) != 0)
-            throw Failure(QStringLiteral("Cannot write to standard output."));
+        writeStandardOutput(bytes);
         return;
     }
     try {
@@ -128,11 +181,11 @@ void writeOutput(const QCommandLineParser& parser, const QByteArray& bytes)
 
 void refuseTrackFileAsOutput(const QCommandLineParser& parser, const QString& trackPath)
 {
-    if (parser.isSet(QStringLiteral("output"))
-        && io::isSameFile(parser.value(QStringLiteral("output")), trackPath))
-        throw UsageError(
-            QStringLiteral("The output \"%1\" is the track file itself; it is never written.")
-                .arg(parser.value(QStringLiteral("output"))));
+    if (!parser.isSet(QStringLiteral("output")))
+        return;
+    const QString clash = store::trackFileClash(parser.value(QStringLiteral("output")), trackPath);
+    if (!clash.isEmpty())
+        throw UsageError(clash);
 }
 
 } // namespace cli

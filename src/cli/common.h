@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/nativename.h"
 #include "store/stamp.h"
 
 #include <QByteArray>
@@ -17,7 +18,7 @@ enum ExitStatus { Done = 0, Failed = 1, WrongUsage = 2 };
 class UsageError : public std::runtime_error {
 public:
     explicit UsageError(const QString& message)
-        : std::runtime_error(message.toStdString())
+        : std::runtime_error(store::toNativeName(message).toStdString())
     {
     }
 };
@@ -26,7 +27,7 @@ public:
 class Failure : public std::runtime_error {
 public:
     explicit Failure(const QString& message)
-        : std::runtime_error(message.toStdString())
+        : std::runtime_error(store::toNativeName(message).toStdString())
     {
     }
 };
@@ -43,11 +44,18 @@ QStringList positionals(const QCommandLineParser& parser, int count);
 void addRangeOptions(QCommandLineParser& parser);
 store::StampRange rangeFrom(const QCommandLineParser& parser);
 QDate parseDate(const QString& text, const QString& what);
+// The date text gives in format ("yyyy-MM-dd", "yyyy-MM"), or an invalid
+// one; a sign is refused, as Qt would read "-2020" as a year before Christ.
+QDate dateFromText(const QString& text, const QString& format);
 
+// Writes bytes to standard output and flushes it; Failure "Cannot write to
+// standard output." when not all of them got there.
+void writeStandardOutput(const QByteArray& bytes);
 // -o OUT: write atomically to OUT, or to standard output without it.
 void addOutputOption(QCommandLineParser& parser);
 void writeOutput(const QCommandLineParser& parser, const QByteArray& bytes);
-// -o naming the track file itself would replace the fixes with their output.
+// -o naming the track file, or a file SQLite keeps beside it, would replace
+// fixes with the output: UsageError.
 void refuseTrackFileAsOutput(const QCommandLineParser& parser, const QString& trackPath);
 
 // One debug-log message on standard error, when --debug was given.

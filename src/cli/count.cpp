@@ -3,8 +3,6 @@
 
 #include "store/database.h"
 
-#include <cstdio>
-
 namespace cli {
 
 int runCount(const QStringList& args)
@@ -17,7 +15,8 @@ int runCount(const QStringList& args)
         toLog(QStringLiteral("OpenFile: ") + path);
         const store::Database db = store::Database::open(path);
         const qint64 total = db.getSQLCount(store::totalCountQuery());
-        std::printf("Total: %lld points\n", static_cast<long long>(total));
+        writeStandardOutput(QByteArrayLiteral("Total: ") + QByteArray::number(total)
+                            + QByteArrayLiteral(" points\n"));
     });
 }
 

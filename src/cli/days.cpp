@@ -6,8 +6,6 @@
 
 #include <QLocale>
 
-#include <cstdio>
-
 namespace cli {
 
 int runDays(const QStringList& args)
@@ -19,8 +17,7 @@ int runDays(const QStringList& args)
     parser.addPositionalArgument(QStringLiteral("YYYY-MM"), QStringLiteral("The month."));
     return runCommand(parser, args, [&] {
         const QStringList values = positionals(parser, 2);
-        const QDate month =
-            QDate::fromString(values[1] + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"));
+        const QDate month = dateFromText(values[1], QStringLiteral("yyyy-MM"));
         if (!month.isValid())
             throw UsageError(
                 QStringLiteral("\"%1\" is not a month of the form YYYY-MM.").arg(values[1]));
@@ -28,8 +25,10 @@ int runDays(const QStringList& args)
         const store::Database db = store::Database::open(values[0]);
         toLog(QStringLiteral("Scan current month"));
         const auto counts = nav::countDaysOfMonth(db, month.year(), month.month());
+        QByteArray text;
         for (const QString& entry : nav::dayListEntries(month, counts, QLocale::system()))
-            std::puts(entry.toLocal8Bit().constData());
+            text += entry.toLocal8Bit() + '\n';
+        writeStandardOutput(text);
     });
 }
 

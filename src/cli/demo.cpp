@@ -241,8 +241,9 @@ int runDemo(const QStringList& args)
         putInPlace(partialName, path, force);
         partial.setAutoRemove(false); // it has its final name now
         releasePartial();
-        std::printf("Wrote %lld fixes from %s to %s into %s\n", static_cast<long long>(count),
-                    qPrintable(utcText(first)), qPrintable(utcText(last)), qPrintable(path));
+        writeStandardOutput(store::toNativeName(QStringLiteral("Wrote %1 fixes from %2 to %3 into %4\n")
+                                                    .arg(count)
+                                                    .arg(utcText(first), utcText(last), path)));
     });
 }
 

@@ -1,4 +1,7 @@
 #include "cli/commands.h"
+#include "cli/common.h"
+
+#include "store/nativename.h"
 
 #include "product.h"
 
@@ -51,21 +54,33 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("drovanta-tracks"));
     QCoreApplication::setApplicationVersion(QStringLiteral(DROVANTA_VERSION));
-    QStringList args = QCoreApplication::arguments();
-    if (args.size() < 2 || args[1] == QLatin1String("--help") || args[1] == QLatin1String("-h")) {
-        std::fputs(usage().constData(), args.size() < 2 ? stderr : stdout);
-        return args.size() < 2 ? 2 : 0;
+    // Taken from argv as bytes: QCoreApplication::arguments() would replace
+    // the bytes of a file name that are not UTF-8, naming another file.
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args << store::fromNativeName(QByteArray(argv[i]));
+    if (args.size() < 2) {
+        std::fputs(usage().constData(), stderr);
+        return cli::WrongUsage;
     }
-    if (args[1] == QLatin1String("--version") || args[1] == QLatin1String("-v")) {
-        std::printf("drovanta-tracks %s\n", DROVANTA_VERSION);
-        return 0;
+    if (args[1] == QLatin1String("--help") || args[1] == QLatin1String("-h")
+        || args[1] == QLatin1String("--version") || args[1] == QLatin1String("-v")) {
+        const bool help = args[1] == QLatin1String("--help") || args[1] == QLatin1String("-h");
+        try {
+            cli::writeStandardOutput(help ? usage()
+                                          : QByteArray("drovanta-tracks " DROVANTA_VERSION "\n"));
+        } catch (const cli::Failure& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            return cli::Failed;
+        }
+        return cli::Done;
     }
     const auto command =
         std::find_if(std::begin(commands), std::end(commands),
                      [&](const Command& c) { return args[1] == QLatin1String(c.name); });
     if (command == std::end(commands)) {
-        std::fprintf(stderr, "Unknown command \"%s\".\n\n%s", qPrintable(args[1]),
-                     usage().constData());
+        std::fprintf(stderr, "Unknown command \"%s\".\n\n%s",
+                     store::toNativeName(args[1]).constData(), usage().constData());
         return 2;
     }
     args[0] = args[0] + QLatin1Char(' ') + args.takeAt(1);

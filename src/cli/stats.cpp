@@ -6,8 +6,6 @@
 
 #include <QLocale>
 
-#include <cstdio>
-
 namespace cli {
 
 // Shared with the page command (page.cpp).
@@ -23,8 +21,7 @@ int runStats(const QStringList& args)
     addDrawOptions(parser);
     return runCommand(parser, args, [&] {
         const map::Drawing drawing = drawFromArguments(parser);
-        const QByteArray line = map::statsLabel(drawing.stats, QLocale()).toLocal8Bit() + '\n';
-        std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+        writeStandardOutput(map::statsLabel(drawing.stats, QLocale()).toLocal8Bit() + '\n');
     });
 }
 

@@ -97,7 +97,10 @@ QString buildLineKML(double lat1, double lon1)
     return QString::fromLatin1(line, end - line);
 }
 
-Document buildDocument(const store::Database& db, store::StampRange range, const geo::Log& log)
+namespace {
+
+Document buildDocumentOnce(const store::Database& db, store::StampRange range,
+                           const geo::Log& log)
 {
     // One pass front to back while the whole document grows in memory.
     const store::WithoutMemoryMap unmapped(db);
@@ -142,6 +145,13 @@ Document buildDocument(const store::Database& db, store::StampRange range, const
     else
         out.finish();
     return document;
+}
+
+} // namespace
+
+Document buildDocument(const store::Database& db, store::StampRange range, const geo::Log& log)
+{
+    return db.read([&] { return buildDocumentOnce(db, range, log); });
 }
 
 QString defaultFileName(QDate calendarDate)

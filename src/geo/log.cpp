@@ -8,7 +8,12 @@ namespace geo {
 
 void writeStandardError(const QString& text)
 {
-    const QByteArray line = text.toLocal8Bit() + '\n';
+    writeStandardErrorBytes(text.toLocal8Bit());
+}
+
+void writeStandardErrorBytes(const QByteArray& text)
+{
+    const QByteArray line = text + '\n';
     std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
     std::fflush(stderr);
 }

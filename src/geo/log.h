@@ -15,6 +15,8 @@ using Log = std::function<void(const QString&)>;
 // Writes text and a line break to standard error, as bytes: never used as a
 // format, so a "%" passes unchanged.
 void writeStandardError(const QString& text);
+// The same for text already in the bytes it is to be shown in.
+void writeStandardErrorBytes(const QByteArray& text);
 
 // Whether the environment asks for the debug log: DROVANTA_DEBUG=1.
 bool debugFromEnvironment();

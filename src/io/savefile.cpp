@@ -50,10 +50,4 @@ void saveFile(const QString& path, const QByteArray& bytes)
         fail(path, file.errorString());
 }
 
-bool isSameFile(const QString& first, const QString& second)
-{
-    const QString canonical = QFileInfo(first).canonicalFilePath();
-    return !canonical.isEmpty() && canonical == QFileInfo(second).canonicalFilePath();
-}
-
 } // namespace io

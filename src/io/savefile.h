@@ -12,7 +12,4 @@ namespace io {
 // directly. Throws std::runtime_error "Cannot write "path": reason".
 void saveFile(const QString& path, const QByteArray& bytes);
 
-// Whether two paths name the same existing file, through links and "./".
-bool isSameFile(const QString& first, const QString& second);
-
 } // namespace io

@@ -19,11 +19,10 @@ struct Candidate {
     Walk walk;
 };
 
-} // namespace
-
-std::optional<Drawing> drawRange(const store::Database& db, store::StampRange range,
-                                 const DrawOptions& options, const Credentials& credentials,
-                                 const geo::Log& log, const std::function<void(qsizetype)>& found)
+std::optional<Drawing> drawRangeOnce(const store::Database& db, store::StampRange range,
+                                     const DrawOptions& options, const Credentials& credentials,
+                                     const geo::Log& log,
+                                     const std::function<void(qsizetype)>& found)
 {
     log(store::rangeRowsQuery(range));
     store::FixCursor cursor(db, range, store::Need::PositionAndSpeed);
@@ -85,6 +84,15 @@ std::optional<Drawing> drawRange(const store::Database& db, store::StampRange ra
     Drawing drawing = std::move(walk).finish(getTemplateEnd(credentials).toUtf8());
     log(QStringLiteral("total points on map: ") + QString::number(drawing.segments));
     return drawing;
+}
+
+} // namespace
+
+std::optional<Drawing> drawRange(const store::Database& db, store::StampRange range,
+                                 const DrawOptions& options, const Credentials& credentials,
+                                 const geo::Log& log, const std::function<void(qsizetype)>& found)
+{
+    return db.read([&] { return drawRangeOnce(db, range, options, credentials, log, found); });
 }
 
 } // namespace map

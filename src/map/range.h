@@ -26,6 +26,9 @@ inline constexpr char noTrack[] = "No track. Please choose another date.";
 // the row count, known only at the end, so one walk per thinning band goes
 // along as the rows are read, and each is dropped once the count has passed
 // its band. Memory stays at a few pages' worth whatever the range holds.
+//
+// Runs inside Database::read(): a read that another program's write spoilt
+// is made again, log and found included.
 std::optional<Drawing> drawRange(const store::Database& db, store::StampRange range,
                                  const DrawOptions& options, const Credentials& credentials,
                                  const geo::Log& log, const std::function<void(qsizetype)>& found = {});

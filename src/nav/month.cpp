@@ -30,14 +30,16 @@ QString monthCountQuery(int year, int month)
 
 std::vector<qint64> countDaysOfMonth(const store::Database& db, int year, int month)
 {
-    std::vector<qint64> counts(size_t(QDate(year, month, 1).daysInMonth()), 0);
-    store::Statement stmt = db.prepare(monthCountQuery(year, month));
-    while (stmt.step()) {
-        const qint64 day = stmt.int64(0);
-        if (day >= 0 && day < qint64(counts.size()))
-            counts[size_t(day)] += stmt.int64(1);
-    }
-    return counts;
+    return db.read([&] {
+        std::vector<qint64> counts(size_t(QDate(year, month, 1).daysInMonth()), 0);
+        store::Statement stmt = db.prepare(monthCountQuery(year, month));
+        while (stmt.step()) {
+            const qint64 day = stmt.int64(0);
+            if (day >= 0 && day < qint64(counts.size()))
+                counts[size_t(day)] += stmt.int64(1);
+        }
+        return counts;
+    });
 }
 
 QStringList dayListEntries(QDate date, const std::vector<qint64>& counts, const QLocale& locale)

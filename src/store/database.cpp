@@ -1,40 +1,200 @@
 #include "store/database.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QUrl>
+#include "store/nativename.h"
+#include "store/trackpath.h"
 
 #include <sqlite3.h>
 
-#include <utility>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace store {
 
 namespace {
 
-QString sqliteMessage(sqlite3* db)
+constexpr int maxReadAttempts = 3;
+
+// What a file looked like at one moment: enough to tell that another
+// program wrote, replaced or removed it.
+struct FileStamp {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+
+    explicit FileStamp(const QByteArray& path)
+    {
+        struct stat info {};
+        if (::stat(path.constData(), &info) != 0)
+            return;
+        exists = true;
+        device = info.st_dev;
+        inode = info.st_ino;
+        size = info.st_size;
+        modified = info.st_mtim;
+        changed = info.st_ctim;
+    }
+    bool operator==(const FileStamp& other) const
+    {
+        return exists == other.exists && device == other.device && inode == other.inode
+               && size == other.size && modified.tv_sec == other.modified.tv_sec
+               && modified.tv_nsec == other.modified.tv_nsec
+               && changed.tv_sec == other.changed.tv_sec
+               && changed.tv_nsec == other.changed.tv_nsec;
+    }
+};
+
+// The track file and the companions another program's write changes. The
+// -shm is left out: every reader writes its marks there.
+struct FileState {
+    FileStamp file, wal, journal;
+
+    explicit FileState(const QByteArray& real)
+        : file(real)
+        , wal(real + "-wal")
+        , journal(real + "-journal")
+    {
+    }
+    bool operator==(const FileState& other) const
+    {
+        return file == other.file && wal == other.wal && journal == other.journal;
+    }
+};
+
+// The failures SQLite gives when a file changes under a read: a page read
+// between another program's writes, a lock held a moment too long, a -wal
+// or -shm that came or went between two looks.
+bool mayComeFromAWriter(int code)
 {
-    return QString::fromUtf8(sqlite3_errmsg(db));
+    switch (code & 0xFF) {
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_PROTOCOL:
+    case SQLITE_CANTOPEN:
+    case SQLITE_IOERR:
+        return true;
+    case SQLITE_READONLY:
+        // A journal left by a write that died stays: no use reading again.
+        return code != SQLITE_READONLY_ROLLBACK;
+    default:
+        return false;
+    }
 }
 
-// Whether the file's header says write-ahead logging (read and write versions 2).
-bool isWalMode(const QString& path)
+QString displayName(const QByteArray& native)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray header = file.read(20);
-    return header.size() == 20 && header.startsWith(QByteArrayLiteral("SQLite format 3\0"))
-           && header[18] == 2 && header[19] == 2;
+    return fromNativeName(native);
+}
+
+QString reasonOf(sqlite3* db, int code, const QByteArray& real)
+{
+    if (code == SQLITE_READONLY_ROLLBACK)
+        return QStringLiteral("an interrupted write of another program left its journal \"%1\" "
+                              "beside the file; the file can be read after that program (or the "
+                              "sqlite3 shell) opens it once")
+            .arg(displayName(real + "-journal"));
+    if ((code & 0xFF) == SQLITE_INTERRUPT)
+        return QStringLiteral("the read was interrupted");
+    return QString::fromUtf8(sqlite3_errmsg(db));
 }
 
 [[noreturn]] void failQuery(sqlite3* db, const QString& path, const QString& sql)
 {
-    throw Error(QStringLiteral("Cannot read track file \"%1\": %2 (query: %3)")
-                    .arg(path, sqliteMessage(db), sql));
+    const int code = sqlite3_extended_errcode(db);
+    const char* file = sqlite3_db_filename(db, "main");
+    const QString message = QStringLiteral("Cannot read track file \"%1\": %2 (query: %3)")
+                                .arg(path, reasonOf(db, code, QByteArray(file ? file : "")), sql);
+    if ((code & 0xFF) == SQLITE_INTERRUPT)
+        throw Interrupted(message, code);
+    throw Error(message, code);
+}
+
+// Whether the file's header says write-ahead logging (read and write
+// versions 2).
+bool isWalMode(const QByteArray& real)
+{
+    const int fd = ::open(real.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    char header[20];
+    const ssize_t got = ::read(fd, header, sizeof header);
+    ::close(fd);
+    return got == sizeof header && std::memcmp(header, "SQLite format 3", 16) == 0
+           && header[18] == 2 && header[19] == 2;
+}
+
+bool exists(const QByteArray& path)
+{
+    return ::access(path.constData(), F_OK) == 0;
+}
+
+QByteArray folderOf(const QByteArray& real)
+{
+    const qsizetype slash = real.lastIndexOf('/');
+    return slash <= 0 ? QByteArray("/") : real.left(slash);
+}
+
+// A file: URI of the path's bytes. Everything but the plainest characters
+// is escaped, so '?', '#' and '%' in a name stay part of it and bytes that
+// are not UTF-8 reach the system as they are.
+QByteArray fileUri(const QByteArray& real)
+{
+    QByteArray uri = "file:";
+    for (const char c : real) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z')
+            || (byte >= '0' && byte <= '9') || c == '/' || c == '.' || c == '_' || c == '-'
+            || c == '~') {
+            uri += c;
+        } else {
+            uri += '%';
+            uri += QByteArray::number(byte, 16).rightJustified(2, '0').toUpper();
+        }
+    }
+    return uri;
+}
+
+// The longest path SQLite opens: its limit less the "-journal" it appends.
+int longestPath()
+{
+    sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+    return (vfs ? vfs->mxPathname : 512) - int(std::strlen("-journal"));
 }
 
 } // namespace
+
+Error::Error(const QString& message, int code)
+    : std::runtime_error(toNativeName(message).toStdString())
+    , code_(code)
+{
+}
+
+QString Error::message() const
+{
+    return fromNativeName(QByteArray(what()));
+}
+
+struct Database::Connection {
+    QByteArray real; // the file's real path, as the system's bytes
+    sqlite3* db = nullptr;
+    bool immutable = false;
+    FileState opened{QByteArray()};
+    std::mutex mutex; // interrupt() may come from another thread
+    std::atomic<bool> interrupted{false};
+    int readDepth = 0;
+
+    ~Connection() { sqlite3_close_v2(db); }
+};
 
 Statement::Statement(sqlite3_stmt* stmt, QString sql, QString path)
     : stmt_(stmt)
@@ -96,8 +256,10 @@ qint64 Statement::int64(int column) const
     return sqlite3_column_int64(stmt_, column);
 }
 
+Database::Database() = default;
+
 Database::Database(Database&& other) noexcept
-    : db_(std::exchange(other.db_, nullptr))
+    : connection_(std::move(other.connection_))
     , path_(std::move(other.path_))
 {
 }
@@ -106,7 +268,7 @@ Database& Database::operator=(Database&& other) noexcept
 {
     if (this != &other) {
         close();
-        db_ = std::exchange(other.db_, nullptr);
+        connection_ = std::move(other.connection_);
         path_ = std::move(other.path_);
     }
     return *this;
@@ -117,83 +279,207 @@ Database::~Database()
     close();
 }
 
+bool Database::isOpen() const
+{
+    return connection_ && connection_->db;
+}
+
 void Database::close()
 {
-    sqlite3_close_v2(db_);
-    db_ = nullptr;
+    connection_.reset();
 }
 
 Database Database::open(const QString& path)
 {
-    const QFileInfo info(path);
     auto fail = [&](const QString& reason) -> Database {
         throw Error(QStringLiteral("Cannot open track file \"%1\": %2").arg(path, reason));
     };
-    if (!info.exists())
-        return fail(QStringLiteral("no such file"));
-    if (info.isDir())
+    // Every look at the file is made at its real path: a link to a file
+    // with rows in its -wal must find them beside the real file.
+    const QByteArray real = realPath(path);
+    if (real.isEmpty())
+        return fail(pathErrorReason(errno));
+    struct stat info {};
+    if (::stat(real.constData(), &info) != 0)
+        return fail(pathErrorReason(errno));
+    if (S_ISDIR(info.st_mode))
         return fail(QStringLiteral("it is a folder, not a file"));
-    if (!info.isReadable())
-        return fail(QStringLiteral("permission denied"));
+    // A pipe or a device would hold every read up forever, or for good.
+    if (!S_ISREG(info.st_mode))
+        return fail(QStringLiteral("it is not a regular file"));
+    if (::access(real.constData(), R_OK) != 0)
+        return fail(pathErrorReason(errno));
+    if (real.size() > longestPath())
+        return fail(QStringLiteral("its path (\"%1\") is %2 bytes long; SQLite opens files whose "
+                                   "path has at most %3 bytes")
+                        .arg(displayName(real))
+                        .arg(real.size())
+                        .arg(longestPath()));
 
-    // A file: URI so that mode=ro holds even if the flags were ever changed;
-    // QUrl escapes '?', '#' and '%' in the path, which would otherwise be read
-    // as URI syntax.
-    QByteArray uri = QUrl::fromLocalFile(info.absoluteFilePath()).toEncoded() + "?mode=ro";
-    // A WAL-mode file with nothing pending (no -wal beside it): SQLite would
-    // create an empty -wal and a -shm beside it just to read it, and cannot
-    // read it at all in a folder the user cannot write. Everything is in the
-    // file itself, so it is read as it stands, creating nothing.
-    const bool walPending = QFileInfo::exists(path + QStringLiteral("-wal"));
-    const bool wal = isWalMode(path);
-    if (wal && !walPending)
-        uri += "&immutable=1";
-    // With rows pending, SQLite needs its index file (-shm) beside the file;
-    // reading without it would silently drop the newest rows.
-    if (wal && walPending && !QFileInfo::exists(path + QStringLiteral("-shm"))
-        && !QFileInfo(info.absolutePath()).isWritable())
-        return fail(QStringLiteral("its newest rows are in \"%1-wal\", which SQLite can only read "
-                                   "where it may create its index file \"%1-shm\"; copy the track "
-                                   "file and its -wal file to a folder you can write")
-                        .arg(path));
     Database db;
     db.path_ = path;
-    const int rc =
-        sqlite3_open_v2(uri.constData(), &db.db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    db.connection_ = std::make_unique<Connection>();
+    db.connection_->real = real;
+    db.connect();
+    // A points that is a view may be endless, and a virtual table may run
+    // any code its module has: only a table of the file is read.
+    db.read([&] {
+        Statement type = db.prepare(
+            QStringLiteral("SELECT type, rootpage FROM sqlite_master WHERE type IN ('table', "
+                           "'view') AND name = 'points' COLLATE NOCASE"));
+        if (!type.step())
+            return; // the first query says "no such table: points"
+        const QByteArray kind(reinterpret_cast<const char*>(sqlite3_column_text(type.handle(), 0)));
+        if (kind == "view")
+            throw Error(QStringLiteral("Cannot read track file \"%1\": its points are a view, not "
+                                       "a table; only a table of fixes is read")
+                            .arg(path));
+        if (type.int64(1) == 0)
+            throw Error(QStringLiteral("Cannot read track file \"%1\": its points are a virtual "
+                                       "table, not a table; only a table of fixes is read")
+                            .arg(path));
+    });
+    return db;
+}
+
+// Opens (or opens again) the connection to the real file, choosing how to
+// read it from what lies beside it now.
+void Database::connect() const
+{
+    Connection& c = *connection_;
+    const QByteArray& real = c.real;
+    const QByteArray folder = folderOf(real);
+    const bool wal = isWalMode(real);
+    const bool walPending = exists(real + "-wal");
+    const bool folderWritable = ::access(folder.constData(), W_OK) == 0;
+    auto fail = [&](const QString& reason) {
+        throw Error(QStringLiteral("Cannot open track file \"%1\": %2").arg(path_, reason));
+    };
+
+    // With rows pending, SQLite needs its index file (-shm) beside the file;
+    // reading without it would silently drop the newest rows.
+    if (wal && walPending && !exists(real + "-shm") && !folderWritable)
+        fail(QStringLiteral("its newest rows are in \"%1-wal\", which SQLite can only read "
+                            "where it may create its index file \"%1-shm\"; copy the track "
+                            "file and its -wal file to a folder you can write")
+                 .arg(path_));
+
+    // A WAL-mode file is read as SQLite reads it, so that another program's
+    // writes meanwhile are seen whole or not at all; that read creates an
+    // empty -wal and a -shm beside a file with nothing pending. Where that is
+    // not possible (a folder we may not write), or where those files would
+    // belong to us and could keep the file's owner from writing, the file is
+    // read as it stands instead ("immutable"), and a change to it during a
+    // read makes read() open it again.
+    struct stat info {};
+    const bool ours = ::stat(real.constData(), &info) == 0
+                      && (::geteuid() == 0 || info.st_uid == ::geteuid());
+    const bool immutable = wal && !walPending && !(folderWritable && ours);
+    QByteArray uri = fileUri(real) + "?mode=ro";
+    if (immutable)
+        uri += "&immutable=1";
+
+    const FileState state(real);
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+                                   nullptr);
     if (rc != SQLITE_OK) {
-        const QString reason =
-            db.db_ ? sqliteMessage(db.db_) : QString::fromUtf8(sqlite3_errstr(rc));
-        return fail(reason);
+        const QString reason = db ? QString::fromUtf8(sqlite3_errmsg(db))
+                                  : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close_v2(db);
+        throw Error(QStringLiteral("Cannot open track file \"%1\": %2").arg(path_, reason), rc);
     }
-    sqlite3_extended_result_codes(db.db_, 1);
+    sqlite3_extended_result_codes(db, 1);
     // Connection settings only: neither touches the file. Memory-mapped reads
     // make the full scans of a year file markedly faster; the map is capped so
     // that a large file does not count against the process's memory beyond
     // it (the rest is read as usual). The busy timeout lets a read wait out
     // another program's short write.
-    sqlite3_busy_timeout(db.db_, 2000);
-    sqlite3_exec(db.db_, "PRAGMA mmap_size=201326592", nullptr, nullptr, nullptr);
-    return db;
+    sqlite3_busy_timeout(db, 2000);
+    sqlite3_exec(db, "PRAGMA mmap_size=201326592", nullptr, nullptr, nullptr);
+
+    const std::lock_guard lock(c.mutex);
+    sqlite3_close_v2(std::exchange(c.db, db));
+    c.immutable = immutable;
+    c.opened = state;
+}
+
+void Database::readSteadily(const std::function<void()>& body) const
+{
+    if (!isOpen() || connection_->readDepth > 0) {
+        body();
+        return;
+    }
+    Connection& c = *connection_;
+    c.interrupted = false;
+    ++c.readDepth;
+    const struct Depth {
+        Connection& c;
+        ~Depth() { --c.readDepth; }
+    } depth{c};
+
+    for (int attempt = 1;; ++attempt) {
+        // A file read as it stands is only right while it stands.
+        if (c.immutable && !(FileState(c.real) == c.opened))
+            connect();
+        const FileState before(c.real);
+        try {
+            body();
+            if (!c.immutable || FileState(c.real) == c.opened)
+                return;
+            if (attempt == maxReadAttempts)
+                throw Error(QStringLiteral("Cannot read track file \"%1\": another program "
+                                           "changed it during every read; try again when it "
+                                           "is done")
+                                .arg(path_));
+        } catch (const Interrupted&) {
+            throw;
+        } catch (const Error& error) {
+            if (attempt == maxReadAttempts || !mayComeFromAWriter(error.code())
+                || FileState(c.real) == before)
+                throw;
+        }
+        connect();
+    }
+}
+
+void Database::interrupt() const
+{
+    if (!connection_)
+        return;
+    Connection& c = *connection_;
+    const std::lock_guard lock(c.mutex);
+    c.interrupted = true;
+    if (c.db)
+        sqlite3_interrupt(c.db);
 }
 
 Statement Database::prepare(const QString& sql) const
 {
-    if (!db_)
+    if (!isOpen())
         throw Error(QStringLiteral("No track file is open (query: %1)").arg(sql));
+    if (connection_->interrupted)
+        throw Interrupted(QStringLiteral("Cannot read track file \"%1\": the read was "
+                                         "interrupted (query: %2)")
+                              .arg(path_, sql),
+                          SQLITE_INTERRUPT);
+    sqlite3* db = connection_->db;
     sqlite3_stmt* stmt = nullptr;
     const QByteArray text = sql.toUtf8();
-    if (sqlite3_prepare_v2(db_, text.constData(), int(text.size()), &stmt, nullptr) != SQLITE_OK)
-        failQuery(db_, path_, sql);
+    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &stmt, nullptr) != SQLITE_OK)
+        failQuery(db, path_, sql);
     return Statement(stmt, sql, path_);
 }
 
 qint64 Database::getSQLCount(const QString& sql) const
 {
-    Statement stmt = prepare(sql);
-    if (!stmt.step())
-        throw Error(QStringLiteral("Cannot read track file \"%1\": no result row (query: %2)")
-                        .arg(path_, sql));
-    return stmt.int64(0);
+    return read([&] {
+        Statement stmt = prepare(sql);
+        if (!stmt.step())
+            throw Error(QStringLiteral("Cannot read track file \"%1\": no result row (query: %2)")
+                            .arg(path_, sql));
+        return stmt.int64(0);
+    });
 }
 
 WithoutMemoryMap::WithoutMemoryMap(const Database& db)

@@ -1,8 +1,14 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
+#include <functional>
+#include <memory>
+#include <optional>
 #include <stdexcept>
+#include <type_traits>
+#include <utility>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -10,14 +16,22 @@ struct sqlite3_stmt;
 namespace store {
 
 // Every failure of the store: the message names the file or the query and
-// carries SQLite's own reason.
+// carries SQLite's own reason. code() is SQLite's extended result code, or 0
+// for a failure found before SQLite was asked.
 class Error : public std::runtime_error {
 public:
-    explicit Error(const QString& message)
-        : std::runtime_error(message.toStdString())
-    {
-    }
-    QString message() const { return QString::fromUtf8(what()); }
+    explicit Error(const QString& message, int code = 0);
+    QString message() const;
+    int code() const { return code_; }
+
+private:
+    int code_ = 0;
+};
+
+// A read stopped by Database::interrupt(): nothing is wrong with the file.
+class Interrupted : public Error {
+public:
+    using Error::Error;
 };
 
 class Database;
@@ -32,7 +46,8 @@ public:
     Statement& operator=(const Statement&) = delete;
     ~Statement();
 
-    // Advances to the next row: true while there is one. Throws Error.
+    // Advances to the next row: true while there is one. Throws Error, or
+    // Interrupted.
     bool step();
     // Index of the result column called name (case-insensitive, as SQL
     // names are), or -1 when the result has no such column.
@@ -54,22 +69,26 @@ private:
 };
 
 // A track file opened read-only. Nothing is ever written to it: no missing
-// file is created, no journal mode is changed and no exclusive lock is taken,
+// file is created, no journal mode is changed and no lock outlives a read,
 // so the phone's sync tool or a copy program may go on writing beside us.
 class Database {
 public:
-    Database() = default;
+    Database();
     Database(Database&& other) noexcept;
     Database& operator=(Database&& other) noexcept;
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
     ~Database();
 
-    // Throws Error naming the path and the reason (missing, a folder,
-    // unreadable). A file that is no SQLite database fails at its first query.
+    // Opens the file path names, links resolved: SQLite finds the files it
+    // keeps beside it (-wal, -shm, -journal) beside the real file. Throws
+    // Error naming the path and the reason (missing, a folder, not a regular
+    // file, unreadable, a path too long, a points that is no table). A file
+    // that is no SQLite database fails here or at its first query.
     static Database open(const QString& path);
 
-    bool isOpen() const { return db_ != nullptr; }
+    bool isOpen() const;
+    // The path as given to open().
     const QString& path() const { return path_; }
     void close();
 
@@ -77,8 +96,36 @@ public:
     // Runs sql and gives the first column of its first row as an integer.
     qint64 getSQLCount(const QString& sql) const;
 
+    // Runs body, which reads this file, and gives its result. Another
+    // program may write the file meanwhile: when body fails as SQLite does
+    // over a file that changes under it (corrupt, busy, not a database...)
+    // and the file or its -wal or -journal did change during the read, the
+    // file is opened again and body runs again, three times at most; only a
+    // failure that stays is thrown. A read inside a read runs once; the
+    // outermost one repeats.
+    template <typename Body> auto read(Body&& body) const -> std::invoke_result_t<Body&>
+    {
+        using Result = std::invoke_result_t<Body&>;
+        if constexpr (std::is_void_v<Result>) {
+            readSteadily(body);
+        } else {
+            std::optional<Result> result;
+            readSteadily([&] { result.emplace(body()); });
+            return std::move(*result);
+        }
+    }
+
+    // Stops the statement running now, and every statement until the
+    // current outermost read() ends, with Interrupted. Safe to call from any
+    // thread while the database is open and not being moved or closed.
+    void interrupt() const;
+
 private:
-    sqlite3* db_ = nullptr;
+    struct Connection;
+    void readSteadily(const std::function<void()>& body) const;
+    void connect() const;
+
+    std::unique_ptr<Connection> connection_;
     QString path_;
 };
 

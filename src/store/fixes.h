@@ -34,6 +34,8 @@ enum class Need { Position, PositionAndSpeed };
 // columns that are needed. Columns are resolved once; a result without one of
 // them throws Error naming the column. Reading goes on past a bad value so
 // that the caller still learns the row count: bad() holds the first one.
+// Walk it inside Database::read(), so that a walk spoilt by another
+// program's write is made again.
 class FixCursor {
 public:
     FixCursor(const Database& db, StampRange range, Need need);

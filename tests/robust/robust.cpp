@@ -1,5 +1,7 @@
 #include "robust.h"
 
+#include <QFile>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -31,6 +33,42 @@ void writeTrack(const QString& path, const QList<QVariantList>& rows, const QStr
     for (const QVariantList& row : rows)
         track.insert(columns.join(QStringLiteral(", ")), row);
     track.exec(QStringLiteral("COMMIT"));
+}
+
+void writeWithHotJournal(const QString& file)
+{
+    const QString source = file + QStringLiteral(".source");
+    writeTrack(source, goodRows());
+    testsupport::TrackFile writer = testsupport::TrackFile::existing(source);
+    writer.exec(QStringLiteral("PRAGMA cache_size=10"));
+    writer.exec(QStringLiteral("BEGIN"));
+    writer.exec(QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+        "INSERT INTO points (id, stamp, latitude, longitude) SELECT i, 0, 50, 10 FROM n"));
+    if (!QFile::exists(source + QStringLiteral("-journal")))
+        throw std::runtime_error("the write left no journal");
+    if (!QFile::copy(source, file)
+        || !QFile::copy(source + QStringLiteral("-journal"), file + QStringLiteral("-journal")))
+        throw std::runtime_error("cannot copy the fixture");
+    writer.exec(QStringLiteral("ROLLBACK"));
+}
+
+void writeWithRowsInTheWal(const QString& file, const QList<QVariantList>& rows,
+                           qsizetype firstPending)
+{
+    const QString source = file + QStringLiteral(".source");
+    testsupport::TrackFile track(source, untypedSchema);
+    track.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    track.exec(QStringLiteral("PRAGMA wal_autocheckpoint=0"));
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (i == firstPending)
+            track.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        track.insert(trackColumns.join(", "), rows[i]);
+    }
+    if (!QFile::copy(source, file)
+        || !QFile::copy(source + QStringLiteral("-wal"), file + QStringLiteral("-wal"))
+        || QFile(file + QStringLiteral("-wal")).size() == 0)
+        throw std::runtime_error("cannot copy the fixture");
 }
 
 QStringList Job::with(const QString& file) const
@@ -74,13 +112,23 @@ const Job& job(const QString& name)
     throw std::logic_error("no such job");
 }
 
-Run runCli(const QStringList& args, const QString& asUser)
+QProcessEnvironment jobEnvironment()
 {
     QProcessEnvironment env = testsupport::cliEnvironment(QStringLiteral("C"));
     env.insert(QStringLiteral("LANG"), QStringLiteral("C"));
     // The page must not depend on the machine's settings file.
     env.insert(QStringLiteral("DROVANTA_TILE_TOKEN"), QStringLiteral("test-token"));
     env.insert(QStringLiteral("DROVANTA_MAPS_KEY"), QStringLiteral("test-key"));
+    return env;
+}
+
+Run runCli(const QStringList& args, const QString& asUser, const QStringList& wrapper)
+{
+    const QProcessEnvironment env = jobEnvironment();
+    if (!wrapper.isEmpty())
+        return testsupport::runProgram(wrapper.first(),
+                                       wrapper.mid(1) + QStringList{testsupport::cliPath()} + args,
+                                       env);
     if (asUser.isEmpty())
         return testsupport::runCli(args, env);
     return testsupport::runProgram(QStandardPaths::findExecutable(QStringLiteral("setpriv")),
@@ -90,6 +138,12 @@ Run runCli(const QStringList& args, const QString& asUser)
                                                testsupport::cliPath()}
                                        + args,
                                    env);
+}
+
+void startCli(QProcess& process, const QStringList& args)
+{
+    process.setProcessEnvironment(jobEnvironment());
+    process.start(testsupport::cliPath(), args);
 }
 
 bool holdsNonFinite(const QByteArray& text)

@@ -35,6 +35,14 @@ inline constexpr qint64 spoiledId = 7;
 void writeTrack(const QString& path, const QList<QVariantList>& rows,
                 const QString& schema = untypedSchema, const QStringList& columns = trackColumns);
 
+// A copy of a file taken while another program was in the middle of a write
+// that had already changed the file: its -journal is hot, as after a crash.
+void writeWithHotJournal(const QString& file);
+// A file whose rows from firstPending on are still in its -wal file, as in a
+// copy taken while the phone app was writing.
+void writeWithRowsInTheWal(const QString& file, const QList<QVariantList>& rows,
+                           qsizetype firstPending);
+
 // A command-line job; "FILE" in args stands for the track file.
 struct Job {
     const char* name;
@@ -48,9 +56,16 @@ const Job& job(const QString& name);
 
 using Run = testsupport::CliRun;
 
-// Runs drovanta-tracks with args in the C locale, with fixed credentials; as
-// another user when asUser is given (needs root and setpriv).
-Run runCli(const QStringList& args, const QString& asUser = {});
+// The environment the jobs run in: the C locale, fixed credentials.
+QProcessEnvironment jobEnvironment();
+
+// Runs drovanta-tracks with args in jobEnvironment(); as another user when
+// asUser is given (needs root and setpriv). A wrapper, when given, is the
+// command that runs it: wrapper + drovanta-tracks + args, such as a shell
+// that redirects its output.
+Run runCli(const QStringList& args, const QString& asUser = {}, const QStringList& wrapper = {});
+// Starts drovanta-tracks with args in jobEnvironment(), without waiting.
+void startCli(QProcess& process, const QStringList& args);
 
 // True when text holds a number that no page or KML file may carry.
 bool holdsNonFinite(const QByteArray& text);

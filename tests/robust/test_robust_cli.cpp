@@ -3,6 +3,7 @@
 // is wrong, and a good file works right after.
 
 #include "messages.h"
+#include "digest.h"
 #include "robust.h"
 
 #include <QDir>
@@ -10,14 +11,17 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <limits>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace robust;
+using testsupport::contents;
 using testsupport::TrackFile;
 using testsupport::utcStamp;
 
@@ -64,6 +68,35 @@ QList<std::pair<const char*, QVariant>> badValues()
             {"huge integer", QVariant(std::numeric_limits<qint64>::max())}};
 }
 
+// One row per job, in the column jobName.
+void addJobRows()
+{
+    QTest::addColumn<QString>("jobName");
+    for (const Job& job : jobs())
+        QTest::newRow(job.name) << job.name;
+}
+
+// A copy of source in folders under base, whose path is length bytes long.
+QString copyWithPathLength(const QString& source, const QString& base, int length)
+{
+    QString folder = base;
+    while (folder.size() + 200 < length)
+        folder += QLatin1Char('/') + QString(199, QLatin1Char('d'));
+    QDir().mkpath(folder);
+    const QString file =
+        folder + QLatin1Char('/') + QString(length - folder.size() - 1, QLatin1Char('f'));
+    QFile::remove(file);
+    QFile::copy(source, file);
+    return file;
+}
+
+// A shell that runs the command with its standard output as redirect says.
+QStringList shellRedirecting(const char* redirect)
+{
+    return {QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+            QStringLiteral("exec \"$0\" \"$@\" ") + QLatin1String(redirect)};
+}
+
 } // namespace
 
 class TestRobustCli : public QObject {
@@ -90,6 +123,14 @@ private slots:
     void folderTheUserCannotWrite_data();
     void folderTheUserCannotWrite();
     void fileReplacedWhileRead();
+    void outputNeverPartOfTheTrackFile_data();
+    void outputNeverPartOfTheTrackFile();
+    void standardOutputUnwritable_data();
+    void standardOutputUnwritable();
+    void fileNameNotUtf8_data();
+    void fileNameNotUtf8();
+    void pathLength_data();
+    void pathLength();
 
 private:
     QString path(const QString& name) const { return dir_.filePath(name); }
@@ -166,6 +207,16 @@ void TestRobustCli::wrongUsage_data()
         << QStringList{"kml", file, "--day", "2021-03-15", "--zip"} << 2 << "zip";
     QTest::newRow("kml, no day") << QStringList{"kml", file, "--day", "2021-02-30"} << 2
                                  << "2021-02-30";
+    QTest::newRow("kml, from after to")
+        << QStringList{"kml", file, "--from", "2021-03-16", "--to", "2021-03-15"} << 2
+        << "the start date is after the end date";
+    QTest::newRow("stats, from after to")
+        << QStringList{"stats", file, "--from", "2021-04-01", "--to", "2021-03-15"} << 2
+        << "the start date is after the end date";
+    QTest::newRow("days, a month with a sign")
+        << QStringList{"days", file, "-2020-01"} << 2 << "\"-2020-01\" is not a month";
+    QTest::newRow("page, a day with a sign")
+        << QStringList{"page", file, "--day", "-2021-03-15"} << 2 << "\"-2021-03-15\" is not a date";
     QTest::newRow("kml, empty range") << QStringList{"kml", file, "--day", "2021-03-17"} << 1
                                       << testsupport::noTrack;
     QTest::newRow("page, empty range") << QStringList{"page", file, "--day", "2021-03-17"} << 1
@@ -210,6 +261,14 @@ void TestRobustCli::unreadableFiles_data()
         {"no points table", "no such table: points"},
         {"missing path", "no such file"},
         {"a folder", "folder"},
+        {"a FIFO", "is not a regular file"},
+        {"a link to a device", "is not a regular file"},
+        {"a link loop", "too many levels of symbolic links"},
+        {"points a view", "points are a view"},
+        {"points an endless view", "points are a view"},
+        {"points a virtual table", "points are a virtual table"},
+        {"a hot journal", "an interrupted write of another program left its journal"},
+        {"a path too long", "SQLite opens files whose path has at most 504 bytes"},
     };
     for (const auto& [kind, reason] : kinds) {
         for (const Job& job : jobs())
@@ -250,11 +309,38 @@ void TestRobustCli::unreadableFiles()
             file, QStringLiteral("CREATE TABLE fixes (id INTEGER PRIMARY KEY, stamp INTEGER)"));
     } else if (kind == QLatin1String("a folder")) {
         QVERIFY(QDir().mkpath(file));
+    } else if (kind == QLatin1String("a FIFO")) {
+        // Opening it would wait for a writer forever.
+        QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0644), 0);
+    } else if (kind == QLatin1String("a link to a device")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), file));
+    } else if (kind == QLatin1String("a link loop")) {
+        QVERIFY(QFile::link(file + QStringLiteral(".other"), file));
+        QVERIFY(QFile::link(file, file + QStringLiteral(".other")));
+    } else if (kind.startsWith(QLatin1String("points a"))) {
+        const QString points =
+            kind == QLatin1String("points a view")
+                ? QStringLiteral("CREATE VIEW points AS SELECT * FROM fixes")
+            : kind == QLatin1String("points an endless view")
+                ? QStringLiteral("CREATE VIEW points AS WITH RECURSIVE r(id, battery, stamp, "
+                                 "speedMS, latitude, longitude, altitude) AS (SELECT 1, 80, 0, 1, "
+                                 "50, 10, 100 UNION ALL SELECT id + 1, battery, stamp, speedMS, "
+                                 "latitude, longitude, altitude FROM r) SELECT * FROM r")
+                : QStringLiteral("CREATE VIRTUAL TABLE points USING rtree(id, minX, maxX)");
+        TrackFile track(file, QString(untypedSchema).replace(QStringLiteral("points"),
+                                                             QStringLiteral("fixes")));
+        track.exec(points);
+    } else if (kind == QLatin1String("a hot journal")) {
+        writeWithHotJournal(file);
+    } else if (kind == QLatin1String("a path too long")) {
+        // SQLite's limit, less the "-journal" it adds to the name.
+        QVERIFY(QFile::link(copyWithPathLength(goodPath_, dir_.path(), 505), file));
     }
-    const QByteArray before = QFileInfo(file).isFile() ? [&] {
-        QFile f(file);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }() : QByteArray();
+    QHash<QString, QByteArray> before;
+    for (const QString& name : {file, file + QStringLiteral("-journal")}) {
+        if (QFileInfo(name).isFile())
+            before.insert(name, contents(name));
+    }
 
     const Job& job = robust::job(jobName);
     const Run run = runCli(job.with(file));
@@ -269,11 +355,8 @@ void TestRobustCli::unreadableFiles()
 
     if (kind == QLatin1String("missing path"))
         QVERIFY2(!QFileInfo::exists(file), "a missing track file was created");
-    else if (QFileInfo(file).isFile()) {
-        QFile after(file);
-        QVERIFY(after.open(QIODevice::ReadOnly));
-        QVERIFY2(after.readAll() == before, "the file was changed");
-    }
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        QVERIFY2(contents(it.key()) == it.value(), qPrintable(it.key() + " was changed"));
     checkGoodFileStillWorks(job);
 }
 
@@ -424,9 +507,7 @@ void TestRobustCli::stampsAsText()
 
 void TestRobustCli::idsWithGapsAndNegativeIds_data()
 {
-    QTest::addColumn<QString>("jobName");
-    for (const Job& job : jobs())
-        QTest::newRow(job.name) << job.name;
+    addJobRows();
 }
 
 // Rows are joined in id order, whatever the ids are: gaps and negative ids
@@ -495,34 +576,34 @@ void TestRobustCli::stampsFarFromToday()
 
 void TestRobustCli::newestRowsInTheWal_data()
 {
+    QTest::addColumn<QString>("through");
     QTest::addColumn<QString>("jobName");
-    for (const Job& job : jobs())
-        QTest::newRow(job.name) << job.name;
+    for (const char* through : {"its path", "a link beside it", "a link in another folder"}) {
+        for (const Job& job : jobs())
+            QTest::addRow("%s, %s", through, job.name) << through << job.name;
+    }
 }
 
 // A file copied while the phone app was writing: its newest rows are still in
-// the -wal file beside it. They count, list, draw and export like the others.
+// the -wal file beside it. They count, list, draw and export like the others,
+// also when the file is named by a link: the -wal is beside the real file.
 void TestRobustCli::newestRowsInTheWal()
 {
+    QFETCH(QString, through);
     QFETCH(QString, jobName);
     const Job& job = robust::job(jobName);
-    const QString source = path(QStringLiteral("wal-source-%1.db").arg(nextSerial()));
-    const QString file = path(QStringLiteral("wal-copy-%1.db").arg(nextSerial()));
-    {
-        TrackFile track(source, untypedSchema);
-        track.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-        track.exec(QStringLiteral("PRAGMA wal_autocheckpoint=0"));
-        const QList<QVariantList> rows = goodRows();
-        for (qsizetype i = 0; i < rows.size(); ++i) {
-            if (i == 5)
-                track.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-            track.insert(trackColumns.join(", "), rows[i]);
-        }
-        QVERIFY(QFile::copy(source, file));
-        QVERIFY(QFile::copy(source + QStringLiteral("-wal"), file + QStringLiteral("-wal")));
+    const int serial = nextSerial();
+    const QString file = path(QStringLiteral("wal-copy-%1.db").arg(serial));
+    writeWithRowsInTheWal(file, goodRows(), 5);
+    QString named = file;
+    if (through != QLatin1String("its path")) {
+        const QString folder =
+            through == QLatin1String("a link beside it") ? dir_.path() : path("links");
+        QVERIFY(QDir().mkpath(folder));
+        named = folder + QStringLiteral("/link-%1.db").arg(serial);
+        QVERIFY(QFile::link(file, named));
     }
-    QVERIFY(QFile(file + QStringLiteral("-wal")).size() > 0);
-    const Run run = runCli(job.with(file));
+    const Run run = runCli(job.with(named));
     QVERIFY2(run.status == 0 && !run.crashed, qPrintable(describe(run)));
     QCOMPARE(run.out, goodOutput(job));
 }
@@ -532,7 +613,8 @@ void TestRobustCli::folderTheUserCannotWrite_data()
     QTest::addColumn<QString>("layout");
     QTest::addColumn<QString>("jobName");
     for (const char* layout : {"rollback journal", "WAL with -wal and -shm", "WAL, nothing pending",
-                               "WAL with -wal, no -shm"}) {
+                               "WAL with -wal, no -shm", "a file the user may not read",
+                               "a folder the user may not enter"}) {
         for (const Job& job : jobs())
             QTest::addRow("%s, %s", layout, job.name) << layout << job.name;
     }
@@ -584,13 +666,26 @@ void TestRobustCli::folderTheUserCannotWrite()
         }
     }
     const QStringList before = QDir(folder).entryList(QDir::Files);
-    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther
-                                              | QFile::ExeOther | QFile::ReadGroup
-                                              | QFile::ExeGroup));
+    const bool unreadable = layout == QLatin1String("a file the user may not read");
+    const bool closed = layout == QLatin1String("a folder the user may not enter");
+    if (unreadable)
+        QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner));
+    QVERIFY(QFile::setPermissions(folder, closed ? QFile::ReadOwner | QFile::ExeOwner
+                                                 : QFile::ReadOwner | QFile::ExeOwner
+                                                       | QFile::ReadOther | QFile::ExeOther
+                                                       | QFile::ReadGroup | QFile::ExeGroup));
     const Run run = runCli(job.with(file), user);
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QVERIFY2(!run.crashed, qPrintable(describe(run)));
     QCOMPARE(QDir(folder).entryList(QDir::Files), before);
+
+    if (unreadable || closed) {
+        // The system's reason, not "no such file".
+        QVERIFY2(run.status == 1 && run.err.contains(file.toUtf8())
+                     && run.err.contains("permission denied"),
+                 qPrintable(describe(run)));
+        return;
+    }
 
     if (layout == QLatin1String("WAL with -wal, no -shm")) {
         // The newest rows cannot be read without the index SQLite keeps
@@ -646,6 +741,161 @@ void TestRobustCli::fileReplacedWhileRead()
             QVERIFY2(process.exitCode() == 1 && err.contains(file.toUtf8()), err.constData());
     }
     checkGoodFileStillWorks(kml);
+}
+
+void TestRobustCli::outputNeverPartOfTheTrackFile_data()
+{
+    QTest::addColumn<QString>("track"); // how the job names the track file
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("jobName");
+    // In the folder "parts": 2021.db with rows in its -wal, "link.db" to it,
+    // and the folder "elsewhere" with "folder", a link to "parts".
+    const QList<std::array<const char*, 3>> cases{
+        {"the file through ./", "parts/2021.db", "parts/./2021.db"},
+        {"the file through a link", "parts/2021.db", "parts/link.db"},
+        {"the file, named by a link", "parts/link.db", "parts/2021.db"},
+        {"the -wal", "parts/2021.db", "parts/2021.db-wal"},
+        {"the -wal through a folder link", "parts/2021.db", "elsewhere/folder/2021.db-wal"},
+        {"the -wal through a hard link", "parts/2021.db", "elsewhere/hard-link.kml"},
+        {"the -wal of the file a link names", "parts/link.db", "parts/2021.db-wal"},
+        {"the -shm, not there yet", "parts/2021.db", "parts/2021.db-shm"},
+        {"the -journal, not there", "parts/2021.db", "parts/2021.db-journal"},
+        {"a link to the -journal", "parts/2021.db", "elsewhere/journal-link.kml"},
+    };
+    for (const auto& [name, track, target] : cases) {
+        for (const char* job : {"kml", "page"})
+            QTest::addRow("%s, %s", name, job) << track << target << job;
+    }
+}
+
+// -o never replaces the track file nor a file SQLite keeps beside it, by
+// whatever path or link it is named: exit status 2, and every row stays.
+void TestRobustCli::outputNeverPartOfTheTrackFile()
+{
+    QFETCH(QString, track);
+    QFETCH(QString, target);
+    QFETCH(QString, jobName);
+    QTemporaryDir place;
+    const auto at = [&](const QString& name) { return place.filePath(name); };
+    QVERIFY(QDir().mkpath(at("parts")) && QDir().mkpath(at("elsewhere")));
+    const QString file = at("parts/2021.db");
+    writeWithRowsInTheWal(file, goodRows(), 5);
+    QFile::remove(file + QStringLiteral(".source"));
+    QFile::remove(file + QStringLiteral(".source-wal"));
+    QFile::remove(file + QStringLiteral(".source-shm"));
+    QVERIFY(QFile::link(file, at("parts/link.db")));
+    QVERIFY(QFile::link(at("parts"), at("elsewhere/folder")));
+    QCOMPARE(::link(QFile::encodeName(file + "-wal").constData(),
+                    QFile::encodeName(at("elsewhere/hard-link.kml")).constData()),
+             0);
+    QVERIFY(QFile::link(file + QStringLiteral("-journal"), at("elsewhere/journal-link.kml")));
+    const QByteArray fileBefore = contents(file);
+    const QByteArray walBefore = contents(file + QStringLiteral("-wal"));
+
+    QStringList args = job(jobName).with(at(track));
+    args << QStringLiteral("-o") << at(target);
+    const Run run = runCli(args);
+    QVERIFY2(!run.crashed && run.status == 2, qPrintable(describe(run)));
+    QVERIFY2(run.err.contains(at(target).toUtf8()) && run.err.contains("never written"),
+             qPrintable(describe(run)));
+    QCOMPARE(contents(file), fileBefore);
+    QCOMPARE(contents(file + QStringLiteral("-wal")), walBefore);
+    QVERIFY(!QFile::exists(file + QStringLiteral("-journal")));
+    QCOMPARE(runCli({QStringLiteral("count"), file}).out, QByteArray("Total: 13 points\n"));
+}
+
+void TestRobustCli::standardOutputUnwritable_data()
+{
+    QTest::addColumn<QString>("redirect");
+    QTest::addColumn<QStringList>("args");
+    QList<std::pair<const char*, QStringList>> all;
+    for (const Job& job : jobs())
+        all.append({job.name, job.args});
+    all.append({"demo", {"demo", "DEMO", "--fixes", "10", "--end", "2021-03-15"}});
+    all.append({"help", {"count", "--help"}});
+    for (const char* redirect : {">/dev/full", ">&-"}) {
+        for (const auto& [name, args] : all)
+            QTest::addRow("%s, %s", redirect, name) << redirect << args;
+    }
+}
+
+// Output that cannot be written (a full disk, a closed standard output) is a
+// failure, told as such, whatever the job.
+void TestRobustCli::standardOutputUnwritable()
+{
+    QFETCH(QString, redirect);
+    QFETCH(QStringList, args);
+    args.replaceInStrings(QRegularExpression(QStringLiteral("^FILE$")), goodPath_);
+    args.replaceInStrings(QRegularExpression(QStringLiteral("^DEMO$")),
+                          path(QStringLiteral("demo-%1.db").arg(nextSerial())));
+    const Run run = runCli(args, {}, shellRedirecting(qPrintable(redirect)));
+    QVERIFY2(!run.crashed && run.status == 1, qPrintable(describe(run)));
+    QVERIFY2(run.err.contains("Cannot write to standard output."), qPrintable(describe(run)));
+}
+
+void TestRobustCli::fileNameNotUtf8_data()
+{
+    addJobRows();
+}
+
+// A file name whose bytes are not UTF-8 (Latin-1 "é" here) names that file,
+// and a message about it shows the name's own bytes.
+void TestRobustCli::fileNameNotUtf8()
+{
+    QFETCH(QString, jobName);
+    const QByteArray folder = QFile::encodeName(dir_.path());
+    const QByteArray name = folder + "/caf\xe9-" + QByteArray::number(nextSerial()) + ".db";
+    QCOMPARE(::link(QFile::encodeName(goodPath_).constData(), name.constData()), 0);
+    // QTemporaryDir cannot remove names that are not UTF-8.
+    auto remove = qScopeGuard([&] { ::unlink(name.constData()); });
+    // The shell turns the escapes back into the bytes.
+    QByteArray escaped;
+    for (const char c : name)
+        escaped += QByteArray("\\") + QByteArray::number(uchar(c), 8).rightJustified(4, '0');
+    const QStringList wrapper{
+        QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+        QStringLiteral("f=$(printf '%b' \"$1\"); cli=$2; shift 2; for a; do shift; "
+                       "if [ \"$a\" = FILE ]; then set -- \"$@\" \"$f\"; "
+                       "else set -- \"$@\" \"$a\"; fi; done; exec \"$cli\" \"$@\""),
+        QStringLiteral("sh"), QString::fromLatin1(escaped)};
+    const Job& job = robust::job(jobName);
+    const Run run = runCli(job.args, {}, wrapper);
+    QVERIFY2(run.status == 0 && !run.crashed, qPrintable(describe(run)));
+    QCOMPARE(run.out, goodOutput(job));
+
+    remove.dismiss();
+    QVERIFY(::unlink(name.constData()) == 0);
+    const Run missing = runCli(job.args, {}, wrapper);
+    QVERIFY2(missing.status == 1, qPrintable(describe(missing)));
+    QVERIFY2(missing.err.contains('"' + name + "\": no such file"), missing.err.constData());
+}
+
+void TestRobustCli::pathLength_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("the longest SQLite opens") << 504 << true;
+    QTest::newRow("one byte longer") << 505 << false;
+}
+
+// SQLite opens paths up to its limit less the "-journal" it adds; a longer
+// one is told as such, not as a file that cannot be opened.
+void TestRobustCli::pathLength()
+{
+    QFETCH(int, length);
+    QFETCH(bool, opens);
+    QTemporaryDir place;
+    const QString file = copyWithPathLength(goodPath_, place.path(), length);
+    QCOMPARE(file.size(), length);
+    const Run run = runCli({QStringLiteral("count"), file});
+    if (opens) {
+        QVERIFY2(run.status == 0, qPrintable(describe(run)));
+        QCOMPARE(run.out, goodOutput(job(QStringLiteral("count"))));
+    } else {
+        QVERIFY2(run.status == 1 && run.err.contains(file.toUtf8())
+                     && run.err.contains("505 bytes long"),
+                 qPrintable(describe(run)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestRobustCli)

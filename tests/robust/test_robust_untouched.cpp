@@ -14,10 +14,15 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <atomic>
+#include <thread>
 
 using namespace robust;
 using testsupport::digest;
@@ -49,6 +54,7 @@ private slots:
     void missingPathStaysMissing();
     void othersWriteWhileRead_data();
     void othersWriteWhileRead();
+    void writerComingAndGoing();
 
 private:
     // A file in its own folder, written as layout says; returns its path.
@@ -121,13 +127,17 @@ void TestRobustUntouched::everyJobLeavesTheBytes()
     QVERIFY(!QFile::exists(file + QStringLiteral("-journal")));
 
     // The shared-memory index SQLite keeps beside a WAL-mode file is not part
-    // of the track file; anything else new in the folder would be ours.
+    // of the track file, nor is the empty -wal SQLite opens beside one with
+    // nothing pending (reading it as SQLite does is what shows another
+    // program's writes whole); anything else new in the folder would be ours.
     QStringList created = QDir(folder).entryList(QDir::Files);
     for (const QString& name : filesBefore)
         created.removeOne(name);
     if (!created.isEmpty())
         qInfo("created beside the track file: %s", qPrintable(created.join(", ")));
     created.removeOne(QFileInfo(file).fileName() + QStringLiteral("-shm"));
+    if (walBefore.isEmpty() && created.removeOne(QFileInfo(wal).fileName()))
+        QCOMPARE(QFileInfo(wal).size(), 0);
     QCOMPARE(created, QStringList());
 }
 
@@ -183,10 +193,8 @@ void TestRobustUntouched::othersWriteWhileRead()
         TrackFile writer = TrackFile::existing(file);
         writer.exec(QStringLiteral("PRAGMA busy_timeout=0")); // no waiting out a lock
         writer.add(100, utcStamp(2021, 3, 17, 8), 3, 50.2, 10.2);
-        // A WAL file with nothing pending is read as it stood when opened
-        // (so reading it creates nothing); the next opening sees the new row.
-        const bool snapshot = layout == QLatin1String("WAL, nothing pending");
-        QCOMPARE(db.getSQLCount(store::totalCountQuery()), snapshot ? 13 : 14);
+        // The open file shows the new row, as the next opening does.
+        QCOMPARE(db.getSQLCount(store::totalCountQuery()), 14);
         const store::Database reopened = store::Database::open(file);
         QCOMPARE(reopened.getSQLCount(store::totalCountQuery()), 14);
         QCOMPARE(nav::countDaysOfMonth(reopened, 2021, 3)[16], 1);
@@ -214,6 +222,108 @@ void TestRobustUntouched::othersWriteWhileRead()
     QVERIFY(reader.waitForFinished(120000));
     QCOMPARE(reader.exitCode(), 0);
     QCOMPARE(runCli({QStringLiteral("count"), file}).out, QByteArray("Total: 100015 points\n"));
+}
+
+// A sync tool that opens the file, adds a few fixes and closes it, ten times
+// a second: its -wal comes and goes, and closing it copies the new rows into
+// the file itself. Every job meanwhile answers, none with a wrong count.
+void TestRobustUntouched::writerComingAndGoing()
+{
+    const QString folder = dir_.filePath(QStringLiteral("writer"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString file = folder + QStringLiteral("/2021.db");
+    constexpr qint64 rows = 300000;
+    constexpr int batch = 100; // a new page of the table at every write
+    {
+        // Large enough that a read lasts longer than the writer's pauses.
+        TrackFile track(file);
+        track.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        track.exec(QStringLiteral(
+                       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                       "INSERT INTO points (id, battery, stamp, speedMS, latitude, longitude, "
+                       "altitude) SELECT i, 80, %2 + i * 20000, 10, 50 + (i % 1000) * 0.00001, 10, "
+                       "150 FROM n")
+                       .arg(rows)
+                       .arg(utcStamp(2021, 1, 1)));
+    }
+    QVERIFY(!QFile::exists(file + QStringLiteral("-wal")));
+
+    std::atomic<bool> stop = false;
+    std::atomic<int> writes = 0;
+    std::atomic<bool> writerFailed = false;
+    std::thread writer([&] {
+        try {
+            while (!stop) {
+                TrackFile track = TrackFile::existing(file);
+                track.exec(QStringLiteral("PRAGMA busy_timeout=10000"));
+                track.exec(QStringLiteral("BEGIN"));
+                for (int i = 0; i < batch; ++i)
+                    track.add(rows + 1 + writes * batch + i, utcStamp(2021, 3, 20, 12), 5, 50.1,
+                              10.1);
+                track.exec(QStringLiteral("COMMIT"));
+                track.close();
+                ++writes;
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        } catch (const std::exception& e) {
+            qWarning("the writer failed: %s", e.what());
+            writerFailed = true;
+        }
+    });
+    auto stopWriter = qScopeGuard([&] {
+        stop = true;
+        writer.join();
+    });
+
+    const QList<QStringList> work{
+        {"count", file},
+        {"days", file, "2021-03"},
+        {"kml", file, "--from", "2021-01-01", "--to", "2021-03-31"},
+        {"stats", file, "--from", "2021-03-01", "--to", "2021-03-31"},
+    };
+    // Jobs of drovanta-tracks one after the other and, while each runs, jobs
+    // in this process: a job's own opening, and a connection kept open as the
+    // window keeps it.
+    const store::Database kept = store::Database::open(file);
+    QElapsedTimer clock;
+    clock.start();
+    int runs = 0;
+    int reads = 0;
+    while (clock.elapsed() < 3000 || runs < int(work.size())) {
+        const QStringList& args = work[runs++ % work.size()];
+        const qint64 least = rows + qint64(writes) * batch;
+        QProcess process;
+        startCli(process, args);
+        QVERIFY(process.waitForStarted());
+        do {
+            try {
+                const qint64 now = rows + qint64(writes) * batch;
+                const store::Database db = store::Database::open(file);
+                const qint64 counted = db.getSQLCount(store::totalCountQuery());
+                QVERIFY(counted >= now && counted % batch == 0);
+                QCOMPARE(nav::countDaysOfMonth(db, 2021, 3)[19] % batch, 0);
+                QVERIFY(kept.getSQLCount(store::totalCountQuery()) >= now);
+                ++reads;
+            } catch (const store::Error& e) {
+                QFAIL(qPrintable(e.message()));
+            }
+        } while (!process.waitForFinished(0));
+        const QByteArray out = process.readAllStandardOutput();
+        QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
+                 qPrintable(args.join(' ') + QStringLiteral(": ") + process.readAllStandardError()));
+        if (args[0] == QLatin1String("count")) {
+            const qint64 counted = out.mid(7, out.indexOf(" points") - 7).toLongLong();
+            QVERIFY2(counted >= least && counted % batch == 0, out.constData());
+        }
+    }
+    stopWriter.dismiss();
+    stop = true;
+    writer.join();
+    QVERIFY(!writerFailed);
+    QVERIFY2(writes >= 10, qPrintable(QString::number(writes)));
+    qInfo("%d runs and %d reads here while the writer wrote %d times", runs, reads, int(writes));
+    QCOMPARE(runCli({QStringLiteral("count"), file}).out,
+             QByteArray("Total: ") + QByteArray::number(rows + writes * batch) + " points\n");
 }
 
 QTEST_GUILESS_MAIN(TestRobustUntouched)

@@ -15,6 +15,7 @@
 
 #include "store/database.h"
 #include "store/fixes.h"
+#include "store/nativename.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -26,6 +27,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -37,6 +39,8 @@
 
 #include <cstdio>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace robust;
 using testsupport::TrackFile;
@@ -121,6 +125,9 @@ private slots:
     void initTestCase();
     void badFiles_data();
     void badFiles();
+    void saveNeverOntoTheTrackFile_data();
+    void saveNeverOntoTheTrackFile();
+    void fileNameNotUtf8();
     void fileReplacedOrDeletedWhileOpen_data();
     void fileReplacedOrDeletedWhileOpen();
     void othersWriteWhileOpen();
@@ -195,6 +202,18 @@ void TestRobustWindow::badFiles_data()
     QTest::newRow("ids with gaps and negative ids") << "ids"
                                                     << "opened"
                                                     << "";
+    QTest::newRow("a link to a file with rows in its -wal") << "link to wal"
+                                                            << "opened"
+                                                            << "";
+    QTest::newRow("a FIFO") << "FIFO"
+                            << "refused"
+                            << "is not a regular file";
+    QTest::newRow("points a view") << "view"
+                                   << "refused"
+                                   << "points are a view";
+    QTest::newRow("a hot journal") << "hot journal"
+                                   << "refused"
+                                   << "an interrupted write of another program";
 }
 
 void TestRobustWindow::badFiles()
@@ -239,17 +258,22 @@ void TestRobustWindow::badFiles()
         writeTrack(file, rows, QStringLiteral("CREATE TABLE points (%1)").arg(columns.join(", ")),
                    columns);
     } else if (kind == QLatin1String("wal")) {
-        const QString source = path(QStringLiteral("wal-source.db"));
-        TrackFile track(source, untypedSchema);
-        track.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-        track.exec(QStringLiteral("PRAGMA wal_autocheckpoint=0"));
-        for (qsizetype i = 0; i < rows.size(); ++i) {
-            if (i == 4)
-                track.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-            track.insert(trackColumns.join(", "), rows[i]);
-        }
-        QVERIFY(QFile::copy(source, file));
-        QVERIFY(QFile::copy(source + QStringLiteral("-wal"), file + QStringLiteral("-wal")));
+        writeWithRowsInTheWal(file, rows, 4);
+    } else if (kind == QLatin1String("link to wal")) {
+        // The -wal is beside the real file, not beside the link.
+        QVERIFY(QDir().mkpath(path(QStringLiteral("real"))));
+        const QString real = path(QStringLiteral("real/%1.db").arg(serial));
+        writeWithRowsInTheWal(real, rows, 4);
+        QVERIFY(QFile::link(real, file));
+    } else if (kind == QLatin1String("FIFO")) {
+        // Opening it would wait for a writer, and freeze the window.
+        QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0644), 0);
+    } else if (kind == QLatin1String("view")) {
+        TrackFile track(file, QString(untypedSchema).replace(QStringLiteral("points"),
+                                                             QStringLiteral("fixes")));
+        track.exec(QStringLiteral("CREATE VIEW points AS SELECT * FROM fixes"));
+    } else if (kind == QLatin1String("hot journal")) {
+        writeWithHotJournal(file);
     } else {
         if (kind == QLatin1String("BLOB latitude"))
             rows[spoiledId - 1][4] = QByteArray("\x01\x02", 2);
@@ -305,6 +329,60 @@ void TestRobustWindow::badFiles()
         QCOMPARE(w.drawnLines(), goodSegments_);
     }
     checkGoodFileOpensAndDraws(w);
+}
+
+void TestRobustWindow::saveNeverOntoTheTrackFile_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::newRow("the -wal") << "2021.db-wal";
+    QTest::newRow("the -journal, not there") << "2021.db-journal";
+    QTest::newRow("the file through a link") << "link.db";
+}
+
+// The export's save refuses the open track file and the files SQLite keeps
+// beside it, as the command line's -o does: no row is lost to a slip.
+void TestRobustWindow::saveNeverOntoTheTrackFile()
+{
+    QFETCH(QString, target);
+    QTemporaryDir place;
+    const QString file = place.filePath(QStringLiteral("2021.db"));
+    writeWithRowsInTheWal(file, todayRows(), 4);
+    QVERIFY(QFile::link(file, place.filePath(QStringLiteral("link.db"))));
+    Window w;
+    w.open(file);
+    QVERIFY2(w.messages.isEmpty(), qPrintable(w.messages.join('\n')));
+    const QByteArray wal = [&] {
+        QFile f(file + QStringLiteral("-wal"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    w.saveAnswer = place.filePath(target);
+    w.get<QPushButton>("btnExportKml")->click();
+    QCOMPARE(w.messages.size(), 1);
+    QVERIFY2(w.messages[0].contains(w.saveAnswer) && w.messages[0].contains("never written"),
+             qPrintable(w.messages[0]));
+    QFile after(file + QStringLiteral("-wal"));
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QCOMPARE(after.readAll(), wal);
+    QVERIFY(!QFile::exists(file + QStringLiteral("-journal")));
+    const store::Database db = store::Database::open(file);
+    QCOMPARE(db.getSQLCount(store::totalCountQuery()), 13);
+}
+
+// A file name whose bytes are not UTF-8 opens from the command line (its
+// bytes kept) and from the dialog (which shows them as U+FFFD).
+void TestRobustWindow::fileNameNotUtf8()
+{
+    const QByteArray name = QFile::encodeName(dir_.path()) + "/caf\xe9.db";
+    QCOMPARE(::link(QFile::encodeName(good_).constData(), name.constData()), 0);
+    // QTemporaryDir cannot remove names that are not UTF-8.
+    const auto remove = qScopeGuard([&] { ::unlink(name.constData()); });
+    for (const QString& given : {store::fromNativeName(name), QString::fromUtf8(name)}) {
+        Window w;
+        w.open(given);
+        QVERIFY2(w.messages.isEmpty(), qPrintable(w.messages.join('\n')));
+        QVERIFY(w.memo().startsWith(QStringLiteral("Total: 13 points")));
+        QCOMPARE(store::toNativeName(w.form->windowTitle()), name);
+    }
 }
 
 void TestRobustWindow::fileReplacedOrDeletedWhileOpen_data()

@@ -1,5 +1,6 @@
 #include "store/database.h"
 #include "store/fixes.h"
+#include "store/nativename.h"
 #include "store/stamp.h"
 
 #include "heldrows.h"
@@ -9,11 +10,18 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
 
+#include <sqlite3.h>
+
+#include <fcntl.h>
 #include <limits>
+#include <thread>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using testsupport::digest;
 using testsupport::TrackFile;
@@ -43,6 +51,12 @@ private slots:
     void missingColumn();
     void filesStayUntouched_data();
     void filesStayUntouched();
+    void nativeNames_data();
+    void nativeNames();
+    void garbledNameRecovered();
+    void readAgainWhenTheFileChanged_data();
+    void readAgainWhenTheFileChanged();
+    void interrupt();
 
 private:
     QTemporaryDir dir_;
@@ -346,6 +360,160 @@ void TestStore::filesStayUntouched()
     TrackFile writer = TrackFile::existing(path);
     writer.add(51, utcStamp(2021, 3, 2), 1, 50, 10);
     QCOMPARE(db.getSQLCount(store::totalCountQuery()), 51);
+}
+
+void TestStore::nativeNames_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("utf8");
+    QTest::newRow("ASCII") << QByteArray("/tmp/2021.db") << true;
+    QTest::newRow("UTF-8") << QByteArray("/tmp/caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x9a\x97.db") << true;
+    QTest::newRow("Latin-1") << QByteArray("/tmp/caf\xe9.db") << false;
+    QTest::newRow("cut-off sequence") << QByteArray("a\xe2\x82") << false;
+    QTest::newRow("overlong slash") << QByteArray("a\xc0\xafb") << false;
+    QTest::newRow("encoded surrogate") << QByteArray("a\xed\xb2\x80b") << false;
+    QTest::newRow("beyond U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << false;
+    QTest::newRow("stray continuation bytes") << QByteArray("\x80\xbf\xff\xfe") << false;
+}
+
+// A name's bytes survive the way through a QString, whatever they are, and a
+// UTF-8 name reads as Qt reads it.
+void TestStore::nativeNames()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, utf8);
+    const QString name = store::fromNativeName(bytes);
+    QCOMPARE(store::toNativeName(name), bytes);
+    if (utf8) {
+        QCOMPARE(name, QString::fromUtf8(bytes));
+        QCOMPARE(store::toNativeName(QString::fromUtf8(bytes)), bytes);
+    } else {
+        QVERIFY(name != QString::fromUtf8(bytes));
+    }
+}
+
+// A file dialog shows a name's bytes that are not UTF-8 as U+FFFD; the one
+// file of the folder shown under that name is found again.
+void TestStore::garbledNameRecovered()
+{
+    const QByteArray folder = QFile::encodeName(dir_.filePath(QStringLiteral("garbled")));
+    QVERIFY(QDir().mkpath(QFile::decodeName(folder)));
+    const auto create = [](const QByteArray& name) {
+        const int fd = ::open(name.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+    };
+    const QByteArray latin1 = folder + "/caf\xe9.db";
+    const QByteArray twin = folder + "/caf\xe8.db";
+    // QTemporaryDir cannot remove names that are not UTF-8.
+    const auto remove = qScopeGuard([&] {
+        ::unlink(latin1.constData());
+        ::unlink(twin.constData());
+    });
+    create(latin1);
+    const QString shown = QString::fromUtf8(latin1);
+    QCOMPARE(store::recoverNativeName(shown), store::fromNativeName(latin1));
+    // Names that need nothing, or that two files share on screen, stay.
+    const QString plain = dir_.filePath(QStringLiteral("plain.db"));
+    QCOMPARE(store::recoverNativeName(plain), plain);
+    create(twin);
+    QCOMPARE(store::recoverNativeName(shown), shown);
+}
+
+void TestStore::readAgainWhenTheFileChanged_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("changes");
+    QTest::addColumn<int>("failures");
+    QTest::addColumn<int>("calls");
+    QTest::addColumn<bool>("succeeds");
+    QTest::newRow("corrupt while written") << SQLITE_CORRUPT << true << 1 << 2 << true;
+    QTest::newRow("busy while written") << SQLITE_BUSY << true << 2 << 3 << true;
+    QTest::newRow("not a database while written") << SQLITE_NOTADB << true << 1 << 2 << true;
+    QTest::newRow("corrupt, and stays so") << SQLITE_CORRUPT << true << 9 << 3 << false;
+    QTest::newRow("corrupt, nobody writing") << SQLITE_CORRUPT << false << 1 << 1 << false;
+    QTest::newRow("no such table, while written") << SQLITE_ERROR << true << 1 << 1 << false;
+    QTest::newRow("interrupted, while written") << SQLITE_INTERRUPT << true << 1 << 1 << false;
+    QTest::newRow("a hot journal") << SQLITE_READONLY_ROLLBACK << true << 1 << 1 << false;
+}
+
+// Database::read() runs its body again only when it failed as a read over a
+// file that changes under it fails, and the file did change; at most three
+// times.
+void TestStore::readAgainWhenTheFileChanged()
+{
+    QFETCH(int, code);
+    QFETCH(bool, changes);
+    QFETCH(int, failures);
+    QFETCH(int, calls);
+    QFETCH(bool, succeeds);
+    const QString path = dir_.filePath(QStringLiteral("retry.db"));
+    {
+        TrackFile track(path);
+        track.add(1, utcStamp(2021, 3, 15, 8), 10, 50, 10);
+    }
+    const store::Database db = store::Database::open(path);
+    int called = 0;
+    qint64 modified = 1000000000;
+    try {
+        const qint64 count = db.read([&]() -> qint64 {
+            ++called;
+            if (called > failures)
+                return db.getSQLCount(store::totalCountQuery());
+            if (changes) {
+                // Another program's write, as the file's times show it.
+                const timespec times[2] = {{modified, 0}, {++modified, 0}};
+                if (::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) != 0)
+                    throw std::runtime_error("cannot change the file's times");
+            }
+            if ((code & 0xFF) == SQLITE_INTERRUPT)
+                throw store::Interrupted(QStringLiteral("interrupted"), code);
+            throw store::Error(QStringLiteral("failed"), code);
+        });
+        QVERIFY(succeeds);
+        QCOMPARE(count, 1);
+    } catch (const store::Error& e) {
+        QVERIFY2(!succeeds, qPrintable(e.message()));
+        QCOMPARE(e.code(), code);
+    }
+    QCOMPARE(called, calls);
+}
+
+// interrupt() stops a long statement from another thread, and the
+// statements after it in the same read; the next read runs.
+void TestStore::interrupt()
+{
+    const QString path = dir_.filePath(QStringLiteral("interrupt.db"));
+    {
+        TrackFile track(path);
+        track.add(1, utcStamp(2021, 3, 15, 8), 10, 50, 10);
+    }
+    const store::Database db = store::Database::open(path);
+    const QString endless = QStringLiteral(
+        "WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM r) SELECT count(*) FROM r");
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        db.interrupt();
+    });
+    bool interrupted = false;
+    bool later = false;
+    try {
+        db.read([&] {
+            try {
+                store::Statement stmt = db.prepare(endless);
+                stmt.step();
+            } catch (const store::Interrupted&) {
+                interrupted = true;
+            }
+            db.prepare(store::totalCountQuery());
+        });
+    } catch (const store::Interrupted& e) {
+        later = e.message().contains(QStringLiteral("interrupted"));
+    }
+    canceller.join();
+    QVERIFY(interrupted);
+    QVERIFY(later);
+    QCOMPARE(db.getSQLCount(store::totalCountQuery()), 1);
 }
 
 QTEST_GUILESS_MAIN(TestStore)
