@@ -1,7 +1,9 @@
 #include "app/form1.h"
 
+#include "app/about.h"
 #include "app/calendar.h"
 #include "app/debuglog.h"
+#include "app/mapprofile.h"
 #include "app/pagescheme.h"
 #include "app/theme.h"
 #include "export/kml.h"
@@ -51,9 +53,6 @@ const QString welcomePage = QStringLiteral(
     "\"db\" and year, for example: \"2019.db\"</li> <li>Copy all such files to your computer "
     "and open with this program</li></ul>");
 
-// The addresses on the "About" tab: plain text, not links.
-const QString homePage = QStringLiteral("https://drovanta.example");
-const QString channel = QStringLiteral("https://t.me/drovanta_example");
 // Shown over a map page whose script library could not be fetched (no
 // network, or a file that failed its integrity check): otherwise the user
 // sees an empty white area and no hint why. Only the shown page changes,
@@ -241,9 +240,10 @@ void TForm1::buildControls()
         about->setContentsMargins(14, 14, 14, 14);
         about->setSpacing(4);
         Label3 = named(new QLabel(QStringLiteral("Drovanta homepage:"), TabItem3), "Label3");
-        Label4 = named(new QLabel(homePage, TabItem3), "Label4");
+        // The addresses are plain text, not links.
+        Label4 = named(new QLabel(QLatin1String(app::homePage), TabItem3), "Label4");
         Label5 = named(new QLabel(QStringLiteral("Telegram:"), TabItem3), "Label5");
-        Rect = named(new QLabel(channel, TabItem3), "Rect");
+        Rect = named(new QLabel(QLatin1String(app::channel), TabItem3), "Rect");
         for (QLabel* address : {Label4, Rect}) {
             setPixelSize(address, 14);
             address->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -272,10 +272,14 @@ void TForm1::buildControls()
         cbOptimize =
             named(new QCheckBox(QStringLiteral("Optimize long tracks (Save resources)"), TabItem7),
                   "cbOptimize");
+        cbFitTrack = named(new QCheckBox(QStringLiteral("Fit the map to the track"), TabItem7),
+                           "cbFitTrack");
         cbOneColor->setChecked(true);
         cbOptimize->setChecked(true);
+        cbFitTrack->setChecked(true);
         options->addWidget(cbOneColor);
         options->addWidget(cbOptimize);
+        options->addWidget(cbFitTrack);
         options->addStretch(1);
     }
     TabControl1->addTab(TabItem7, QStringLiteral("Options"));
@@ -320,9 +324,7 @@ void TForm1::buildControls()
     right->addSpacing(6);
 
     WebBrowser = named(new QWebEngineView(mapSide), "WebBrowser");
-    // A profile of the window's own, kept in memory only: no page, cache or
-    // cookie of a track reaches the disk.
-    profile_ = new QWebEngineProfile(this);
+    profile_ = app::makeMapProfile(this);
     pages_ = new app::PageSchemeHandler(this);
     profile_->installUrlSchemeHandler(app::pageScheme, pages_);
     auto* page = new QWebEnginePage(profile_, WebBrowser);
@@ -566,7 +568,9 @@ void TForm1::dateToChange()
 
 void TForm1::showTrackonMap(qint64 dateFrom, qint64 dateTo)
 {
-    const map::DrawOptions options{cbOneColor->isChecked(), cbOptimize->isChecked()};
+    map::DrawOptions options{cbOneColor->isChecked(), cbOptimize->isChecked()};
+    options.fit = cbFitTrack->isChecked();
+    options.markers = options.legend = options.scale = true;
     // The rows are drawn as they are read, not held: the controls learn the
     // row count before the page is finished, as a bad row must find them.
     const auto found = [this](qsizetype rows) {

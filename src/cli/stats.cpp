@@ -12,7 +12,7 @@ namespace cli {
 
 // Shared with the page command (page.cpp).
 void addDrawOptions(QCommandLineParser& parser);
-map::Drawing drawFromArguments(const QCommandLineParser& parser);
+map::Drawing drawFromArguments(const QCommandLineParser& parser, map::DrawOptions options);
 
 int runStats(const QStringList& args)
 {
@@ -22,7 +22,7 @@ int runStats(const QStringList& args)
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The track file."));
     addDrawOptions(parser);
     return runCommand(parser, args, [&] {
-        const map::Drawing drawing = drawFromArguments(parser);
+        const map::Drawing drawing = drawFromArguments(parser, {});
         const QByteArray line = map::statsLabel(drawing.stats, QLocale()).toLocal8Bit() + '\n';
         std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
     });
