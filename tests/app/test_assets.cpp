@@ -1,7 +1,7 @@
 // The shipped script library: the page's integrity digests hold for the
 // shipped bytes, and only the page's own CDN addresses lead to them.
 #include "app/offlineassets.h"
-#include "map/page.h"
+#include "map/templates.h"
 
 #include <QCryptographicHash>
 #include <QFile>
