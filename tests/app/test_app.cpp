@@ -193,6 +193,7 @@ private slots:
     void tamperedLibraryIsRefused();
     void tileRequestsSayWhoAsks_data();
     void tileRequestsSayWhoAsks();
+    void oneCacheFolderPerProcess();
 
     void commandLine_data();
     void commandLine();
@@ -1306,6 +1307,25 @@ void TestApp::tileRequestsSayWhoAsks()
     }
     if (!https)
         QVERIFY2(cachedTiles >= 4, QByteArray::number(cachedTiles));
+}
+
+// The tile cache folder is never shared: a second window while one runs
+// (as a second viewer would) keeps its tiles in memory; once the first is
+// gone the folder is free again.
+void TestApp::oneCacheFolderPerProcess()
+{
+    auto first = std::make_unique<Window>();
+    QVERIFY(!first->browser()->page()->profile()->isOffTheRecord());
+    {
+        Window second;
+        QVERIFY(second.browser()->page()->profile()->isOffTheRecord());
+        QCOMPARE(second.browser()->page()->profile()->httpUserAgent(), app::mapUserAgent());
+    }
+    first.reset();
+    Window third;
+    QVERIFY(!third.browser()->page()->profile()->isOffTheRecord());
+    QCOMPARE(third.browser()->page()->profile()->httpCacheType(), QWebEngineProfile::DiskHttpCache);
+    QCOMPARE(third.browser()->page()->profile()->httpCacheMaximumSize(), int(app::tileCacheBytes));
 }
 
 void TestApp::commandLine_data()
