@@ -349,7 +349,9 @@ void run(Input& in)
         range = {std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()};
         break;
     }
-    const map::DrawOptions options{bool(choice & 0x10), bool(choice & 0x20)};
+    map::DrawOptions options{bool(choice & 0x10), bool(choice & 0x20)};
+    // The page's additions: end markers read the stamps, whatever they hold.
+    options.fit = options.markers = options.legend = options.scale = choice & 0x40;
     const QByteArray tokenBegin = "QZXtok", tokenEnd = "QZXend";
     const QByteArray keyBegin = "QZXkey", keyEnd = "QZXyek";
     map::Credentials credentials;

@@ -1,5 +1,6 @@
 #include "app/form1.h"
 
+#include "app/about.h"
 #include "app/calendar.h"
 #include "app/debuglog.h"
 #include "app/mapview.h"
@@ -52,9 +53,6 @@ const QString welcomePage = QStringLiteral(
     "\"db\" and year, for example: \"2019.db\"</li> <li>Copy all such files to your computer "
     "and open with this program</li></ul>");
 
-// The addresses on the "About" tab: plain text, not links.
-const QString homePage = QStringLiteral("https://drovanta.example");
-const QString channel = QStringLiteral("https://t.me/drovanta_example");
 template <typename W> W* named(W* widget, const char* name)
 {
     widget->setObjectName(QLatin1String(name));
@@ -252,9 +250,10 @@ QWidget* TForm1::buildAboutTab()
         about->setContentsMargins(14, 14, 14, 14);
         about->setSpacing(4);
         Label3 = named(new QLabel(QStringLiteral("Drovanta homepage:"), TabItem3), "Label3");
-        Label4 = named(new QLabel(homePage, TabItem3), "Label4");
+        // The addresses are plain text, not links.
+        Label4 = named(new QLabel(QLatin1String(app::homePage), TabItem3), "Label4");
         Label5 = named(new QLabel(QStringLiteral("Telegram:"), TabItem3), "Label5");
-        Rect = named(new QLabel(channel, TabItem3), "Rect");
+        Rect = named(new QLabel(QLatin1String(app::channel), TabItem3), "Rect");
         for (QLabel* address : {Label4, Rect}) {
             setPixelSize(address, 14);
             address->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -289,10 +288,14 @@ QWidget* TForm1::buildOptionsTab()
         cbOptimize =
             named(new QCheckBox(QStringLiteral("Optimize long tracks (Save resources)"), TabItem7),
                   "cbOptimize");
+        cbFitTrack = named(new QCheckBox(QStringLiteral("Fit the map to the track"), TabItem7),
+                           "cbFitTrack");
         cbOneColor->setChecked(true);
         cbOptimize->setChecked(true);
+        cbFitTrack->setChecked(true);
         options->addWidget(cbOneColor);
         options->addWidget(cbOptimize);
+        options->addWidget(cbFitTrack);
         options->addStretch(1);
     }
     return TabItem7;
@@ -574,7 +577,9 @@ void TForm1::dateToChange()
 
 void TForm1::showTrackonMap(qint64 dateFrom, qint64 dateTo)
 {
-    const map::DrawOptions options{cbOneColor->isChecked(), cbOptimize->isChecked()};
+    map::DrawOptions options{cbOneColor->isChecked(), cbOptimize->isChecked()};
+    options.fit = cbFitTrack->isChecked();
+    options.markers = options.legend = options.scale = true;
     // The rows are drawn as they are read, not held: the controls learn the
     // row count before the page is finished, as a bad row must find them.
     const auto found = [this](qsizetype rows) {

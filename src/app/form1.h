@@ -151,6 +151,7 @@ private:
     QWidget* TabItem7 = nullptr;
     QCheckBox* cbOneColor = nullptr;
     QCheckBox* cbOptimize = nullptr;
+    QCheckBox* cbFitTrack = nullptr;
     QLabel* lblMapDate = nullptr;
     QLabel* lblStats = nullptr;
     QWebEngineView* WebBrowser = nullptr;

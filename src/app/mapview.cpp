@@ -1,5 +1,6 @@
 #include "app/mapview.h"
 
+#include "app/mapprofile.h"
 #include "app/pagescheme.h"
 
 #include <QChildEvent>
@@ -79,7 +80,7 @@ MapView createMapView(QWidget* parent, QWidget* window,
     MapView map;
     map.view = new QWebEngineView(parent);
     map.view->setObjectName(QStringLiteral("WebBrowser"));
-    auto* profile = new QWebEngineProfile(window);
+    QWebEngineProfile* profile = makeMapProfile(window);
     map.pages = new PageSchemeHandler(window);
     profile->installUrlSchemeHandler(pageScheme, map.pages);
     auto* page = new QWebEnginePage(profile, map.view);

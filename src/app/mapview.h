@@ -10,8 +10,8 @@ namespace app {
 
 class PageSchemeHandler;
 
-// The map area of the window: a web view with a profile of its own kept in
-// memory only (no page, cache or cookie of a track reaches the disk), the
+// The map area of the window: a web view with the map's profile
+// (mapprofile.h: pages stay in memory, tiles are cached on disk), the
 // scheme handler that serves the drawn pages, a note over a page whose
 // script library could not be reached, and drag and drop events passed on
 // (a browser would open a dropped file as a page), so a file dropped on the

@@ -1,5 +1,7 @@
 #include "app/pagescheme.h"
 
+#include "app/offlineassets.h"
+
 #include <QBuffer>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
@@ -14,6 +16,8 @@ void registerPageScheme()
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
     scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
     QWebEngineUrlScheme::registerScheme(scheme);
+    // Every page loads the shipped script library through its own scheme.
+    registerAssetScheme();
 }
 
 QUrl PageSchemeHandler::publish(const QByteArray& html)

@@ -11,9 +11,9 @@ namespace app {
 // to a temporary file would leave the track on disk.
 inline constexpr char pageScheme[] = "drovanta";
 
-// Must run before the QApplication is created. The scheme is secure and
-// CORS-enabled so the page may load its https scripts (with their integrity
-// checks) and tiles.
+// Must run before the QApplication is created; registers assetScheme too. The
+// scheme is secure and CORS-enabled so the page may load its https scripts
+// (with their integrity checks) and tiles.
 void registerPageScheme();
 
 // Serves the latest published page, and nothing else.

@@ -16,11 +16,11 @@ void addDrawOptions(QCommandLineParser& parser)
     addRangeOptions(parser);
 }
 
-map::Drawing drawFromArguments(const QCommandLineParser& parser)
+// options brings what the command adds to the shared options.
+map::Drawing drawFromArguments(const QCommandLineParser& parser, map::DrawOptions options)
 {
     const QString path = positionals(parser, 1).at(0);
     const store::StampRange range = rangeFrom(parser);
-    map::DrawOptions options;
     options.oneColor = !parser.isSet(QStringLiteral("speed-colors"));
     options.optimize = !parser.isSet(QStringLiteral("no-thinning"));
     toLog(QStringLiteral("OpenFile: ") + path);
@@ -39,10 +39,24 @@ int runPage(const QStringList& args)
         QStringLiteral("Writes the map page of a day or a date range, as the viewer loads it."));
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The track file."));
     addDrawOptions(parser);
+    // The additions the window puts after the track; without them the page
+    // is the plain page.
+    parser.addOption({QStringLiteral("fit"),
+                      QStringLiteral("Fit the map to the track (\"Fit the map to the track\").")});
+    parser.addOption({QStringLiteral("markers"),
+                      QStringLiteral("Mark the start and the end with their clock times.")});
+    parser.addOption({QStringLiteral("legend"),
+                      QStringLiteral("Explain the speed colours (with --speed-colors).")});
+    parser.addOption({QStringLiteral("scale"), QStringLiteral("Show a metric scale bar.")});
     addOutputOption(parser);
     return runCommand(parser, args, [&] {
         refuseTrackFileAsOutput(parser, positionals(parser, 1).at(0));
-        writeOutput(parser, drawFromArguments(parser).html);
+        map::DrawOptions options;
+        options.fit = parser.isSet(QStringLiteral("fit"));
+        options.markers = parser.isSet(QStringLiteral("markers"));
+        options.legend = parser.isSet(QStringLiteral("legend"));
+        options.scale = parser.isSet(QStringLiteral("scale"));
+        writeOutput(parser, drawFromArguments(parser, options).html);
     });
 }
 

@@ -10,7 +10,7 @@ namespace cli {
 
 // Shared with the page command (page.cpp).
 void addDrawOptions(QCommandLineParser& parser);
-map::Drawing drawFromArguments(const QCommandLineParser& parser);
+map::Drawing drawFromArguments(const QCommandLineParser& parser, map::DrawOptions options);
 
 int runStats(const QStringList& args)
 {
@@ -20,7 +20,7 @@ int runStats(const QStringList& args)
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The track file."));
     addDrawOptions(parser);
     return runCommand(parser, args, [&] {
-        const map::Drawing drawing = drawFromArguments(parser);
+        const map::Drawing drawing = drawFromArguments(parser, {});
         writeStandardOutput(map::statsLabel(drawing.stats, QLocale()).toLocal8Bit() + '\n');
     });
 }

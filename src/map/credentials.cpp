@@ -31,6 +31,9 @@ Credentials Credentials::load()
         credential("DROVANTA_TILE_TOKEN", settings, QStringLiteral("tileAccessToken"));
     credentials.mapsApiKey =
         credential("DROVANTA_MAPS_KEY", settings, QStringLiteral("mapsApiKey"));
+    credentials.tileUrl = credential("DROVANTA_TILE_URL", settings, QStringLiteral("tileUrl"));
+    credentials.tileAttribution =
+        credential("DROVANTA_TILE_ATTRIBUTION", settings, QStringLiteral("tileAttribution"));
     return credentials;
 }
 

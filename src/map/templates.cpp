@@ -1,16 +1,16 @@
 #include "map/templates.h"
 
+#include "map/tiles.h"
+
 #include <QFile>
 #include <QUrl>
 
 namespace map {
 
-namespace {
-
-// A half as stored (one line per text line, whatever line ends the checkout
+// A file as stored (one line per text line, whatever line ends the checkout
 // gave the file), handed out with CR LF between its lines and none after the
 // last.
-QString half(const char* name)
+QString templateFile(const char* name)
 {
     QFile file(QStringLiteral(":/drovanta/map/templates/") + QLatin1String(name));
     if (!file.open(QIODevice::ReadOnly))
@@ -22,6 +22,8 @@ QString half(const char* name)
     text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
     return text;
 }
+
+namespace {
 
 // Everything but letters, digits and "-._~" becomes %XX (UTF-8 bytes), so a
 // value can close neither the address, nor the quoted attribute or script
@@ -36,16 +38,17 @@ QString encoded(const QString& value)
 QString getTemplateOSM(bool isStart, const Credentials& credentials)
 {
     if (!isStart)
-        return half("osm_after.html");
-    return half("osm_before.html")
+        return templateFile("osm_after.html");
+    return templateFile("osm_before.html")
+        .replace(QLatin1String("@TILE_LAYER@"), tileLayer(credentials))
         .replace(QLatin1String("@TILE_ACCESS_TOKEN@"), encoded(credentials.tileAccessToken));
 }
 
 QString getTemplateGoogle(bool isStart, const Credentials& credentials)
 {
     if (!isStart)
-        return half("google_after.html");
-    return half("google_before.html")
+        return templateFile("google_after.html");
+    return templateFile("google_before.html")
         .replace(QLatin1String("@MAPS_API_KEY@"), encoded(credentials.mapsApiKey));
 }
 

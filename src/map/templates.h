@@ -12,5 +12,7 @@ QString getTemplateOSM(bool isStart, const Credentials& credentials);
 QString getTemplateGoogle(bool isStart, const Credentials& credentials);
 QString getTemplateBegin(const Credentials& credentials);
 QString getTemplateEnd(const Credentials& credentials);
+// A file of the templates folder, handed out as the halves are.
+QString templateFile(const char* name);
 
 } // namespace map

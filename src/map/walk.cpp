@@ -2,6 +2,7 @@
 
 #include "geo/gap.h"
 #include "map/line.h"
+#include "map/overlays.h"
 
 #include <algorithm>
 
@@ -16,7 +17,7 @@ constexpr qsizetype lineBytesGuess = 96;
 
 Walk::Walk(const DrawOptions& options, int counter, const QByteArray& begin,
            qsizetype expectedLines)
-    : oneColor_(options.oneColor)
+    : options_(options)
     , counter_(counter)
 {
     QByteArray& page = drawing_.html;
@@ -30,6 +31,7 @@ void Walk::step(const store::Fix& fix, double distance, bool first)
     TripStats& stats = drawing_.stats;
     int& segments = drawing_.segments;
     if (first) {
+        first_ = fix;
         averageLatitude_ = anchorLatitude_ = fix.latitude;
         averageLongitude_ = anchorLongitude_ = fix.longitude;
         averageSpeed_ = fix.speedMS;
@@ -37,8 +39,8 @@ void Walk::step(const store::Fix& fix, double distance, bool first)
         if (distance < geo::gapMetres) {
             if (counter_ == 0) {
                 // From the current fix back to the one before, in the current speed's colour.
-                appendLineHTML(drawing_.html, fix.latitude, fix.longitude, lastLatitude_,
-                               lastLongitude_, fix.speedMS, oneColor_);
+                appendLineHTML(drawing_.html, fix.latitude, fix.longitude, last_.latitude,
+                               last_.longitude, fix.speedMS, options_.oneColor);
                 drawing_.html.append("\r\n");
                 ++segments;
             } else if (step_ < counter_) {
@@ -52,7 +54,7 @@ void Walk::step(const store::Fix& fix, double distance, bool first)
                 // holding the rows folded so far.
                 step_ = 0;
                 appendLineHTML(drawing_.html, averageLatitude_, averageLongitude_, anchorLatitude_,
-                               anchorLongitude_, averageSpeed_, oneColor_);
+                               anchorLongitude_, averageSpeed_, options_.oneColor);
                 drawing_.html.append("\r\n");
                 ++segments;
                 anchorLatitude_ = averageLatitude_;
@@ -69,8 +71,7 @@ void Walk::step(const store::Fix& fix, double distance, bool first)
         }
         stats.totalDistance += distance;
     }
-    lastLatitude_ = fix.latitude;
-    lastLongitude_ = fix.longitude;
+    last_ = fix;
     if (segments > maxSegments)
         walking_ = false;
 }
@@ -79,7 +80,8 @@ Drawing Walk::finish(const QByteArray& end) &&
 {
     // Centred on the last row walked: the last of the result, or the row at
     // which the segment cap stopped the walk.
-    appendMoveToLocation(drawing_.html, lastLatitude_, lastLongitude_);
+    appendMoveToLocation(drawing_.html, last_.latitude, last_.longitude);
+    appendOverlays(drawing_.html, options_, first_, last_);
     drawing_.html.append(end).append("\r\n");
     return std::move(drawing_);
 }

@@ -10,9 +10,15 @@ namespace map {
 // The walk stops once more than this many segments stand in the page.
 inline constexpr int maxSegments = 60000;
 
+// The additions (fit, markers, legend, scale) are blocks of script after the
+// centring line; with all of them off the page is the plain page.
 struct DrawOptions {
     bool oneColor = true; // "Use one track color (Red)"
     bool optimize = true; // "Optimize long tracks (Save resources)"
+    bool fit = false;     // "Fit the map to the track": the view shows all that is drawn
+    bool markers = false; // the first and last fix marked, with their clock times
+    bool legend = false;  // the speed colours explained, when they are on
+    bool scale = false;   // a metric scale bar
 };
 
 // A finished page with what it shows.
@@ -45,16 +51,16 @@ public:
         endedAtBadRow_ = true;
     }
 
-    // Adds the centring line and the after half.
+    // Adds the centring line, the additions of the options and the after half.
     Drawing finish(const QByteArray& end) &&;
 
 private:
-    bool oneColor_;
+    DrawOptions options_;
     int counter_;
     bool walking_ = true;
     bool endedAtBadRow_ = false;
     int step_ = 0;
-    double lastLatitude_ = 0, lastLongitude_ = 0;
+    store::Fix first_, last_; // the first row and the last row walked
     double averageLatitude_ = 0, averageLongitude_ = 0, averageSpeed_ = 0;
     double anchorLatitude_ = 0, anchorLongitude_ = 0;
     Drawing drawing_;

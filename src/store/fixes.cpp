@@ -35,6 +35,23 @@ QString valueText(sqlite3_stmt* stmt, int column)
                              sqlite3_column_bytes(stmt, column));
 }
 
+// A stamp stored as a number, in whole milliseconds, else noStamp.
+qint64 stampOf(sqlite3_stmt* stmt, int column)
+{
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_INTEGER:
+        return sqlite3_column_int64(stmt, column);
+    case SQLITE_FLOAT: {
+        const double value = sqlite3_column_double(stmt, column);
+        // Far inside the range of qint64, and of the dates anyone can show.
+        return std::isfinite(value) && std::abs(value) < 1e17 ? qint64(std::trunc(value))
+                                                               : noStamp;
+    }
+    default:
+        return noStamp;
+    }
+}
+
 } // namespace
 
 QString BadValue::message(const QString& path) const
@@ -54,8 +71,10 @@ FixCursor::FixCursor(const Database& db, StampRange range, Need need)
         return index;
     };
     idColumn_ = stmt_.columnIndex("id");
-    if (need == Need::PositionAndSpeed)
+    if (need == Need::PositionAndSpeed) {
         speedColumn_ = require("speedMS");
+        stampColumn_ = stmt_.columnIndex("stamp");
+    }
     latitudeColumn_ = require("latitude");
     longitudeColumn_ = require("longitude");
 }
@@ -109,6 +128,8 @@ bool FixCursor::next(Fix& fix)
         return true;
     if (convert(latitudeColumn_, "latitude", fix.latitude))
         convert(longitudeColumn_, "longitude", fix.longitude);
+    if (stampColumn_ >= 0)
+        fix.stamp = stampOf(stmt_.handle(), stampColumn_);
     return true;
 }
 

@@ -5,16 +5,21 @@
 
 #include <QString>
 
+#include <limits>
 #include <optional>
 
 namespace store {
 
+// Fix::stamp of a row whose stamp is not known.
+inline constexpr qint64 noStamp = std::numeric_limits<qint64>::min();
+
 // The values of one row of points that reach a page or a KML file. speedMS is
-// 0 when the caller did not ask for it.
+// 0 and stamp noStamp when the caller did not ask for them.
 struct Fix {
     double speedMS = 0;
     double latitude = 0;
     double longitude = 0;
+    qint64 stamp = noStamp;
 };
 
 // The first value of a result that is not a usable number.
@@ -28,6 +33,9 @@ struct BadValue {
     QString message(const QString& path) const;
 };
 
+// PositionAndSpeed, the drawing's, brings the stamp along: the map marks the
+// clock times of the track's ends. A stamp is only shown, never checked, so
+// one that is no number leaves the fix at noStamp instead of failing.
 enum class Need { Position, PositionAndSpeed };
 
 // Walks the rows of a range, in ascending id order, converting only the
@@ -54,6 +62,7 @@ private:
     int speedColumn_ = -1;
     int latitudeColumn_ = -1;
     int longitudeColumn_ = -1;
+    int stampColumn_ = -1;
     qsizetype rows_ = 0;
     std::optional<BadValue> bad_;
 };

@@ -1,117 +1,91 @@
-// drovanta-viewer-screenshot TRACK LEAFLET_DIST OUT.png: the window after
-// opening TRACK, as the README shows it. The machine that takes it has no
-// network, so the page's Leaflet files are answered from a local copy of the
-// npm package (the same bytes, so the integrity check still runs); the map
-// tiles stay away and the map shows its plain background.
+// drovanta-viewer-screenshot TRACK OUT.png: the window after opening TRACK,
+// as the README shows it. The map's tiles come from the test suite's own
+// tile server on the loopback address, and nothing reaches the internet.
+// SHOT_SIZE=1280x800: another window size. SHOT_TAB=TabItem2: another tab.
+// SHOT_FROM=2021-06-01 SHOT_TO=2021-06-03: that range on the Advanced tab,
+// with speed colours (and so the legend).
 #include "app/form1.h"
 #include "app/pagescheme.h"
 #include "app/theme.h"
 
+#include "offlinebrowser.h"
+#include "tileserver.h"
+
 #include <QApplication>
-#include <QBuffer>
-#include <QDir>
-#include <QFile>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
 #include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineUrlRequestInterceptor>
-#include <QWebEngineUrlRequestJob>
-#include <QWebEngineUrlScheme>
-#include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
 
 #include <cstdio>
 
-namespace {
-
-const char localScheme[] = "localcdn";
-const QString cdnPrefix = QStringLiteral("https://unpkg.com/leaflet@1.7.1/dist/");
-
-class CdnRedirect : public QWebEngineUrlRequestInterceptor {
-public:
-    void interceptRequest(QWebEngineUrlRequestInfo& info) override
-    {
-        const QString url = info.requestUrl().toString();
-        if (url.startsWith(cdnPrefix))
-            info.redirect(QUrl(QStringLiteral("localcdn://unpkg/") + url.mid(cdnPrefix.size())));
-    }
-};
-
-class LocalFiles : public QWebEngineUrlSchemeHandler {
-public:
-    explicit LocalFiles(QString folder)
-        : folder_(std::move(folder))
-    {
-    }
-    void requestStarted(QWebEngineUrlRequestJob* job) override
-    {
-        const QString name = job->requestUrl().path().mid(1);
-        QFile file(QDir(folder_).filePath(name));
-        if (name.contains(QLatin1String("..")) || !file.open(QIODevice::ReadOnly)) {
-            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
-            return;
-        }
-        auto* buffer = new QBuffer(job);
-        buffer->setData(file.readAll());
-        buffer->open(QIODevice::ReadOnly);
-        job->reply(name.endsWith(QLatin1String(".css")) ? "text/css" : "application/javascript",
-                   buffer);
-    }
-
-private:
-    QString folder_;
-};
-
-} // namespace
-
 int main(int argc, char* argv[])
 {
+    const testsupport::OfflineBrowser offline;
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     app::registerPageScheme();
-    QWebEngineUrlScheme scheme(localScheme);
-    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
-    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
-    QWebEngineUrlScheme::registerScheme(scheme);
     QApplication application(argc, argv);
     const QStringList args = QApplication::arguments();
-    if (args.size() != 4) {
-        std::fputs("Usage: drovanta-viewer-screenshot TRACK LEAFLET_DIST OUT.png\n", stderr);
+    if (args.size() != 3) {
+        std::fputs("Usage: drovanta-viewer-screenshot TRACK OUT.png\n", stderr);
         return 2;
     }
     app::applyTheme(application);
+    testsupport::TileServer tiles;
+    qputenv("DROVANTA_TILE_URL", tiles.urlTemplate().toUtf8());
+    qputenv("DROVANTA_TILE_ATTRIBUTION", "Map tiles drawn by the test suite");
 
     TForm1 form(QLocale(QLocale::English, QLocale::UnitedKingdom));
     auto* browser = form.findChild<QWebEngineView*>(QStringLiteral("WebBrowser"));
-    CdnRedirect redirect;
-    LocalFiles files(args[2]);
-    browser->page()->profile()->setUrlRequestInterceptor(&redirect);
-    browser->page()->profile()->installUrlSchemeHandler(localScheme, &files);
-    // SHOT_SIZE=1280x800 and the like: another window size.
     if (const QStringList size = qEnvironmentVariable("SHOT_SIZE").split(QLatin1Char('x'));
         size.size() == 2)
         form.resize(size[0].toInt(), size[1].toInt());
     form.show();
 
+    const QDate from = QDate::fromString(qEnvironmentVariable("SHOT_FROM"), Qt::ISODate);
+    const QDate to = QDate::fromString(qEnvironmentVariable("SHOT_TO"), Qt::ISODate);
     int status = 1;
+    bool rangeAsked = false;
+    const auto shoot = [&] {
+        if (const QString tab = qEnvironmentVariable("SHOT_TAB"); !tab.isEmpty())
+            form.findChild<QTabWidget*>(QStringLiteral("TabControl1"))
+                ->setCurrentWidget(form.findChild<QWidget*>(tab));
+        QApplication::processEvents();
+        status = form.grab().save(args[2]) ? 0 : 1;
+        application.quit();
+    };
+    // Once every tile in view has come, and the map has settled.
+    std::function<void()> waitForTiles = [&] {
+        browser->page()->runJavaScript(
+            QStringLiteral("document.querySelectorAll('.leaflet-tile-loaded').length > 0 && "
+                           "document.querySelectorAll('.leaflet-tile:not(.leaflet-tile-loaded)')"
+                           ".length === 0"),
+            [&](const QVariant& done) {
+                QTimer::singleShot(done.toBool() ? 800 : 200, &form,
+                                   done.toBool() ? std::function<void()>(shoot) : waitForTiles);
+            });
+    };
     QObject::connect(browser->page(), &QWebEnginePage::loadFinished, &form, [&](bool ok) {
         if (!ok || browser->url().scheme() != QLatin1String(app::pageScheme))
             return;
-        // Time for the map to lay itself out and paint.
-        QTimer::singleShot(2500, &form, [&] {
-            // SHOT_TAB=TabItem2 and the like show another tab.
-            if (const QString tab = qEnvironmentVariable("SHOT_TAB"); !tab.isEmpty())
-                form.findChild<QTabWidget*>(QStringLiteral("TabControl1"))
-                    ->setCurrentWidget(form.findChild<QWidget*>(tab));
-            QApplication::processEvents();
-            status = form.grab().save(args[3]) ? 0 : 1;
-            application.quit();
-        });
+        if (from.isValid() && to.isValid() && !rangeAsked) {
+            // The range of the Advanced tab, coloured by speed.
+            rangeAsked = true;
+            form.findChild<QCheckBox*>(QStringLiteral("cbOneColor"))->setChecked(false);
+            form.findChild<QDateEdit*>(QStringLiteral("dateTo"))->setDate(to);
+            form.findChild<QDateEdit*>(QStringLiteral("dateFrom"))->setDate(from);
+            form.findChild<QTabWidget*>(QStringLiteral("TabControl1"))
+                ->setCurrentWidget(form.findChild<QWidget*>(QStringLiteral("TabItem2")));
+            form.findChild<QPushButton*>(QStringLiteral("btnViewDates"))->click();
+            return;
+        }
+        QTimer::singleShot(500, &form, waitForTiles);
     });
     QTimer::singleShot(500, &form, [&] { form.openFile(args[1]); });
     QTimer::singleShot(60000, &application, [&] { application.exit(1); });
     application.exec();
-    browser->page()->profile()->setUrlRequestInterceptor(nullptr);
-    browser->page()->profile()->removeUrlSchemeHandler(&files);
     return status;
 }

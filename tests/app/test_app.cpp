@@ -2,7 +2,10 @@
 // and dialogs answered by the test instead of a person.
 #include "app/debuglog.h"
 #include "app/form1.h"
+#include "app/mapprofile.h"
+#include "app/offlineassets.h"
 #include "app/pagescheme.h"
+#include "app/tilepolicy.h"
 #include "map/credentials.h"
 #include "map/walk.h"
 #include "nav/month.h"
@@ -13,6 +16,8 @@
 #include "heldrows.h"
 #include "digest.h"
 #include "messages.h"
+#include "offlinebrowser.h"
+#include "tileserver.h"
 #include "trackfile.h"
 #include "window.h"
 
@@ -23,6 +28,7 @@
 #include <QCryptographicHash>
 #include <QDateEdit>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
@@ -36,6 +42,7 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -44,6 +51,7 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineUrlRequestInterceptor>
+#include <QWebEngineUrlRequestJob>
 #include <QWebEngineView>
 
 #include <csignal>
@@ -55,9 +63,14 @@ using testsupport::digest;
 using testsupport::TrackFile;
 using testsupport::utcStamp;
 
+Q_DECLARE_METATYPE(testsupport::TileServer::Scheme)
+
 namespace {
 
 using testsupport::noTrack;
+
+// Set up before the application: no test reaches the internet.
+std::unique_ptr<testsupport::OfflineBrowser> offline;
 
 // n fixes from hh:00 of a UTC day, one a second, about 11 m apart, at speeds
 // of 10 m/s.
@@ -77,6 +90,27 @@ struct Window : testsupport::Window {
         return tabs()->isTabEnabled(tabs()->indexOf(get<QWidget>(name)));
     }
 
+    // What a script gives on the page shown, once it gives something other
+    // than null (or the time is up: null).
+    QVariant evaluate(const QString& script, int timeout = 30000) const
+    {
+        QVariant result;
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < timeout) {
+            bool answered = false;
+            browser()->page()->runJavaScript(script, [&](const QVariant& v) {
+                result = v;
+                answered = true;
+            });
+            while (!answered && timer.elapsed() < timeout + 10000)
+                QTest::qWait(20);
+            if (!result.isNull())
+                break;
+            QTest::qWait(100);
+        }
+        return result;
+    }
     int logCount(const QString& line) const { return int(log.count(line)); }
     int logCountStartingWith(const QString& prefix) const
     {
@@ -155,6 +189,11 @@ private slots:
     void exportUnwritableTarget();
     void largePageDrawsEverySegment();
     void unreachableMapLibraryIsExplained();
+    void mapDrawsOffline();
+    void tamperedLibraryIsRefused();
+    void tileRequestsSayWhoAsks_data();
+    void tileRequestsSayWhoAsks();
+    void oneCacheFolderPerProcess();
 
     void commandLine_data();
     void commandLine();
@@ -235,6 +274,7 @@ void TestApp::startState()
              form.regionalSettings().dateFormat(QLocale::LongFormat));
     QVERIFY(w.get<QCheckBox>("cbOneColor")->isChecked());
     QVERIFY(w.get<QCheckBox>("cbOptimize")->isChecked());
+    QVERIFY(w.get<QCheckBox>("cbFitTrack")->isChecked());
     QCOMPARE(w.label("lblMapDate")->text(), QStringLiteral("..."));
     QCOMPARE(w.label("lblStats")->text(), QStringLiteral("..."));
     QCOMPARE(w.label("lblMapDate")->font().pixelSize(), 16);
@@ -270,6 +310,7 @@ void TestApp::controlsByName_data()
     row("Label5", "QLabel", "Telegram:");
     row("cbOneColor", "QCheckBox", "Use one track color (Red)");
     row("cbOptimize", "QCheckBox", "Optimize long tracks (Save resources)");
+    row("cbFitTrack", "QCheckBox", "Fit the map to the track");
     row("lblMapDate", "QLabel", "...");
     row("lblStats", "QLabel", "...");
     row("Label4", "QLabel", "");
@@ -1082,6 +1123,211 @@ void TestApp::unreachableMapLibraryIsExplained()
     w.browser()->page()->profile()->setUrlRequestInterceptor(nullptr);
 }
 
+namespace {
+
+// What the page's own Leaflet map holds, as "polylines markers", once
+// Leaflet has loaded; null before.
+const QString drawnLayers = QStringLiteral(R"(
+    (typeof L === 'undefined' || typeof mymap === 'undefined' || L.version !== '1.7.1') ? null
+    : (function () {
+        var lines = 0, markers = 0;
+        mymap.eachLayer(function (layer) {
+            if (layer instanceof L.Polyline) lines++;
+            else if (layer instanceof L.CircleMarker) markers++;
+        });
+        return lines + ' ' + markers;
+    })())");
+
+// Answers the shipped-library scheme from a folder, noting what was asked.
+class CountingAssets : public app::ShippedAssets {
+public:
+    using app::ShippedAssets::ShippedAssets;
+    void requestStarted(QWebEngineUrlRequestJob* job) override
+    {
+        asked << job->requestUrl().toString();
+        app::ShippedAssets::requestStarted(job);
+    }
+    QStringList asked;
+};
+
+// Puts handler in place of the window's shipped library.
+void replaceAssets(QWebEngineProfile* profile, QWebEngineUrlSchemeHandler* handler)
+{
+    profile->removeUrlScheme(app::assetScheme);
+    profile->installUrlSchemeHandler(app::assetScheme, handler);
+}
+
+// A copy of the shipped library in folder, leaflet.js changed when tampered.
+bool copyShippedLibrary(const QString& folder, bool tampered)
+{
+    QDirIterator files(QStringLiteral(":/drovanta/leaflet"), QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString from = files.next();
+        const QString to = folder + from.mid(QStringLiteral(":/drovanta/leaflet").size());
+        QDir().mkpath(QFileInfo(to).path());
+        QFile in(from), out(to);
+        if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+            return false;
+        QByteArray bytes = in.readAll();
+        // One character of a comment: the script would still run.
+        if (tampered && from.endsWith(QLatin1String("/leaflet.js")))
+            bytes.replace("/* @preserve", "/* @Preserve");
+        out.write(bytes);
+    }
+    return true;
+}
+
+} // namespace
+
+// With every network request refused the map still draws: the page's own
+// Leaflet, from the shipped copy that passed the page's integrity check,
+// holds every segment and both end markers, and no note covers it.
+void TestApp::mapDrawsOffline()
+{
+    QVariant layers, note, fitted; // before the window, which may answer while it goes
+    Window w;
+    auto* assets = new CountingAssets(w.form.get());
+    replaceAssets(w.browser()->page()->profile(), assets);
+    w.form->show();
+    w.open(thisMonthFile());
+    QVERIFY2(w.messages.isEmpty(), qPrintable(w.messages.join('\n')));
+    QCOMPARE(w.logCount(QStringLiteral("total points on map: 2")), 2);
+    layers = w.evaluate(drawnLayers);
+    QCOMPARE(layers.toString(), QStringLiteral("2 2"));
+    QVERIFY(assets->asked.contains(
+        QStringLiteral("drovanta-assets://unpkg.com/leaflet@1.7.1/dist/leaflet.js")));
+    QVERIFY(assets->asked.contains(
+        QStringLiteral("drovanta-assets://unpkg.com/leaflet@1.7.1/dist/leaflet.css")));
+    // The stylesheet passed its check too: the map's panes are laid out by it.
+    QCOMPARE(w.evaluate(QStringLiteral("getComputedStyle(document.querySelector("
+                                       "'.leaflet-pane')).position"))
+                 .toString(),
+             QStringLiteral("absolute"));
+    // The view is fitted to the track (the option is on by default).
+    fitted = w.evaluate(QStringLiteral(R"(
+        (function () {
+            var drawn = L.latLngBounds([]);
+            mymap.eachLayer(function (l) { if (l instanceof L.Polyline) drawn.extend(l.getBounds()); });
+            return mymap.getBounds().contains(drawn) && mymap.getZoom() > 13;
+        })())"));
+    QVERIFY2(fitted.toBool(), qPrintable(w.evaluate(QStringLiteral("JSON.stringify([mymap.getBounds(), mymap.getZoom(), mymap.getSize()])")).toString()));
+    note = w.evaluate(QStringLiteral("document.getElementById('map-unavailable') === null"));
+    QVERIFY(note.toBool());
+}
+
+// The integrity check runs on the shipped bytes: a copy changed by one
+// character is refused by the browser, and the page says its library could
+// not be had.
+void TestApp::tamperedLibraryIsRefused()
+{
+    QTemporaryDir copy;
+    QVERIFY(copyShippedLibrary(copy.path(), true));
+    QVariant shown, leaflet;
+    Window w;
+    auto* assets = new CountingAssets(w.form.get(), copy.path());
+    replaceAssets(w.browser()->page()->profile(), assets);
+    w.form->show();
+    w.open(thisMonthFile());
+    QVERIFY2(w.messages.isEmpty(), qPrintable(w.messages.join('\n')));
+    shown = w.evaluate(
+        QStringLiteral("document.getElementById('map-unavailable') !== null || null"));
+    QVERIFY(shown.toBool());
+    QVERIFY(assets->asked.contains(
+        QStringLiteral("drovanta-assets://unpkg.com/leaflet@1.7.1/dist/leaflet.js")));
+    leaflet = w.evaluate(QStringLiteral("typeof L"));
+    QCOMPARE(leaflet.toString(), QStringLiteral("undefined"));
+
+    // The same copy untampered draws.
+    QTemporaryDir good;
+    QVERIFY(copyShippedLibrary(good.path(), false));
+    auto* goodAssets = new CountingAssets(w.form.get(), good.path());
+    replaceAssets(w.browser()->page()->profile(), goodAssets);
+    w.calendar()->setSelectedDate(otherDay_);
+    QCOMPARE(w.evaluate(drawnLayers).toString(), QStringLiteral("1 2"));
+}
+
+void TestApp::tileRequestsSayWhoAsks_data()
+{
+    QTest::addColumn<testsupport::TileServer::Scheme>("scheme");
+    QTest::newRow("https: with the home page as Referer") << testsupport::TileServer::Scheme::Https;
+    QTest::newRow("http: no Referer, tiles cached") << testsupport::TileServer::Scheme::Http;
+}
+
+// Tile requests name the program and its version, over https with its home
+// page as Referer; tiles are kept in the cache folder, the pages never are.
+void TestApp::tileRequestsSayWhoAsks()
+{
+    QFETCH(testsupport::TileServer::Scheme, scheme);
+    const bool https = scheme == testsupport::TileServer::Scheme::Https;
+    testsupport::TileServer tiles(scheme);
+    QVERIFY(tiles.listening());
+    qputenv("DROVANTA_TILE_URL", tiles.urlTemplate().toUtf8());
+    QVariant loaded;
+    QString cachePath;
+    {
+        Window w;
+        qunsetenv("DROVANTA_TILE_URL");
+        w.form->show();
+        w.open(thisMonthFile());
+        QVERIFY2(w.messages.isEmpty(), qPrintable(w.messages.join('\n')));
+        // Once the tiles are shown, they are in the cache.
+        loaded = w.evaluate(QStringLiteral(R"(
+            (function () {
+                var shown = document.querySelectorAll('.leaflet-tile-loaded');
+                return shown.length >= 4 ? shown.length : null;
+            })())"));
+        QVERIFY(loaded.toInt() >= 4);
+        QVERIFY(tiles.requests().size() >= 4);
+        for (const testsupport::TileServer::Request& request : tiles.requests()) {
+            QVERIFY2(request.path.endsWith(".png"), request.path.constData());
+            QCOMPARE(request.headers.value("user-agent"), app::mapUserAgent().toUtf8());
+            QCOMPARE(request.headers.value("referer"), https ? app::tileReferer() : QByteArray());
+            QVERIFY(!request.headers.contains("pragma"));
+            QVERIFY(!request.headers.value("cache-control").contains("no-cache"));
+        }
+        QVERIFY(app::mapUserAgent().startsWith(QStringLiteral("drovanta-viewer/1.1 (+")));
+        cachePath = w.browser()->page()->profile()->cachePath();
+    }
+    QVERIFY2(cachePath.startsWith(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)),
+             qPrintable(cachePath));
+    // No file of the profile holds a page; the tiles from plain http are on
+    // disk (the browser keeps nothing that came with a certificate error).
+    int cachedTiles = 0;
+    for (QDirIterator file(offline->path(), QDir::Files | QDir::Hidden,
+                           QDirIterator::Subdirectories);
+         file.hasNext();) {
+        QFile f(file.next());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        QVERIFY2(!bytes.contains("addLine(") && !bytes.contains("moveToLocation("),
+                 qPrintable(f.fileName()));
+        if (f.fileName().startsWith(cachePath))
+            cachedTiles += int(bytes.count("\x89PNG\r\n"));
+    }
+    if (!https)
+        QVERIFY2(cachedTiles >= 4, QByteArray::number(cachedTiles));
+}
+
+// The tile cache folder is never shared: a second window while one runs
+// (as a second viewer would) keeps its tiles in memory; once the first is
+// gone the folder is free again.
+void TestApp::oneCacheFolderPerProcess()
+{
+    auto first = std::make_unique<Window>();
+    QVERIFY(!first->browser()->page()->profile()->isOffTheRecord());
+    {
+        Window second;
+        QVERIFY(second.browser()->page()->profile()->isOffTheRecord());
+        QCOMPARE(second.browser()->page()->profile()->httpUserAgent(), app::mapUserAgent());
+    }
+    first.reset();
+    Window third;
+    QVERIFY(!third.browser()->page()->profile()->isOffTheRecord());
+    QCOMPARE(third.browser()->page()->profile()->httpCacheType(), QWebEngineProfile::DiskHttpCache);
+    QCOMPARE(third.browser()->page()->profile()->httpCacheMaximumSize(), int(app::tileCacheBytes));
+}
+
 void TestApp::commandLine_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -1135,6 +1381,7 @@ void TestApp::commandLine()
 
 int main(int argc, char* argv[])
 {
+    offline = std::make_unique<testsupport::OfflineBrowser>();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     app::registerPageScheme();
     QApplication application(argc, argv);

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Loads map pages made by drovanta-tracks in Debian's headless Chromium and
-# checks what Leaflet drew. Usage: run-browser-test.sh SOURCE_DIR WORK_DIR
+# checks what Leaflet (the program's shipped copy) drew. Usage: run-browser-test.sh SOURCE_DIR WORK_DIR
 # (DROVANTA_CLI names the command-line tool).
 set -euo pipefail
 
@@ -21,6 +21,9 @@ pages="$work/pages"
 rm -rf "$pages"
 mkdir -p "$pages"
 db="$pages/track.db"
+# No settings file and no credentials but those given below.
+export XDG_CONFIG_HOME="$pages/config"
+unset DROVANTA_TILE_TOKEN DROVANTA_TILE_URL DROVANTA_TILE_ATTRIBUTION DROVANTA_MAPS_KEY
 
 # A day of 3000 fixes at 1 Hz from 2021-06-15 06:00 UTC: a winding drive with
 # speeds over every colour band, a jump of a few km after fix 1200, and one
@@ -42,9 +45,14 @@ SQL
 "$cli" page "$db" --day 2021-06-15 --speed-colors -o "$pages/thinned.html"
 "$cli" page "$db" --day 2021-06-15 --no-thinning -o "$pages/unthinned.html"
 "$cli" page "$db" --day 2021-06-16 -o "$pages/one-fix.html"
+# The window's additions: fitted view, end markers, speed legend, scale bar.
+"$cli" page "$db" --day 2021-06-15 --speed-colors --no-thinning --fit --markers --legend --scale \
+    -o "$pages/additions.html"
+DROVANTA_TILE_TOKEN=pk.test-token "$cli" page "$db" --day 2021-06-16 -o "$pages/token.html"
 # The same page with one character of the leaflet.js digest changed.
 sed 's/integrity="sha512-XQoY/integrity="sha512-XQoZ/' "$pages/thinned.html" > "$pages/tampered.html"
 cmp -s "$pages/thinned.html" "$pages/tampered.html" && { echo "the digest was not tampered with"; exit 1; }
 
-NPM_DIR="$work/npm" DROVANTA_CHROMIUM="$browser" node "$src/pages.test.js" \
-    "$pages/thinned.html" "$pages/unthinned.html" "$pages/one-fix.html" "--tampered=$pages/tampered.html"
+NPM_DIR="$work/npm" SHIPPED_DIR="$src/../../third_party/leaflet" DROVANTA_CHROMIUM="$browser" \
+    node "$src/pages.test.js" "$pages/thinned.html" "$pages/unthinned.html" "$pages/one-fix.html" \
+    "$pages/additions.html" "$pages/token.html" "--tampered=$pages/tampered.html"

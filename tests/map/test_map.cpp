@@ -1,9 +1,11 @@
+#include "geo/color.h"
 #include "geo/coordinate.h"
 #include "geo/distance.h"
-#include "map/templates.h"
-#include "map/line.h"
-#include "map/stats.h"
 #include "map/credentials.h"
+#include "map/line.h"
+#include "map/overlays.h"
+#include "map/stats.h"
+#include "map/templates.h"
 #include "map/walk.h"
 #include "map/range.h"
 #include "map/thinning.h"
@@ -12,6 +14,7 @@
 #include "heldrows.h"
 #include "trackfile.h"
 
+#include <QCryptographicHash>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -19,8 +22,11 @@
 #include <QUrl>
 
 #include <cmath>
+#include <optional>
 
 Q_DECLARE_METATYPE(store::Fix)
+Q_DECLARE_METATYPE(map::Credentials)
+Q_DECLARE_METATYPE(map::DrawOptions)
 using Track = QList<store::Fix>;
 
 namespace {
@@ -106,10 +112,10 @@ struct Result {
     QString move;      // its moveToLocation line
 };
 
-Result draw(const testsupport::FixRows& rows, bool oneColor, bool optimize)
+Result draw(const testsupport::FixRows& rows, const map::DrawOptions& options)
 {
     Result result;
-    result.drawing = testsupport::drawTrack(rows, {oneColor, optimize}, noCredentials,
+    result.drawing = testsupport::drawTrack(rows, options, noCredentials,
                                     [&](const QString& text) { result.log.append(text); });
     const QList<QByteArray> pieces = result.drawing.html.split('\n');
     for (const QByteArray& piece : pieces) {
@@ -119,6 +125,41 @@ Result draw(const testsupport::FixRows& rows, bool oneColor, bool optimize)
             result.move = QString::fromLatin1(piece.chopped(1));
     }
     return result;
+}
+
+Result draw(const testsupport::FixRows& rows, bool oneColor, bool optimize)
+{
+    return draw(rows, {oneColor, optimize});
+}
+
+// The text of a single-quoted script string made by map::scriptString,
+// starting at from; empty when it holds anything but its plain characters
+// and \uXXXX escapes.
+std::optional<QString> readScriptString(const QString& text, qsizetype from, qsizetype* end)
+{
+    if (from >= text.size() || text[from] != QLatin1Char('\''))
+        return std::nullopt;
+    QString value;
+    const QString plain = QStringLiteral(" ,./:-_{}");
+    for (qsizetype i = from + 1; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('\'')) {
+            *end = i + 1;
+            return value;
+        }
+        if (c == QLatin1Char('\\') && text.mid(i + 1, 1) == QLatin1String("u")) {
+            bool ok = false;
+            value += QChar(text.mid(i + 2, 4).toUShort(&ok, 16));
+            if (!ok)
+                return std::nullopt;
+            i += 5;
+        } else if (c.unicode() < 0x80 && (c.isLetterOrNumber() || plain.contains(c))) {
+            value += c;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -147,6 +188,16 @@ private slots:
     void templateHalves_data();
     void templateHalves();
     void templateAddresses();
+    void tokenPageIsUnchanged();
+    void tileLayers_data();
+    void tileLayers();
+    void customTilesStayInTheirStrings_data();
+    void customTilesStayInTheirStrings();
+    void additions_data();
+    void additions();
+    void speedLegendIsTheColourScale();
+    void endLabels_data();
+    void endLabels();
     void credentialsStayInTheirAddress_data();
     void credentialsStayInTheirAddress();
     void credentialsLoad();
@@ -544,7 +595,8 @@ void TestMap::templateAddresses()
                       "crossorigin=\"\"")));
     QVERIFY(
         osm.contains(QLatin1String("var mymap = L.map('mapid').setView([51.505, -0.09], 13);")));
-    QVERIFY(osm.contains(QLatin1String("/styles/v1/{id}/tiles/{z}/{x}/{y}?access_token=',")));
+    QVERIFY(map::getTemplateBegin({QStringLiteral("pk.t"), QString()})
+                .contains(QLatin1String("/styles/v1/{id}/tiles/{z}/{x}/{y}?access_token=pk.t',")));
     QVERIFY(osm.contains(QLatin1String("<body oncontextmenu=\"return false;\">")));
 
     const QString google = map::getTemplateGoogle(true, noCredentials);
@@ -557,6 +609,222 @@ void TestMap::templateAddresses()
     // Nothing between the halves: a complete page, still one script element.
     const QString page = osm + QStringLiteral("\r\n") + map::getTemplateEnd(noCredentials);
     QCOMPARE(page.count(QLatin1String("<script")), page.count(QLatin1String("</script>")));
+}
+
+// With a token the page is the page of the token's tile service, byte for
+// byte as it always was.
+void TestMap::tokenPageIsUnchanged()
+{
+    const map::Credentials token{QStringLiteral("pk.test"), QString()};
+    const QByteArray page =
+        map::getTemplateBegin(token).toUtf8() + "\r\n" + map::getTemplateEnd(token).toUtf8();
+    QCOMPARE(QCryptographicHash::hash(page, QCryptographicHash::Sha256).toHex(),
+             QByteArray("9f57933213dc800300516c042bc2f3f367a2684692fdbe114fc3a5b415de9d76"));
+}
+
+void TestMap::tileLayers_data()
+{
+    QTest::addColumn<map::Credentials>("credentials");
+    QTest::addColumn<QStringList>("layer"); // the lines from L.tileLayer on
+    const QStringList openStreetMap{
+        "\tL.tileLayer('https://tile.openstreetmap.org/{z}/{x}/{y}.png', {",
+        "\t\tmaxZoom: 19,",
+        "\t\tattribution: '&copy; <a href=\"https://www.openstreetmap.org/copyright\">"
+        "OpenStreetMap</a> contributors'",
+        "\t}).addTo(mymap);"};
+    QTest::newRow("no token: OpenStreetMap's standard tiles") << map::Credentials{}
+                                                              << openStreetMap;
+    QTest::newRow("the Google key alone changes nothing")
+        << map::Credentials{QString(), QStringLiteral("AIza")} << openStreetMap;
+    QTest::newRow("token")
+        << map::Credentials{QStringLiteral("pk.x"), QString()}
+        << QStringList{"\tL.tileLayer('https://api.mapbox.com/styles/v1/{id}/tiles/{z}/{x}/{y}"
+                       "?access_token=pk.x', {",
+                       "\t\tmaxZoom: 18,"};
+    const QStringList own{"\tL.tileLayer('https://tiles.example/osm/{z}/{x}/{y}.png', {",
+                          "\t\tmaxZoom: 19,", "\t\tattribution: 'Own tiles'",
+                          "\t}).addTo(mymap);"};
+    QTest::newRow("own tile server")
+        << map::Credentials{QString(), QString(), QStringLiteral("https://tiles.example/osm/{z}/{x}/{y}.png"),
+                            QStringLiteral("Own tiles")}
+        << own;
+    QTest::newRow("own tile server goes before the token")
+        << map::Credentials{QStringLiteral("pk.x"), QString(),
+                            QStringLiteral("https://tiles.example/osm/{z}/{x}/{y}.png"),
+                            QStringLiteral("Own tiles")}
+        << own;
+}
+
+void TestMap::tileLayers()
+{
+    QFETCH(map::Credentials, credentials);
+    QFETCH(QStringList, layer);
+    const QString before = map::getTemplateBegin(credentials);
+    const QStringList lines = before.split(QStringLiteral("\r\n"));
+    const qsizetype at = lines.indexOf(layer.first());
+    QVERIFY2(at >= 0, qPrintable(before));
+    QCOMPARE(lines.mid(at, layer.size()), layer);
+    QCOMPARE(before.count(QLatin1String("L.tileLayer(")), 1);
+    // Everything around the layer is the same whatever the tiles.
+    QCOMPARE(lines.mid(0, at), map::getTemplateBegin({QStringLiteral("pk"), QString()})
+                                   .split(QStringLiteral("\r\n"))
+                                   .mid(0, at));
+    QVERIFY(before.endsWith(map::getTemplateBegin({}).split(QLatin1String("}).addTo(mymap);")).last()));
+}
+
+void TestMap::customTilesStayInTheirStrings_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::newRow("address with a query") << QStringLiteral("https://t.example/{z}/{x}/{y}.png?key=a&b=c#d");
+    QTest::newRow("quotes") << QStringLiteral("a'b\"c`d");
+    QTest::newRow("markup") << QStringLiteral("</script><script>alert(1)</script><!--");
+    QTest::newRow("line ends and separators") << QString::fromUtf8("a\r\nb\u2028c\u2029d\te");
+    QTest::newRow("backslashes and escapes") << QStringLiteral("\\'\\u0027\\x3c\\");
+    QTest::newRow("template fields") << QStringLiteral("@TILE_ACCESS_TOKEN@@TILE_URL@@START@");
+    QTest::newRow("non-ASCII") << QString::fromUtf8("Kartendaten © Jürgen – 地図 🗺");
+    QTest::newRow("NUL and controls") << QString::fromLatin1("a\0b\x01\x7f", 5);
+}
+
+// An own tile address and its attribution come from the user's settings:
+// each stays inside its script string, the address as written, the
+// attribution as plain text.
+void TestMap::customTilesStayInTheirStrings()
+{
+    QFETCH(QString, value);
+    const auto page = [](const QString& url, const QString& attribution) {
+        return map::getTemplateBegin({QStringLiteral("pk.x"), QString(), url, attribution});
+    };
+    const QString plain = page(QStringLiteral("U"), QStringLiteral("A"));
+    const QString filled = page(value, value);
+    const qsizetype urlAt = plain.indexOf(QLatin1String("L.tileLayer(")) + 12;
+    QCOMPARE(filled.left(urlAt), plain.left(urlAt));
+    qsizetype urlEnd = 0;
+    const std::optional<QString> url = readScriptString(filled, urlAt, &urlEnd);
+    QVERIFY2(url, qPrintable(filled.mid(urlAt, 200)));
+    QCOMPARE(*url, value);
+    const QString between = plain.mid(urlAt + 3, plain.indexOf(QLatin1String("'A'")) - urlAt - 3);
+    QCOMPARE(filled.mid(urlEnd, between.size()), between);
+    qsizetype attributionEnd = 0;
+    const std::optional<QString> attribution =
+        readScriptString(filled, urlEnd + between.size(), &attributionEnd);
+    QVERIFY(attribution);
+    QCOMPARE(*attribution, value.toHtmlEscaped());
+    QCOMPARE(filled.mid(attributionEnd), plain.mid(plain.indexOf(QLatin1String("'A'")) + 3));
+}
+
+void TestMap::additions_data()
+{
+    QTest::addColumn<map::DrawOptions>("options");
+    QTest::addColumn<QStringList>("blocks"); // the files added, in order
+    const auto options = [](bool oneColor, bool fit, bool markers, bool legend, bool scale) {
+        map::DrawOptions o{oneColor, true};
+        o.fit = fit;
+        o.markers = markers;
+        o.legend = legend;
+        o.scale = scale;
+        return o;
+    };
+    QTest::newRow("none") << options(false, false, false, false, false) << QStringList{};
+    QTest::newRow("scale") << options(true, false, false, false, true)
+                           << QStringList{"scale.js"};
+    QTest::newRow("legend, speed colours")
+        << options(false, false, false, true, false) << QStringList{"legend.js"};
+    QTest::newRow("legend, one colour: nothing to explain")
+        << options(true, false, false, true, false) << QStringList{};
+    QTest::newRow("markers") << options(true, false, true, false, false)
+                             << QStringList{"markers.js"};
+    QTest::newRow("fit") << options(true, true, false, false, false) << QStringList{"fit.js"};
+    QTest::newRow("all, the fit last") << options(false, true, true, true, true)
+                                       << QStringList{"scale.js", "legend.js", "markers.js",
+                                                      "fit.js"};
+}
+
+// Each addition is a block of the templates folder after the centring line;
+// with none of them the page is the plain page.
+void TestMap::additions()
+{
+    QFETCH(map::DrawOptions, options);
+    QFETCH(QStringList, blocks);
+    const qint64 start = testsupport::utcStamp(2021, 6, 15, 6);
+    const Track track{{5, 48.1, 11.5, start},
+                      {15, 48.1001, 11.5, start + 1000},
+                      {25, 48.1002, 11.5, start + 2000}};
+    const Result plain = draw(rowsOf(track), {options.oneColor, options.optimize});
+    const Result result = draw(rowsOf(track), options);
+    QCOMPARE(result.drawing.segments, plain.drawing.segments);
+    const QByteArray centring = moveTo(track.last()).toLatin1() + "\r\n";
+    const qsizetype cut = plain.drawing.html.indexOf(centring) + centring.size();
+    QVERIFY(cut > centring.size());
+    QVERIFY(result.drawing.html.startsWith(plain.drawing.html.left(cut)));
+    QVERIFY(result.drawing.html.endsWith(plain.drawing.html.mid(cut)));
+    const QStringList added =
+        QString::fromUtf8(result.drawing.html.mid(cut, result.drawing.html.size()
+                                                           - plain.drawing.html.size()))
+            .split(QStringLiteral("\r\n"));
+    // The blocks one after the other, each with CR LF after its last line.
+    qsizetype at = 0;
+    for (const QString& name : blocks) {
+        const QStringList file = map::templateFile(name.toLatin1()).split(QStringLiteral("\r\n"));
+        const QStringList lines = added.mid(at, file.size());
+        if (name == QLatin1String("markers.js")) {
+            // The first and the last fix, with their clock times.
+            QCOMPARE(lines.first(),
+                     QStringLiteral("\t[[[48.100000000000, 11.500000000000], '#1565c0', "
+                                    "'Start 2021-06-15 06:00:00'], [[48.100200000000, "
+                                    "11.500000000000], '#6a1b9a', 'End 2021-06-15 06:00:02']]"
+                                    ".forEach(function (end) {"));
+            QCOMPARE(lines.mid(1), file.mid(1));
+        } else if (name == QLatin1String("legend.js")) {
+            QCOMPARE(lines.last(), QStringLiteral("\t})(%1);").arg(map::speedBandsScript()));
+            QCOMPARE(lines.mid(0, file.size() - 1), file.mid(0, file.size() - 1));
+        } else {
+            QCOMPARE(lines, file);
+        }
+        at += file.size();
+    }
+    QCOMPARE(added.size(), at + 1);
+    QCOMPARE(added.last(), QString());
+}
+
+// The legend shows the scale of getColorBySpeed: its limits and colours
+// come from that one table.
+void TestMap::speedLegendIsTheColourScale()
+{
+    const QString bands = map::speedBandsScript();
+    const QRegularExpression band(QStringLiteral("\\[(null|\\d+), '(#[0-9a-f]{6})'\\]"));
+    QList<QPair<QString, QString>> found;
+    for (const auto& match : band.globalMatch(bands))
+        found.append({match.captured(1), match.captured(2)});
+    QCOMPARE(found.size(), 7);
+    QCOMPARE(bands.count(QLatin1Char('[')), 8);
+    for (qsizetype i = 0; i < found.size(); ++i) {
+        const bool last = i == found.size() - 1;
+        QCOMPARE(found[i].first == QLatin1String("null"), last);
+        // Speeds just inside the band's limits take its colour.
+        const double lower = last ? -5 : found[i].first.toDouble();
+        const double upper = i == 0 ? 300 : found[i - 1].first.toDouble();
+        for (const double kmh : {lower + 0.01, upper - 0.01})
+            QCOMPARE(QLatin1String(geo::getColorBySpeed(kmh / 3.6, false)), found[i].second);
+    }
+    QVERIFY(map::templateFile("legend.js").contains(QLatin1String("})(@SPEED_BANDS@);")));
+}
+
+void TestMap::endLabels_data()
+{
+    QTest::addColumn<qint64>("stamp");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("a stamp") << testsupport::utcStamp(2021, 6, 15, 6, 5, 9) << "Start 2021-06-15 06:05:09";
+    QTest::newRow("milliseconds are cut")
+        << testsupport::utcStamp(2021, 6, 15, 23, 59, 59, 999) << "Start 2021-06-15 23:59:59";
+    QTest::newRow("no stamp") << store::noStamp << "Start";
+    QTest::newRow("beyond any calendar") << std::numeric_limits<qint64>::max() << "Start";
+}
+
+void TestMap::endLabels()
+{
+    QFETCH(qint64, stamp);
+    QFETCH(QString, label);
+    QCOMPARE(map::endLabel(QStringLiteral("Start"), stamp), label);
 }
 
 void TestMap::credentialsStayInTheirAddress_data()
@@ -576,24 +844,28 @@ void TestMap::credentialsStayInTheirAddress()
 {
     QFETCH(QString, value);
     const map::Credentials credentials{value, value};
+    // Without a token the page asks another tile service: the baseline holds
+    // a value of one letter.
+    const map::Credentials baseline{QStringLiteral("T"), QStringLiteral("T")};
     const struct {
         QString empty;
         QString filled;
         QLatin1String key;
     } halves[] = {
-        {map::getTemplateOSM(true, noCredentials), map::getTemplateOSM(true, credentials),
+        {map::getTemplateOSM(true, baseline), map::getTemplateOSM(true, credentials),
          QLatin1String("access_token=")},
-        {map::getTemplateGoogle(true, noCredentials), map::getTemplateGoogle(true, credentials),
+        {map::getTemplateGoogle(true, baseline), map::getTemplateGoogle(true, credentials),
          QLatin1String("key=")},
     };
     for (const auto& half : halves) {
-        // The filled half is the empty one with exactly one insertion, right
-        // after the key, made only of characters that end no address,
-        // attribute, string or element.
+        // The filled half is the baseline with its letter replaced, right
+        // after the key, by characters that end no address, attribute,
+        // string or element.
         const qsizetype at = half.empty.indexOf(half.key) + half.key.size();
-        const qsizetype length = half.filled.size() - half.empty.size();
+        QCOMPARE(half.empty.mid(at, 1), QStringLiteral("T"));
+        const qsizetype length = half.filled.size() - half.empty.size() + 1;
         QCOMPARE(half.filled.left(at), half.empty.left(at));
-        QCOMPARE(half.filled.mid(at + length), half.empty.mid(at));
+        QCOMPARE(half.filled.mid(at + length), half.empty.mid(at + 1));
         const QString inserted = half.filled.mid(at, length);
         QVERIFY2(
             QRegularExpression(QStringLiteral("^[A-Za-z0-9._~%-]*$")).match(inserted).hasMatch(),
@@ -610,6 +882,8 @@ void TestMap::credentialsLoad()
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
     qunsetenv("DROVANTA_TILE_TOKEN");
     qunsetenv("DROVANTA_MAPS_KEY");
+    qunsetenv("DROVANTA_TILE_URL");
+    qunsetenv("DROVANTA_TILE_ATTRIBUTION");
     QCOMPARE(map::Credentials::settingsPath(),
              config.filePath(QStringLiteral("drovanta/tracks.ini")));
 
@@ -617,15 +891,29 @@ void TestMap::credentialsLoad()
     map::Credentials loaded = map::Credentials::load();
     QVERIFY(loaded.tileAccessToken.isEmpty());
     QVERIFY(loaded.mapsApiKey.isEmpty());
+    QVERIFY(loaded.tileUrl.isEmpty());
+    QVERIFY(loaded.tileAttribution.isEmpty());
 
     {
         QSettings settings(map::Credentials::settingsPath(), QSettings::IniFormat);
         settings.setValue(QStringLiteral("tileAccessToken"), QStringLiteral("pk.from-file"));
         settings.setValue(QStringLiteral("mapsApiKey"), QStringLiteral("key from file"));
+        settings.setValue(QStringLiteral("tileUrl"),
+                          QStringLiteral("https://tiles.example/{z}/{x}/{y}.png"));
+        settings.setValue(QStringLiteral("tileAttribution"), QStringLiteral("Own tiles"));
     }
     loaded = map::Credentials::load();
     QCOMPARE(loaded.tileAccessToken, QStringLiteral("pk.from-file"));
     QCOMPARE(loaded.mapsApiKey, QStringLiteral("key from file"));
+    QCOMPARE(loaded.tileUrl, QStringLiteral("https://tiles.example/{z}/{x}/{y}.png"));
+    QCOMPARE(loaded.tileAttribution, QStringLiteral("Own tiles"));
+    qputenv("DROVANTA_TILE_URL", "http://127.0.0.1:8080/{z}/{x}/{y}.png");
+    qputenv("DROVANTA_TILE_ATTRIBUTION", "Test tiles");
+    loaded = map::Credentials::load();
+    QCOMPARE(loaded.tileUrl, QStringLiteral("http://127.0.0.1:8080/{z}/{x}/{y}.png"));
+    QCOMPARE(loaded.tileAttribution, QStringLiteral("Test tiles"));
+    qunsetenv("DROVANTA_TILE_URL");
+    qunsetenv("DROVANTA_TILE_ATTRIBUTION");
 
     // The environment goes first, value by value.
     qputenv("DROVANTA_TILE_TOKEN", "pk.from-environment");
@@ -645,18 +933,22 @@ void TestMap::streamedRange_data()
     QTest::addColumn<bool>("optimize");
     QTest::addColumn<int>("badRow"); // -1: none
     QTest::addColumn<bool>("throws");
+    QTest::addColumn<bool>("additions"); // fit, markers, legend, scale
 
     for (const int rows : {1, 2, 1000, 1001, 20000, 20001, 50000, 50001, 100001})
-        QTest::addRow("%d rows", rows) << rows << true << -1 << false;
-    QTest::newRow("1001 rows, option cleared") << 1001 << false << -1 << false;
-    QTest::newRow("60300 rows, option cleared: capped") << 60300 << false << -1 << false;
-    QTest::newRow("bad first row") << 5 << true << 0 << true;
-    QTest::newRow("bad row, unthinned") << 900 << true << 450 << true;
-    QTest::newRow("bad row past a band the count leaves") << 25000 << true << 15000 << true;
-    QTest::newRow("bad row in the last row") << 1001 << true << 1000 << true;
+        QTest::addRow("%d rows", rows) << rows << true << -1 << false << false;
+    QTest::newRow("1001 rows, option cleared") << 1001 << false << -1 << false << false;
+    QTest::newRow("60300 rows, option cleared: capped") << 60300 << false << -1 << false << false;
+    QTest::newRow("bad first row") << 5 << true << 0 << true << false;
+    QTest::newRow("bad row, unthinned") << 900 << true << 450 << true << false;
+    QTest::newRow("bad row past a band the count leaves") << 25000 << true << 15000 << true << false;
+    QTest::newRow("bad row in the last row") << 1001 << true << 1000 << true << false;
     // Every 337th hop is a jump, so segment 60001 comes at row 60179.
-    QTest::newRow("bad row where the cap stops") << 60300 << false << 60179 << true;
-    QTest::newRow("bad row after the cap") << 60300 << false << 60180 << false;
+    QTest::newRow("bad row where the cap stops") << 60300 << false << 60179 << true << false;
+    QTest::newRow("bad row after the cap") << 60300 << false << 60180 << false << false;
+    // The end marker stands on the last row walked, as the centring does.
+    QTest::newRow("additions, thinned") << 20001 << true << -1 << false << true;
+    QTest::newRow("additions, capped") << 60300 << false << -1 << false << true;
 }
 
 void TestMap::streamedRange()
@@ -665,6 +957,7 @@ void TestMap::streamedRange()
     QFETCH(bool, optimize);
     QFETCH(int, badRow);
     QFETCH(bool, throws);
+    QFETCH(bool, additions);
 
     // A winding track with a jump every 337 rows and speeds over every band.
     const QString path =
@@ -686,7 +979,8 @@ void TestMap::streamedRange()
     }
     const store::Database db = store::Database::open(path);
     const store::StampRange range = store::dateRange(QDate(2022, 3, 1), QDate(2022, 3, 2));
-    const map::DrawOptions options{false, optimize};
+    map::DrawOptions options{false, optimize};
+    options.fit = options.markers = options.legend = options.scale = additions;
     const map::Credentials credentials{QStringLiteral("pk.x"), QString()};
 
     QStringList heldLog{store::rangeRowsQuery(range)};
@@ -724,6 +1018,7 @@ void TestMap::streamedRange()
     QCOMPARE(streamed->stats.maxSpeed, held.stats.maxSpeed);
     QCOMPARE(streamed->stats.avgSpeed, held.stats.avgSpeed);
     QVERIFY(streamed->html == held.html);
+    QCOMPARE(streamed->html.contains("fitBounds"), additions);
 }
 
 QTEST_GUILESS_MAIN(TestMap)

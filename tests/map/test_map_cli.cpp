@@ -111,6 +111,14 @@ void TestMapCli::pageIsTheWindowsPage_data()
                        QStringLiteral("--to"), QStringLiteral("2021-06-16"),
                        QStringLiteral("--speed-colors")}
         << false << true << day << day.addDays(1);
+    // The window's additions: fitted view, end markers, legend, scale bar.
+    QTest::newRow("with the additions")
+        << QStringList{QStringLiteral("--from"), QStringLiteral("2021-06-15"),
+                       QStringLiteral("--to"), QStringLiteral("2021-06-16"),
+                       QStringLiteral("--speed-colors"), QStringLiteral("--fit"),
+                       QStringLiteral("--markers"), QStringLiteral("--legend"),
+                       QStringLiteral("--scale")}
+        << false << true << day << day.addDays(1);
 }
 
 void TestMapCli::pageIsTheWindowsPage()
@@ -121,7 +129,12 @@ void TestMapCli::pageIsTheWindowsPage()
     QFETCH(QDate, from);
     QFETCH(QDate, to);
 
-    const map::Drawing drawing = expected(track_, store::dateRange(from, to), {oneColor, optimize});
+    map::DrawOptions drawOptions{oneColor, optimize};
+    drawOptions.fit = options.contains(QStringLiteral("--fit"));
+    drawOptions.markers = options.contains(QStringLiteral("--markers"));
+    drawOptions.legend = options.contains(QStringLiteral("--legend"));
+    drawOptions.scale = options.contains(QStringLiteral("--scale"));
+    const map::Drawing drawing = expected(track_, store::dateRange(from, to), drawOptions);
     const Run toStdout = run(QStringList{QStringLiteral("page"), track_} + options);
     QCOMPARE(toStdout.status, 0);
     QCOMPARE(toStdout.err, QByteArray());
@@ -129,6 +142,11 @@ void TestMapCli::pageIsTheWindowsPage()
     // The token reaches the page only percent-encoded.
     QVERIFY(
         toStdout.out.contains("access_token=pk.token%20with%20%22quotes%22%20%26%20%3Ctags%3E'"));
+    // Without the additions' options the page ends with the centring line and
+    // the after half, as it always did.
+    QCOMPARE(toStdout.out.contains("fitBounds"), drawOptions.fit);
+    if (!drawOptions.fit)
+        QVERIFY(toStdout.out.endsWith(");\r\n</script>\r\n</body>\r\n</html>\r\n"));
 
     const QString out = dir_.filePath(QStringLiteral("page.html"));
     const Run toFile =

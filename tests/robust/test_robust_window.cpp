@@ -6,6 +6,7 @@
 #include "fakeleaflet.h"
 #include "heldrows.h"
 #include "messages.h"
+#include "offlinebrowser.h"
 #include "robust.h"
 #include "window.h"
 
@@ -63,7 +64,7 @@ QList<QVariantList> todayRows()
 }
 
 // A window whose dialogs the test answers and whose map counts the lines it
-// is asked to draw (Leaflet itself is not fetched in tests).
+// is asked to draw (a stand-in for Leaflet counts them).
 struct Window : testsupport::Window {
     Window() { browser()->page()->scripts().insert(testsupport::countingLeaflet()); }
 
@@ -463,6 +464,7 @@ void TestRobustWindow::othersWriteWhileOpen()
 
 int main(int argc, char* argv[])
 {
+    const testsupport::OfflineBrowser offline;
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     app::registerPageScheme();
     QApplication application(argc, argv);

@@ -45,6 +45,8 @@ private slots:
     void notATrackFile();
     void countsWholeDays();
     void fetchesInIdOrder();
+    void readsStamps_data();
+    void readsStamps();
     void convertsValues_data();
     void convertsValues();
     void positionDoesNotNeedSpeed();
@@ -207,6 +209,42 @@ void TestStore::fetchesInIdOrder()
     QCOMPARE(rows.fixes[0].latitude, 51.0);
     QCOMPARE(rows.fixes[0].speedMS, 1.0);
     QCOMPARE(rows.fixes[1].longitude, 13.0);
+    // The drawing's rows bring their stamps, for the clock times of the map.
+    QCOMPARE(rows.fixes[0].stamp, utcStamp(2020, 1, 1, 9));
+    QCOMPARE(rows.fixes[1].stamp, utcStamp(2020, 1, 1, 8));
+    const testsupport::FixRows positions =
+        testsupport::fetchFixes(db, store::dayRange(QDate(2020, 1, 1)), store::Need::Position);
+    QCOMPARE(positions.fixes[0].stamp, store::noStamp);
+}
+
+// A stamp is only shown: one that is no whole number of milliseconds is
+// read as well as it goes, never refused.
+void TestStore::readsStamps_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<qint64>("read");
+    const qint64 eight = utcStamp(2020, 1, 1, 8);
+    QTest::newRow("integer") << QVariant(eight) << eight;
+    QTest::newRow("real, whole") << QVariant(double(eight)) << eight;
+    QTest::newRow("real with a fraction") << QVariant(double(eight) + 0.75) << eight;
+}
+
+void TestStore::readsStamps()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(qint64, read);
+    const QString path = dir_.filePath(QStringLiteral("stamps-%1.db").arg(QTest::currentDataTag()));
+    {
+        TrackFile track(path, QStringLiteral("CREATE TABLE points (id, battery, stamp, speedMS, "
+                                             "latitude, longitude, altitude)"));
+        track.insert(QStringLiteral("id, stamp, speedMS, latitude, longitude"),
+                     {1, stored, 1.0, 50.0, 10.0});
+    }
+    const store::Database db = store::Database::open(path);
+    const testsupport::FixRows rows =
+        testsupport::fetchFixes(db, store::dayRange(QDate(2020, 1, 1)), store::Need::PositionAndSpeed);
+    QCOMPARE(rows.fixes.size(), 1);
+    QCOMPARE(rows.fixes[0].stamp, read);
 }
 
 void TestStore::convertsValues_data()

@@ -4,9 +4,10 @@
 
 namespace testsupport {
 
-// Tests have no network, so Leaflet never loads: this stand-in for `L`,
-// injected before the page's own scripts, answers every call and counts the
-// polylines the page asks for in window.polylines.
+// A stand-in for `L`, injected before the page's own scripts, that answers
+// every call and counts the polylines the page asks for in window.polylines:
+// for tests that only count what the page asks for, without the cost of
+// drawing it. The shipped Leaflet still loads but cannot take its place.
 inline QWebEngineScript countingLeaflet()
 {
     QWebEngineScript script;
@@ -18,9 +19,10 @@ inline QWebEngineScript countingLeaflet()
         const anything = new Proxy(function () {}, {
             get: (target, name) => name === Symbol.toPrimitive ? undefined : anything,
             apply: () => anything });
-        window.L = new Proxy({}, {
+        const fake = new Proxy({}, {
             get: (target, name) => name !== 'polyline' ? anything
                 : function () { window.polylines++; return anything; } });
+        Object.defineProperty(window, 'L', {get: () => fake, set: () => {}});
     )"));
     return script;
 }

@@ -1,0 +1,74 @@
+#include "map/overlays.h"
+
+#include "geo/color.h"
+#include "geo/coordinate.h"
+#include "map/scripttext.h"
+#include "map/templates.h"
+
+#include <QDateTime>
+#include <QTimeZone>
+
+#include <cmath>
+
+namespace map {
+
+namespace {
+
+void appendBlock(QByteArray& page, const QString& block)
+{
+    page.append(block.toUtf8()).append("\r\n");
+}
+
+// [lat, lon] with the coordinate text of the addLine lines.
+QString point(const store::Fix& fix)
+{
+    return QLatin1Char('[') + geo::formatCoordinate(fix.latitude) + QStringLiteral(", ")
+           + geo::formatCoordinate(fix.longitude) + QLatin1Char(']');
+}
+
+} // namespace
+
+QString endLabel(const QString& what, qint64 stamp)
+{
+    if (stamp == store::noStamp)
+        return what;
+    const QDateTime time = QDateTime::fromMSecsSinceEpoch(stamp, QTimeZone::utc());
+    if (!time.isValid() || time.date().year() < 1 || time.date().year() > 9999)
+        return what;
+    return what + QLatin1Char(' ') + time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QString speedBandsScript()
+{
+    QStringList bands;
+    for (const geo::SpeedBand& band : geo::speedBands) {
+        const QString limit =
+            std::isfinite(band.aboveKmh) ? QString::number(band.aboveKmh) : QStringLiteral("null");
+        bands << QStringLiteral("[%1, '%2']").arg(limit, QLatin1String(band.color));
+    }
+    return QLatin1Char('[') + bands.join(QStringLiteral(", ")) + QLatin1Char(']');
+}
+
+void appendOverlays(QByteArray& page, const DrawOptions& options, const store::Fix& first,
+                    const store::Fix& last)
+{
+    if (options.scale)
+        appendBlock(page, templateFile("scale.js"));
+    if (options.legend && !options.oneColor)
+        appendBlock(page, templateFile("legend.js")
+                              .replace(QLatin1String("@SPEED_BANDS@"), speedBandsScript()));
+    if (options.markers) {
+        appendBlock(page,
+                    templateFile("markers.js")
+                        .replace(QLatin1String("@START@"), point(first))
+                        .replace(QLatin1String("@START_LABEL@"),
+                                 scriptString(endLabel(QStringLiteral("Start"), first.stamp)))
+                        .replace(QLatin1String("@END@"), point(last))
+                        .replace(QLatin1String("@END_LABEL@"),
+                                 scriptString(endLabel(QStringLiteral("End"), last.stamp))));
+    }
+    if (options.fit)
+        appendBlock(page, templateFile("fit.js"));
+}
+
+} // namespace map

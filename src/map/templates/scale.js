@@ -1,0 +1,1 @@
+	L.control.scale({imperial: false}).addTo(mymap);
