@@ -13,13 +13,16 @@ double toRadians(double degrees)
 {
     return degrees * pi / 180;
 }
-} // namespace
 
+// -1.0 for negative values, +1.0 for everything else (zero, -0.0 and NaN included).
 double sign(double x)
 {
     return x < 0 ? -1.0 : 1.0;
 }
 
+// Two-argument arc tangent, numerator first. For a negative denominator the
+// result is shifted by +pi whatever the sign of y; a zero or NaN denominator
+// gives sign(y) * pi/2.
 double arcTan2(double y, double x)
 {
     if (x > 0)
@@ -28,6 +31,8 @@ double arcTan2(double y, double x)
         return std::atan(y / x) + pi;
     return sign(y) * halfPi;
 }
+
+} // namespace
 
 double getDistance(double lat1, double lon1, double lat2, double lon2)
 {

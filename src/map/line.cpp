@@ -16,6 +16,14 @@ char* put(char* out, const char* text)
     return out + length;
 }
 
+// "lat, lon", twelve decimals each.
+char* putPosition(char* out, double lat, double lon)
+{
+    out = geo::appendCoordinate(out, lat);
+    out = put(out, ", ");
+    return geo::appendCoordinate(out, lon);
+}
+
 } // namespace
 
 void appendLineHTML(QByteArray& page, double lat1, double lon1, double lat2, double lon2,
@@ -25,13 +33,9 @@ void appendLineHTML(QByteArray& page, double lat1, double lon1, double lat2, dou
     // lines costs no allocation per line.
     char buffer[4 * geo::maxCoordinateChars + 64];
     char* out = put(buffer, "addLine(");
-    out = geo::appendCoordinate(out, lat1);
+    out = putPosition(out, lat1, lon1);
     out = put(out, ", ");
-    out = geo::appendCoordinate(out, lon1);
-    out = put(out, ", ");
-    out = geo::appendCoordinate(out, lat2);
-    out = put(out, ", ");
-    out = geo::appendCoordinate(out, lon2);
+    out = putPosition(out, lat2, lon2);
     out = put(out, ", \"");
     out = put(out, geo::getColorBySpeed(speed, oneColor));
     out = put(out, "\");");
@@ -50,9 +54,7 @@ void appendMoveToLocation(QByteArray& page, double lat, double lon)
 {
     char buffer[2 * geo::maxCoordinateChars + 64];
     char* out = put(buffer, "moveToLocation(");
-    out = geo::appendCoordinate(out, lat);
-    out = put(out, ", ");
-    out = geo::appendCoordinate(out, lon);
+    out = putPosition(out, lat, lon);
     out = put(out, ");\r\n");
     page.append(buffer, out - buffer);
 }

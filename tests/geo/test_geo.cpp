@@ -41,10 +41,6 @@ private slots:
     void distance();
     void distanceIsSymmetric();
     void gapMatchesDistance();
-    void arcTan2_data();
-    void arcTan2();
-    void sign_data();
-    void sign();
     void coordinate_data();
     void coordinate();
     void coordinateIgnoresLocale();
@@ -66,6 +62,11 @@ void TestGeo::distance_data()
     QTest::newRow("same point") << 55.75 << 37.6166 << 55.75 << 37.6166 << 0.0;
     QTest::newRow("antipodes on the equator") << 0.0 << 0.0 << 0.0 << 180.0 << 20015086.796;
     QTest::newRow("pole to pole") << 90.0 << 0.0 << -90.0 << 0.0 << 20015086.796;
+    // A coordinate that is not a number lands on the far side of the globe:
+    // never within the gap, so such a fix is never joined to its neighbours.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    QTest::newRow("not a number") << nan << 0.0 << 0.0 << 0.0 << 20015086.796;
+    QTest::newRow("not a number, both") << nan << nan << nan << nan << 20015086.796;
 }
 
 void TestGeo::distance()
@@ -116,46 +117,6 @@ void TestGeo::gapMatchesDistance()
                                  .arg(lon2, 0, 'g', 17)));
     }
     QVERIFY(near > 100000);
-}
-
-void TestGeo::arcTan2_data()
-{
-    QTest::addColumn<double>("y");
-    QTest::addColumn<double>("x");
-    QTest::addColumn<double>("angle");
-    const double pi = 3.141592653589793;
-    QTest::newRow("zero denominator, positive") << 1.0 << 0.0 << pi / 2;
-    QTest::newRow("zero denominator, negative") << -1.0 << 0.0 << -pi / 2;
-    QTest::newRow("both zero") << 0.0 << 0.0 << pi / 2;
-    QTest::newRow("negative denominator shifts by pi") << -1.0 << -1.0 << 3.9269908169872414;
-    QTest::newRow("first quadrant") << 1.0 << 1.0 << pi / 4;
-    QTest::newRow("NaN denominator") << 1.0 << std::numeric_limits<double>::quiet_NaN() << pi / 2;
-}
-
-void TestGeo::arcTan2()
-{
-    QFETCH(double, y);
-    QFETCH(double, x);
-    QFETCH(double, angle);
-    QCOMPARE(geo::arcTan2(y, x), angle);
-}
-
-void TestGeo::sign_data()
-{
-    QTest::addColumn<double>("x");
-    QTest::addColumn<double>("expected");
-    QTest::newRow("zero") << 0.0 << 1.0;
-    QTest::newRow("negative zero") << -0.0 << 1.0;
-    QTest::newRow("negative") << -0.5 << -1.0;
-    QTest::newRow("positive") << 3.0 << 1.0;
-    QTest::newRow("NaN") << std::numeric_limits<double>::quiet_NaN() << 1.0;
-}
-
-void TestGeo::sign()
-{
-    QFETCH(double, x);
-    QFETCH(double, expected);
-    QCOMPARE(geo::sign(x), expected);
 }
 
 void TestGeo::coordinate_data()
