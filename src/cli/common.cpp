@@ -97,17 +97,28 @@ void addOutputOption(QCommandLineParser& parser)
 
 void writeOutput(const QCommandLineParser& parser, const QByteArray& bytes)
 {
+    streamOutput(parser, [&](const Sink& sink) {
+        sink(bytes.constData(), bytes.size());
+        return true;
+    });
+}
+
+void streamOutput(const QCommandLineParser& parser, const std::function<bool(const Sink&)>& write)
+{
     if (!parser.isSet(QStringLiteral("output"))) {
-        if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size())
-            || std::fflush(stdout) != 0)
+        const Sink toStdout = [](const char* data, qsizetype size) {
+            if (std::fwrite(data, 1, size_t(size), stdout) != size_t(size))
+                throw Failure(QStringLiteral("Cannot write to standard output."));
+        };
+        if (write(toStdout) && std::fflush(stdout) != 0)
             throw Failure(QStringLiteral("Cannot write to standard output."));
         return;
     }
-    try {
-        io::saveFile(parser.value(QStringLiteral("output")), bytes);
-    } catch (const std::runtime_error& e) {
-        throw Failure(QString::fromUtf8(e.what()));
-    }
+    // Destroyed uncommitted when write fails or finds nothing: the target
+    // keeps what it held.
+    io::AtomicSave file(parser.value(QStringLiteral("output")));
+    if (write([&](const char* data, qsizetype size) { file.write(data, size); }))
+        file.commit();
 }
 
 void refuseTrackFileAsOutput(const QCommandLineParser& parser, const QString& trackPath)

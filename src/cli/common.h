@@ -47,6 +47,11 @@ QDate parseDate(const QString& text, const QString& what);
 // -o OUT: write atomically to OUT, or to standard output without it.
 void addOutputOption(QCommandLineParser& parser);
 void writeOutput(const QCommandLineParser& parser, const QByteArray& bytes);
+// The same for a document made piece by piece: write hands each piece to the
+// sink it is given and returns whether a document was made. OUT is replaced
+// only then, and only when write did not throw.
+using Sink = std::function<void(const char* data, qsizetype size)>;
+void streamOutput(const QCommandLineParser& parser, const std::function<bool(const Sink&)>& write);
 // -o naming the track file itself would replace the fixes with their output.
 void refuseTrackFileAsOutput(const QCommandLineParser& parser, const QString& trackPath);
 

@@ -15,6 +15,7 @@ const char usage[] = "Usage: drovanta-tracks COMMAND [ARGS...]\n"
                      "  page FILE RANGE            the map page of a day or range\n"
                      "  stats FILE RANGE           the trip statistics of a day or range\n"
                      "  kml FILE RANGE             the KML document of a day or range\n"
+                     "  gpx FILE RANGE             the GPX document of a day or range, with times\n"
                      "  demo OUT.db                write a demo track file\n"
                      "\n"
                      "RANGE is --day YYYY-MM-DD, or --from YYYY-MM-DD --to YYYY-MM-DD.\n"
@@ -29,7 +30,8 @@ int main(int argc, char* argv[])
     const std::map<QString, int (*)(const QStringList&)> commands = {
         {QStringLiteral("count"), cli::runCount}, {QStringLiteral("days"), cli::runDays},
         {QStringLiteral("page"), cli::runPage},   {QStringLiteral("stats"), cli::runStats},
-        {QStringLiteral("kml"), cli::runKml},     {QStringLiteral("demo"), cli::runDemo},
+        {QStringLiteral("kml"), cli::runKml},     {QStringLiteral("gpx"), cli::runGpx},
+        {QStringLiteral("demo"), cli::runDemo},
     };
     QStringList args = QCoreApplication::arguments();
     if (args.size() < 2 || args[1] == QLatin1String("--help") || args[1] == QLatin1String("-h")) {
