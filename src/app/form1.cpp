@@ -5,6 +5,7 @@
 #include "app/mapview.h"
 #include "app/pagescheme.h"
 #include "app/theme.h"
+#include "export/gpx.h"
 #include "export/kml.h"
 #include "io/savefile.h"
 #include "geo/distance.h"
@@ -65,6 +66,20 @@ void setPixelSize(QWidget* widget, int pixels)
     widget->setFont(font);
 }
 
+// The formats the Export button writes; the file's extension picks one.
+const QStringList exportFilters = {QStringLiteral("KML files (*.kml)"),
+                                   QStringLiteral("GPX files (*.gpx)")};
+
+bool hasSuffix(const QString& fileName, const char* suffix)
+{
+    return QFileInfo(fileName).suffix().compare(QLatin1String(suffix), Qt::CaseInsensitive) == 0;
+}
+
+bool isExportFile(const QString& fileName)
+{
+    return hasSuffix(fileName, "kml") || hasSuffix(fileName, "gpx");
+}
+
 // The one track file a drag carries, or "".
 QString droppedTrackFile(const QMimeData* mime)
 {
@@ -74,9 +89,7 @@ QString droppedTrackFile(const QMimeData* mime)
     if (!url.isLocalFile())
         return {};
     const QString path = url.toLocalFile();
-    return QFileInfo(path).suffix().compare(QLatin1String("db"), Qt::CaseInsensitive) == 0
-               ? path
-               : QString();
+    return hasSuffix(path, "db") ? path : QString();
 }
 
 } // namespace
@@ -98,8 +111,20 @@ TForm1Dialogs TForm1Dialogs::standard()
         QFileDialog dialog(parent);
         dialog.setObjectName(QStringLiteral("ExportKMLDialog"));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setNameFilters(exportFilters);
         dialog.setDefaultSuffix(QStringLiteral("kml"));
         dialog.selectFile(proposedName);
+        // The format follows the filter: its extension replaces the one of
+        // the name, and is added to a name typed without one.
+        QObject::connect(
+            &dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
+                const QString suffix =
+                    filter == exportFilters.at(1) ? QStringLiteral("gpx") : QStringLiteral("kml");
+                dialog.setDefaultSuffix(suffix);
+                const QFileInfo typed(dialog.selectedFiles().value(0));
+                if (isExportFile(typed.fileName()))
+                    dialog.selectFile(typed.completeBaseName() + QLatin1Char('.') + suffix);
+            });
         return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
     };
     dialogs.showMessage = [](QWidget* parent, QMessageBox::Icon icon, const QString& text) {
@@ -612,7 +637,7 @@ void TForm1::exportToKML(qint64 dateFrom, qint64 dateTo)
     toLog(QStringLiteral("export to KML"));
     const store::StampRange range{dateFrom, dateTo};
     toLog(store::rangeRowsQuery(range));
-    const kml::Document document =
+    kml::Document document =
         kml::buildDocument(db_, range, [this](const QString& line) { toLog(line); });
     if (document.rows == 0) {
         dialogs.showMessage(this, QMessageBox::Information, noTrack);
@@ -628,7 +653,30 @@ void TForm1::exportToKML(qint64 dateFrom, qint64 dateTo)
         throw std::runtime_error(QStringLiteral("Cannot write \"%1\": it is the open track file")
                                      .arg(target)
                                      .toStdString());
+    if (hasSuffix(target, "gpx")) {
+        document = {}; // not needed: its memory goes before the GPX is written
+        exportToGPX(dateFrom, dateTo, target);
+        return;
+    }
     io::saveFile(target, document.bytes);
+}
+
+void TForm1::exportToGPX(qint64 dateFrom, qint64 dateTo, const QString& fileName)
+{
+    toLog(QStringLiteral("export to GPX"));
+    const store::StampRange range{dateFrom, dateTo};
+    toLog(store::rangeRowsQuery(range));
+    // Written while the rows are read; the file is replaced only once whole.
+    io::AtomicSave file(fileName);
+    const qsizetype rows = gpx::writeDocument(
+        db_, range, [&](const char* data, qsizetype size) { file.write(data, size); },
+        [this](const QString& line) { toLog(line); });
+    if (rows == 0) {
+        // The track file lost the range's fixes since they were counted.
+        dialogs.showMessage(this, QMessageBox::Information, noTrack);
+        return;
+    }
+    file.commit();
 }
 
 // --- Dropping a track file ------------------------------------------------

@@ -33,7 +33,8 @@ struct TForm1Dialogs {
     // The track file to open ("" when cancelled); lastFileName is the file
     // chosen last time.
     std::function<QString(QWidget* parent, const QString& lastFileName)> askOpenFileName;
-    // Where to save the KML document ("" when cancelled).
+    // Where to save the export ("" when cancelled); its extension, .kml or
+    // .gpx, picks the format.
     std::function<QString(QWidget* parent, const QString& proposedName)> askSaveFileName;
     std::function<void(QWidget* parent, QMessageBox::Icon icon, const QString& text)> showMessage;
 
@@ -69,7 +70,9 @@ public:
 
     void scanCurrentMonth(QDate date);
     void showTrackonMap(qint64 dateFrom, qint64 dateTo);
+    // Asks where to save; a name ending in .gpx gets the GPX document.
     void exportToKML(qint64 dateFrom, qint64 dateTo);
+    void exportToGPX(qint64 dateFrom, qint64 dateTo, const QString& fileName);
 
 public slots:
     void btnOpenClick();

@@ -3,6 +3,7 @@
 #include "app/debuglog.h"
 #include "app/form1.h"
 #include "app/pagescheme.h"
+#include "export/gpx.h"
 #include "map/credentials.h"
 #include "map/walk.h"
 #include "nav/month.h"
@@ -20,6 +21,7 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCryptographicHash>
 #include <QDateEdit>
 #include <QDir>
@@ -150,6 +152,7 @@ private slots:
     void drawingFailsOnBadRow();
     void exportCancelledWritesNothing();
     void exportWritesTheRange();
+    void exportWritesGpx();
     void exportEmptyRange();
     void exportUnwritableTarget_data();
     void exportUnwritableTarget();
@@ -364,6 +367,25 @@ void TestApp::standardDialogs()
     QCOMPARE(dialogs.askSaveFileName(nullptr, QStringLiteral("2019-05-07-drovanta.kml")),
              QString());
     QCOMPARE(seen, (QStringList{"ExportKMLDialog", "kml", "1", "2019-05-07-drovanta.kml"}));
+
+    // Choosing GPX in the dialog's filter list changes the name's extension,
+    // and a name typed without one gets it.
+    seen.clear();
+    answer([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        seen << dialog->nameFilters().join(';');
+        auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        types->setFocus();
+        QTest::keyClick(types, Qt::Key_Down);
+        seen << dialog->selectedNameFilter() << dialog->defaultSuffix()
+             << QFileInfo(dialog->selectedFiles().value(0)).fileName();
+        dialog->selectFile(QStringLiteral("trip"));
+        seen << QFileInfo(dialog->selectedFiles().value(0)).fileName();
+    });
+    QCOMPARE(dialogs.askSaveFileName(nullptr, QStringLiteral("2019-05-07-drovanta.kml")),
+             QString());
+    QCOMPARE(seen, (QStringList{"KML files (*.kml);GPX files (*.gpx)", "GPX files (*.gpx)", "gpx",
+                                "2019-05-07-drovanta.gpx", "trip.gpx"}));
 
     seen.clear();
     answer([&](QWidget* modal) { seen << qobject_cast<QMessageBox*>(modal)->text(); });
@@ -911,6 +933,44 @@ void TestApp::exportWritesTheRange()
     QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{QStringLiteral("range.kml")});
 }
 
+void TestApp::exportWritesGpx()
+{
+    const QString file = path(QStringLiteral("gpx.db"));
+    {
+        TrackFile track(file);
+        qint64 id = 1;
+        addDrive(track, id, QDate(2019, 5, 1), 10, 3);
+        addDrive(track, id, QDate(2019, 5, 1), 14, 2, 52.5); // after a gap
+        addDrive(track, id, QDate(2019, 5, 2), 10, 4);
+    }
+    QTemporaryDir out;
+    Window w;
+    w.open(file);
+    w.calendar()->setSelectedDate(QDate(2019, 5, 1));
+    w.log.clear();
+    w.saveAnswer = out.filePath(QStringLiteral("day.GPX"));
+    w.button("btnExportKml")->click();
+    QVERIFY2(w.messages.isEmpty(), qPrintable(w.messages.join('\n')));
+    const QString query = store::rangeRowsQuery(store::dayRange(QDate(2019, 5, 1)));
+    QCOMPARE(w.log.mid(4), (QStringList{QStringLiteral("export to GPX"), query,
+                                        QStringLiteral("found: 5 records")}));
+    // The bytes of the command-line tool, nothing else in the folder.
+    QByteArray expected;
+    {
+        const store::Database db = store::Database::open(file);
+        gpx::writeDocument(db, store::dayRange(QDate(2019, 5, 1)),
+                           [&](const char* data, qsizetype size) { expected.append(data, size); },
+                           {});
+    }
+    QFile saved(w.saveAnswer);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    const QByteArray bytes = saved.readAll();
+    QCOMPARE(bytes, expected);
+    QCOMPARE(bytes.count("<trkpt "), 5);
+    QCOMPARE(bytes.count("<trkseg>"), 2);
+    QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{QStringLiteral("day.GPX")});
+}
+
 void TestApp::exportEmptyRange()
 {
     Window w;
@@ -938,6 +998,7 @@ void TestApp::exportUnwritableTarget_data()
     QTest::newRow("read-only folder") << "locked/day.kml" << true;
     QTest::newRow("the open track file") << "track.db" << true;
     QTest::newRow("no room left while writing") << "full/day.kml" << true;
+    QTest::newRow("no room left while writing GPX") << "full/day.gpx" << true;
 }
 
 void TestApp::exportUnwritableTarget()
