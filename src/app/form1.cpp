@@ -1,15 +1,19 @@
 #include "app/form1.h"
 
 #include "app/calendar.h"
+#include "app/chartlink.h"
 #include "app/debuglog.h"
 #include "app/mapview.h"
 #include "app/pagescheme.h"
+#include "app/settings.h"
+#include "app/speedchart.h"
 #include "app/theme.h"
 #include "export/gpx.h"
 #include "export/kml.h"
 #include "io/savefile.h"
 #include "geo/distance.h"
 #include "map/range.h"
+#include "map/speedprofile.h"
 #include "map/stats.h"
 #include "nav/month.h"
 #include "store/stamp.h"
@@ -31,6 +35,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSettings>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -308,10 +313,14 @@ QWidget* TForm1::buildOptionsTab()
         cbOptimize =
             named(new QCheckBox(QStringLiteral("Optimize long tracks (Save resources)"), TabItem7),
                   "cbOptimize");
+        cbSpeedChart =
+            named(new QCheckBox(QStringLiteral("Show the speed chart below the map"), TabItem7),
+                  "cbSpeedChart");
         cbOneColor->setChecked(true);
         cbOptimize->setChecked(true);
         options->addWidget(cbOneColor);
         options->addWidget(cbOptimize);
+        options->addWidget(cbSpeedChart);
         options->addStretch(1);
     }
     return TabItem7;
@@ -365,6 +374,10 @@ QWidget* TForm1::buildMapSide()
     WebBrowser = map.view;
     pages_ = map.pages;
     right->addWidget(WebBrowser, 1);
+    SpeedChart = named(new app::SpeedChart(mapSide), "SpeedChart");
+    SpeedChart->setLocale(locale_);
+    right->addWidget(SpeedChart);
+    new app::ChartLink(SpeedChart, WebBrowser->page(), this);
     return mapSide;
 }
 
@@ -373,6 +386,11 @@ void TForm1::connectHandlers()
     connect(btnOpen, &QPushButton::clicked, this, &TForm1::btnOpenClick);
     connect(btnExportKml, &QPushButton::clicked, this, &TForm1::btnExportKmlClick);
     connect(btnViewDates, &QPushButton::clicked, this, &TForm1::btnViewDatesClick);
+    connect(cbSpeedChart, &QCheckBox::toggled, this, [this](bool visible) {
+        QSettings(app::viewerSettingsPath(), QSettings::IniFormat)
+            .setValue(QStringLiteral("chart/visible"), visible);
+        runHandler([this, visible] { showSpeedChart(visible); });
+    });
     connect(dateTo, &QDateEdit::dateChanged, this, &TForm1::dateToChange);
     // A change of the date (by a click, the keyboard or code) and a click on a
     // day both run the handler, so a click on another day runs it twice.
@@ -399,6 +417,12 @@ void TForm1::FormCreate()
     TabControl1->setTabVisible(TabControl1->indexOf(TabItemLog), false);
     setWindowTitle(caption);
     credentials_ = map::Credentials::load();
+    const bool chartVisible = QSettings(app::viewerSettingsPath(), QSettings::IniFormat)
+                                  .value(QStringLiteral("chart/visible"), true)
+                                  .toBool();
+    const QSignalBlocker quiet(cbSpeedChart);
+    cbSpeedChart->setChecked(chartVisible);
+    SpeedChart->setVisible(chartVisible);
 }
 
 void TForm1::initWelcome()
@@ -592,6 +616,8 @@ void TForm1::dateToChange()
 void TForm1::showTrackonMap(qint64 dateFrom, qint64 dateTo)
 {
     const map::DrawOptions options{cbOneColor->isChecked(), cbOptimize->isChecked()};
+    drawnRange_.reset();
+    SpeedChart->clear();
     // The rows are drawn as they are read, not held: the controls learn the
     // row count before the page is finished, as a bad row must find them.
     const auto found = [this](qsizetype rows) {
@@ -612,11 +638,27 @@ void TForm1::showTrackonMap(qint64 dateFrom, qint64 dateTo)
         return;
     loadPage(drawing->html);
     lblStats->setText(map::statsLabel(drawing->stats, locale_));
+    drawnRange_ = store::StampRange{dateFrom, dateTo};
+    showSpeedChart(cbSpeedChart->isChecked());
 }
 
 void TForm1::loadPage(const QByteArray& html)
 {
-    WebBrowser->setUrl(pages_->publish(html));
+    // The functions that let the speed chart mark a fix go with the page.
+    WebBrowser->setUrl(pages_->publish(html + app::ChartLink::pageScript()));
+}
+
+// A hidden chart is not worked out: turning it on reads the range drawn last.
+void TForm1::showSpeedChart(bool visible)
+{
+    SpeedChart->setVisible(visible);
+    if (!visible) {
+        SpeedChart->clear();
+        return;
+    }
+    if (!drawnRange_ || !db_.isOpen() || SpeedChart->profile().rows > 0)
+        return;
+    SpeedChart->setProfile(map::speedProfile(db_, *drawnRange_, app::SpeedChart::profileColumns));
 }
 
 // --- KML export ---------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "map/credentials.h"
 #include "store/database.h"
+#include "store/stamp.h"
 
 #include <QDate>
 #include <QLocale>
@@ -10,6 +11,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QCalendarWidget;
 class QCheckBox;
@@ -25,7 +27,8 @@ class QWebEngineView;
 
 namespace app {
 class PageSchemeHandler;
-}
+class SpeedChart;
+} // namespace app
 
 // The modal dialogs the window shows. Tests put their own answers here so no
 // dialog ever blocks them.
@@ -106,6 +109,7 @@ private:
     void listMonth(QDate date);
     void followCalendarPage(int year, int month);
     void loadPage(const QByteArray& html);
+    void showSpeedChart(bool visible);
 
     // Runs one handler. Errors end it and are shown once the outermost
     // handler returns: the opening of a file runs the calendar's handler
@@ -122,6 +126,8 @@ private:
     int lastScanYear_ = 0;
     bool singleDay_ = false;
     int handlerDepth_ = 0;
+    // The range the map shows, once drawn whole; the speed chart's range.
+    std::optional<store::StampRange> drawnRange_;
     QStringList pendingErrors_;
 
     app::PageSchemeHandler* pages_ = nullptr;
@@ -154,7 +160,9 @@ private:
     QWidget* TabItem7 = nullptr;
     QCheckBox* cbOneColor = nullptr;
     QCheckBox* cbOptimize = nullptr;
+    QCheckBox* cbSpeedChart = nullptr;
     QLabel* lblMapDate = nullptr;
     QLabel* lblStats = nullptr;
     QWebEngineView* WebBrowser = nullptr;
+    app::SpeedChart* SpeedChart = nullptr;
 };

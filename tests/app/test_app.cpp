@@ -3,6 +3,8 @@
 #include "app/debuglog.h"
 #include "app/form1.h"
 #include "app/pagescheme.h"
+#include "app/settings.h"
+#include "app/speedchart.h"
 #include "export/gpx.h"
 #include "map/credentials.h"
 #include "map/walk.h"
@@ -35,6 +37,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -158,6 +161,8 @@ private slots:
     void exportUnwritableTarget();
     void largePageDrawsEverySegment();
     void unreachableMapLibraryIsExplained();
+    void speedChartFollowsTheMap();
+    void speedChartCanBeHidden();
 
     void commandLine_data();
     void commandLine();
@@ -175,6 +180,9 @@ private:
 void TestApp::initTestCase()
 {
     QVERIFY(dir_.isValid());
+    // The window's remembered choices go to a folder of the test's own.
+    QVERIFY(QDir(dir_.path()).mkdir(QStringLiteral("config")));
+    qputenv("XDG_CONFIG_HOME", dir_.filePath(QStringLiteral("config")).toLocal8Bit());
     today_ = QDate::currentDate();
     otherDay_ = QDate(today_.year(), today_.month(), today_.day() == 1 ? 2 : 1);
 }
@@ -1141,6 +1149,98 @@ void TestApp::unreachableMapLibraryIsExplained()
          shown),
         30000);
     w.browser()->page()->profile()->setUrlRequestInterceptor(nullptr);
+}
+
+// Drawing a day fills the chart below the map; the pointer over a fix marks
+// it on the map, a click centres the map on it, leaving the chart takes the
+// mark away. A stand-in for Leaflet answers the page's calls; the page
+// functions are watched by wrapping them.
+void TestApp::speedChartFollowsTheMap()
+{
+    Window w;
+    w.browser()->page()->scripts().insert(testsupport::countingLeaflet());
+    w.form->show();
+    auto* chart = w.get<app::SpeedChart>("SpeedChart");
+    QVERIFY(chart->isVisible());
+    QCOMPARE(chart->profile().rows, 0);
+    QSignalSpy loaded(w.browser()->page(), &QWebEnginePage::loadFinished);
+    QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 20000); // the welcome page
+    loaded.clear();
+    w.open(thisMonthFile());
+    QVERIFY2(w.messages.isEmpty(), qPrintable(w.messages.join('\n')));
+    QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 20000);
+
+    // Today's three fixes at 10:00, 36 km/h.
+    const map::SpeedProfile& profile = chart->profile();
+    QCOMPARE(profile.rows, 3);
+    QCOMPARE(profile.range, store::dayRange(today_));
+    QCOMPARE(profile.maxSpeedMS, 10.0);
+    const qint64 first = utcStamp(today_.year(), today_.month(), today_.day(), 10);
+    QCOMPARE(profile.columns[size_t(profile.columnOf(first))].fixes, 3);
+
+    // The page's answer to script (invalid when it gives none in time).
+    const auto inPage = [&](const QString& script) {
+        const auto answer = std::make_shared<QVariant>();
+        w.browser()->page()->runJavaScript(script, [answer](const QVariant& v) { *answer = v; });
+        return QTest::qWaitFor([&] { return answer->isValid(); }, 10000) ? *answer : QVariant();
+    };
+    QCOMPARE(inPage(QStringLiteral(R"(
+        window.calls = [];
+        for (const name of ['showFix', 'hideFix', 'centreOnFix']) {
+            const original = window[name];
+            window[name] = function (...args) {
+                window.calls.push(name + '(' + args.join(', ') + ')');
+                return original(...args);
+            };
+        }
+        true)")),
+             QVariant(true));
+    const auto calls = [&] { return inPage(QStringLiteral("window.calls.join('; ')")).toString(); };
+
+    const int y = chart->plotArea().center().y();
+    const int x = chart->xOf(first);
+    QTest::mouseMove(chart, QPoint(x, y));
+    QTRY_COMPARE(calls(), QStringLiteral("showFix(52.37, 4.89)"));
+    // Nothing was recorded at 03:00, far from the fixes: the mark goes.
+    QTest::mouseMove(chart, QPoint(chart->xOf(first - 7 * 3600 * 1000), y));
+    QTRY_COMPARE(calls(), QStringLiteral("showFix(52.37, 4.89); hideFix()"));
+    QTest::mouseClick(chart, Qt::LeftButton, {}, QPoint(x + 2, y));
+    // centreOnFix marks the fix through showFix.
+    QTRY_COMPARE(calls(), QStringLiteral("showFix(52.37, 4.89); hideFix(); "
+                                         "centreOnFix(52.37, 4.89); showFix(52.37, 4.89)"));
+}
+
+// The chart is hidden from the Options tab, and stays so in the next window.
+void TestApp::speedChartCanBeHidden()
+{
+    const QString settings = app::viewerSettingsPath();
+    QVERIFY(settings.startsWith(dir_.path()));
+    {
+        Window w;
+        w.open(thisMonthFile());
+        auto* chart = w.get<app::SpeedChart>("SpeedChart");
+        QCOMPARE(chart->profile().rows, 3);
+        w.get<QCheckBox>("cbSpeedChart")->click();
+        QVERIFY(chart->isHidden());
+        QCOMPARE(chart->profile().rows, 0);
+        QCOMPARE(QSettings(settings, QSettings::IniFormat).value("chart/visible"), QVariant(false));
+        // Another day: not worked out while hidden.
+        w.calendar()->setSelectedDate(otherDay_);
+        QCOMPARE(chart->profile().rows, 0);
+    }
+    Window w;
+    auto* chart = w.get<app::SpeedChart>("SpeedChart");
+    auto* option = w.get<QCheckBox>("cbSpeedChart");
+    QVERIFY(chart->isHidden());
+    QVERIFY(!option->isChecked());
+    w.open(thisMonthFile());
+    QCOMPARE(chart->profile().rows, 0);
+    // Shown again: the chart of the day on the map.
+    option->click();
+    QVERIFY(!chart->isHidden());
+    QCOMPARE(chart->profile().rows, 3);
+    QVERIFY(QSettings(settings, QSettings::IniFormat).value("chart/visible").toBool());
+    QVERIFY(w.messages.isEmpty());
 }
 
 void TestApp::commandLine_data()
