@@ -37,7 +37,8 @@ int runCommand(QCommandLineParser& parser, const QStringList& args,
         body();
         return Done;
     } catch (const UsageError& e) {
-        geo::writeStandardError(QString::fromUtf8(e.what()) + QLatin1Char('\n') + parser.helpText());
+        geo::writeStandardError(QString::fromUtf8(e.what()) + QLatin1Char('\n')
+                                + parser.helpText());
         return WrongUsage;
     } catch (const std::exception& e) {
         geo::writeStandardError(QString::fromUtf8(e.what()));
@@ -119,6 +120,27 @@ void streamOutput(const QCommandLineParser& parser, const std::function<bool(con
     io::AtomicSave file(parser.value(QStringLiteral("output")));
     if (write([&](const char* data, qsizetype size) { file.write(data, size); }))
         file.commit();
+}
+
+int runRangeExport(const QStringList& args, const QString& description, const QString& logLine,
+                   const std::function<void(const QCommandLineParser&, const store::Database&,
+                                            store::StampRange)>& write)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(description);
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The track file."));
+    addRangeOptions(parser);
+    addOutputOption(parser);
+    return runCommand(parser, args, [&] {
+        const QString path = positionals(parser, 1).at(0);
+        const store::StampRange range = rangeFrom(parser);
+        refuseTrackFileAsOutput(parser, path);
+        toLog(QStringLiteral("OpenFile: ") + path);
+        const store::Database db = store::Database::open(path);
+        toLog(logLine);
+        toLog(store::rangeRowsQuery(range));
+        write(parser, db, range);
+    });
 }
 
 void refuseTrackFileAsOutput(const QCommandLineParser& parser, const QString& trackPath)

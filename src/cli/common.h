@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/database.h"
 #include "store/stamp.h"
 
 #include <QByteArray>
@@ -54,6 +55,14 @@ using Sink = std::function<void(const char* data, qsizetype size)>;
 void streamOutput(const QCommandLineParser& parser, const std::function<bool(const Sink&)>& write);
 // -o naming the track file itself would replace the fixes with their output.
 void refuseTrackFileAsOutput(const QCommandLineParser& parser, const QString& trackPath);
+
+// A command that writes the document of a range of a track file: FILE, the
+// range options and -o, the refusal of the track file as output, then
+// "OpenFile: FILE" and what the command logs before its query (such as
+// "export to KML") and the query. write gets the open file and the range.
+int runRangeExport(const QStringList& args, const QString& description, const QString& logLine,
+                   const std::function<void(const QCommandLineParser&, const store::Database&,
+                                            store::StampRange)>& write);
 
 // One debug-log message on standard error, when --debug was given.
 void toLog(const QString& text);

@@ -20,28 +20,11 @@ constexpr int maxNumberChars = 340;
 // Longest trkpt: its fixed text, two coordinates, two numbers and a time.
 constexpr int maxPointChars = 400 + 2 * geo::maxCoordinateChars + 2 * maxNumberChars + maxTimeChars;
 
-constexpr char twoDigits[] = "00010203040506070809"
-                             "10111213141516171819"
-                             "20212223242526272829"
-                             "30313233343536373839"
-                             "40414243444546474849"
-                             "50515253545556575859"
-                             "60616263646566676869"
-                             "70717273747576777879"
-                             "80818283848586878889"
-                             "90919293949596979899";
-
 char* put(char* out, const char* text)
 {
     const size_t length = std::strlen(text);
     std::memcpy(out, text, length);
     return out + length;
-}
-
-char* putTwo(char* out, unsigned value)
-{
-    std::memcpy(out, twoDigits + 2 * value, 2);
-    return out + 2;
 }
 
 // The proleptic Gregorian date of a count of days since 1970-01-01
@@ -210,8 +193,8 @@ char* appendTime(char* out, qint64 stamp)
     civilFromDays(days, year, month, day);
 
     if (year >= 0 && year <= 9999) {
-        out = putTwo(out, unsigned(year / 100));
-        out = putTwo(out, unsigned(year % 100));
+        out = geo::appendTwoDigits(out, unsigned(year / 100));
+        out = geo::appendTwoDigits(out, unsigned(year % 100));
     } else {
         // Outside the four-digit years, as XML Schema writes them: a sign
         // before the year, as many digits as it needs.
@@ -221,19 +204,19 @@ char* appendTime(char* out, qint64 stamp)
         out = std::to_chars(out, out + 20, magnitude).ptr;
     }
     *out++ = '-';
-    out = putTwo(out, month);
+    out = geo::appendTwoDigits(out, month);
     *out++ = '-';
-    out = putTwo(out, day);
+    out = geo::appendTwoDigits(out, day);
     *out++ = 'T';
-    out = putTwo(out, unsigned(secondOfDay / 3600));
+    out = geo::appendTwoDigits(out, unsigned(secondOfDay / 3600));
     *out++ = ':';
-    out = putTwo(out, unsigned(secondOfDay / 60 % 60));
+    out = geo::appendTwoDigits(out, unsigned(secondOfDay / 60 % 60));
     *out++ = ':';
-    out = putTwo(out, unsigned(secondOfDay % 60));
+    out = geo::appendTwoDigits(out, unsigned(secondOfDay % 60));
     if (millis != 0) {
         *out++ = '.';
         *out++ = char('0' + millis / 100);
-        out = putTwo(out, unsigned(millis % 100));
+        out = geo::appendTwoDigits(out, unsigned(millis % 100));
     }
     *out++ = 'Z';
     return out;
@@ -266,7 +249,7 @@ qsizetype writeDocument(const store::Database& db, store::StampRange range, cons
         if (first) {
             out.append(opening(range));
         } else if (!geo::withinGap(fix.latitude, fix.longitude, previousLatitude,
-                                           previousLongitude)) {
+                                   previousLongitude)) {
             // A recording gap: the track goes on in a segment of its own.
             char* end = put(out.room(), "    </trkseg>\r\n    <trkseg>\r\n");
             out.advance(end);

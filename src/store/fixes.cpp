@@ -140,11 +140,18 @@ std::optional<double> FixCursor::optionalNumber(int column) const
     return value;
 }
 
-bool FixCursor::next(Fix& fix)
+bool FixCursor::nextRow()
 {
     if (!stmt_.step())
         return false;
     ++rows_;
+    return true;
+}
+
+bool FixCursor::next(Fix& fix)
+{
+    if (!nextRow())
+        return false;
     if (bad_)
         return true;
     if (speedColumn_ >= 0 && !convert(speedColumn_, "speedMS", fix.speedMS))
@@ -156,9 +163,8 @@ bool FixCursor::next(Fix& fix)
 
 bool FixCursor::next(TimedFix& fix)
 {
-    if (!stmt_.step())
+    if (!nextRow())
         return false;
-    ++rows_;
     if (bad_)
         return true;
     if (!convertStamp(fix.stamp) || !convert(latitudeColumn_, "latitude", fix.latitude)

@@ -59,6 +59,8 @@ public:
     const std::optional<BadValue>& bad() const { return bad_; }
 
 private:
+    // Steps to the next row and counts it; false at the end.
+    bool nextRow();
     bool convert(int column, const char* name, double& out);
     bool convertStamp(qint64& out);
     std::optional<double> optionalNumber(int column) const;
