@@ -2,14 +2,19 @@
 
 #include "app/about.h"
 #include "app/calendar.h"
+#include "app/chartlink.h"
 #include "app/debuglog.h"
 #include "app/mapview.h"
 #include "app/pagescheme.h"
+#include "app/settings.h"
+#include "app/speedchart.h"
 #include "app/theme.h"
+#include "export/gpx.h"
 #include "export/kml.h"
 #include "io/savefile.h"
 #include "geo/distance.h"
 #include "map/range.h"
+#include "map/speedprofile.h"
 #include "map/stats.h"
 #include "nav/month.h"
 #include "product.h"
@@ -34,6 +39,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSettings>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -66,6 +72,20 @@ void setPixelSize(QWidget* widget, int pixels)
     widget->setFont(font);
 }
 
+// The formats the Export button writes; the file's extension picks one.
+const QStringList exportFilters = {QStringLiteral("KML files (*.kml)"),
+                                   QStringLiteral("GPX files (*.gpx)")};
+
+bool hasSuffix(const QString& fileName, const char* suffix)
+{
+    return QFileInfo(fileName).suffix().compare(QLatin1String(suffix), Qt::CaseInsensitive) == 0;
+}
+
+bool isExportFile(const QString& fileName)
+{
+    return hasSuffix(fileName, "kml") || hasSuffix(fileName, "gpx");
+}
+
 // The one track file a drag carries, or "".
 QString droppedTrackFile(const QMimeData* mime)
 {
@@ -78,9 +98,7 @@ QString droppedTrackFile(const QMimeData* mime)
     // those that are not UTF-8.
     const QString path = store::fromNativeName(
         QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
-    return QFileInfo(path).suffix().compare(QLatin1String("db"), Qt::CaseInsensitive) == 0
-               ? path
-               : QString();
+    return hasSuffix(path, "db") ? path : QString();
 }
 
 } // namespace
@@ -102,8 +120,20 @@ TForm1Dialogs TForm1Dialogs::standard()
         QFileDialog dialog(parent);
         dialog.setObjectName(QStringLiteral("ExportKMLDialog"));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setNameFilters(exportFilters);
         dialog.setDefaultSuffix(QStringLiteral("kml"));
         dialog.selectFile(proposedName);
+        // The format follows the filter: its extension replaces the one of
+        // the name, and is added to a name typed without one.
+        QObject::connect(
+            &dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
+                const QString suffix =
+                    filter == exportFilters.at(1) ? QStringLiteral("gpx") : QStringLiteral("kml");
+                dialog.setDefaultSuffix(suffix);
+                const QFileInfo typed(dialog.selectedFiles().value(0));
+                if (isExportFile(typed.fileName()))
+                    dialog.selectFile(typed.completeBaseName() + QLatin1Char('.') + suffix);
+            });
         return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
     };
     dialogs.showMessage = [](QWidget* parent, QMessageBox::Icon icon, const QString& text) {
@@ -290,12 +320,16 @@ QWidget* TForm1::buildOptionsTab()
                   "cbOptimize");
         cbFitTrack = named(new QCheckBox(QStringLiteral("Fit the map to the track"), TabItem7),
                            "cbFitTrack");
+        cbSpeedChart =
+            named(new QCheckBox(QStringLiteral("Show the speed chart below the map"), TabItem7),
+                  "cbSpeedChart");
         cbOneColor->setChecked(true);
         cbOptimize->setChecked(true);
         cbFitTrack->setChecked(true);
         options->addWidget(cbOneColor);
         options->addWidget(cbOptimize);
         options->addWidget(cbFitTrack);
+        options->addWidget(cbSpeedChart);
         options->addStretch(1);
     }
     return TabItem7;
@@ -349,6 +383,10 @@ QWidget* TForm1::buildMapSide()
     WebBrowser = map.view;
     pages_ = map.pages;
     right->addWidget(WebBrowser, 1);
+    SpeedChart = named(new app::SpeedChart(mapSide), "SpeedChart");
+    SpeedChart->setLocale(locale_);
+    right->addWidget(SpeedChart);
+    new app::ChartLink(SpeedChart, WebBrowser->page(), this);
     return mapSide;
 }
 
@@ -357,6 +395,11 @@ void TForm1::connectHandlers()
     connect(btnOpen, &QPushButton::clicked, this, &TForm1::btnOpenClick);
     connect(btnExportKml, &QPushButton::clicked, this, &TForm1::btnExportKmlClick);
     connect(btnViewDates, &QPushButton::clicked, this, &TForm1::btnViewDatesClick);
+    connect(cbSpeedChart, &QCheckBox::toggled, this, [this](bool visible) {
+        QSettings(app::viewerSettingsPath(), QSettings::IniFormat)
+            .setValue(QStringLiteral("chart/visible"), visible);
+        runHandler([this, visible] { showSpeedChart(visible); });
+    });
     connect(dateTo, &QDateEdit::dateChanged, this, &TForm1::dateToChange);
     // A change of the date (by a click, the keyboard or code) and a click on a
     // day both run the handler, so a click on another day runs it twice.
@@ -383,6 +426,12 @@ void TForm1::FormCreate()
     TabControl1->setTabVisible(TabControl1->indexOf(TabItemLog), false);
     setWindowTitle(caption);
     credentials_ = map::Credentials::load();
+    const bool chartVisible = QSettings(app::viewerSettingsPath(), QSettings::IniFormat)
+                                  .value(QStringLiteral("chart/visible"), true)
+                                  .toBool();
+    const QSignalBlocker quiet(cbSpeedChart);
+    cbSpeedChart->setChecked(chartVisible);
+    SpeedChart->setVisible(chartVisible);
 }
 
 void TForm1::initWelcome()
@@ -580,6 +629,8 @@ void TForm1::showTrackonMap(qint64 dateFrom, qint64 dateTo)
     map::DrawOptions options{cbOneColor->isChecked(), cbOptimize->isChecked()};
     options.fit = cbFitTrack->isChecked();
     options.markers = options.legend = options.scale = true;
+    drawnRange_.reset();
+    SpeedChart->clear();
     // The rows are drawn as they are read, not held: the controls learn the
     // row count before the page is finished, as a bad row must find them.
     const auto found = [this](qsizetype rows) {
@@ -600,11 +651,27 @@ void TForm1::showTrackonMap(qint64 dateFrom, qint64 dateTo)
         return;
     loadPage(drawing->html);
     lblStats->setText(map::statsLabel(drawing->stats, locale_));
+    drawnRange_ = store::StampRange{dateFrom, dateTo};
+    showSpeedChart(cbSpeedChart->isChecked());
 }
 
 void TForm1::loadPage(const QByteArray& html)
 {
-    WebBrowser->setUrl(pages_->publish(html));
+    // The functions that let the speed chart mark a fix go with the page.
+    WebBrowser->setUrl(pages_->publish(html + app::ChartLink::pageScript()));
+}
+
+// A hidden chart is not worked out: turning it on reads the range drawn last.
+void TForm1::showSpeedChart(bool visible)
+{
+    SpeedChart->setVisible(visible);
+    if (!visible) {
+        SpeedChart->clear();
+        return;
+    }
+    if (!drawnRange_ || !db_.isOpen() || SpeedChart->profile().rows > 0)
+        return;
+    SpeedChart->setProfile(map::speedProfile(db_, *drawnRange_, app::SpeedChart::profileColumns));
 }
 
 // --- KML export ---------------------------------------------------------
@@ -625,7 +692,7 @@ void TForm1::exportToKML(qint64 dateFrom, qint64 dateTo)
     toLog(QStringLiteral("export to KML"));
     const store::StampRange range{dateFrom, dateTo};
     toLog(store::rangeRowsQuery(range));
-    const kml::Document document =
+    kml::Document document =
         kml::buildDocument(db_, range, [this](const QString& line) { toLog(line); });
     if (document.rows == 0) {
         dialogs.showMessage(this, QMessageBox::Information, noTrack);
@@ -640,7 +707,30 @@ void TForm1::exportToKML(qint64 dateFrom, qint64 dateTo)
     // newest rows SQLite keeps beside it.
     if (const QString clash = store::trackFileClash(target, db_.path()); !clash.isEmpty())
         throw std::runtime_error(clash.toStdString());
+    if (hasSuffix(target, "gpx")) {
+        document = {}; // not needed: its memory goes before the GPX is written
+        exportToGPX(dateFrom, dateTo, target);
+        return;
+    }
     io::saveFile(target, document.bytes);
+}
+
+void TForm1::exportToGPX(qint64 dateFrom, qint64 dateTo, const QString& fileName)
+{
+    toLog(QStringLiteral("export to GPX"));
+    const store::StampRange range{dateFrom, dateTo};
+    toLog(store::rangeRowsQuery(range));
+    // Written while the rows are read; the file is replaced only once whole.
+    io::AtomicSave file(fileName);
+    const qsizetype rows = gpx::writeDocument(
+        db_, range, [&](const char* data, qsizetype size) { file.write(data, size); },
+        [this](const QString& line) { toLog(line); });
+    if (rows == 0) {
+        // The track file lost the range's fixes since they were counted.
+        dialogs.showMessage(this, QMessageBox::Information, noTrack);
+        return;
+    }
+    file.commit();
 }
 
 // --- Dropping a track file ------------------------------------------------

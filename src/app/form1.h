@@ -2,6 +2,7 @@
 
 #include "map/credentials.h"
 #include "store/database.h"
+#include "store/stamp.h"
 
 #include <QDate>
 #include <QLocale>
@@ -10,6 +11,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QCalendarWidget;
 class QCheckBox;
@@ -25,7 +27,8 @@ class QWebEngineView;
 
 namespace app {
 class PageSchemeHandler;
-}
+class SpeedChart;
+} // namespace app
 
 // The modal dialogs the window shows. Tests put their own answers here so no
 // dialog ever blocks them.
@@ -33,7 +36,8 @@ struct TForm1Dialogs {
     // The track file to open ("" when cancelled); lastFileName is the file
     // chosen last time.
     std::function<QString(QWidget* parent, const QString& lastFileName)> askOpenFileName;
-    // Where to save the KML document ("" when cancelled).
+    // Where to save the export ("" when cancelled); its extension, .kml or
+    // .gpx, picks the format.
     std::function<QString(QWidget* parent, const QString& proposedName)> askSaveFileName;
     std::function<void(QWidget* parent, QMessageBox::Icon icon, const QString& text)> showMessage;
 
@@ -69,7 +73,9 @@ public:
 
     void scanCurrentMonth(QDate date);
     void showTrackonMap(qint64 dateFrom, qint64 dateTo);
+    // Asks where to save; a name ending in .gpx gets the GPX document.
     void exportToKML(qint64 dateFrom, qint64 dateTo);
+    void exportToGPX(qint64 dateFrom, qint64 dateTo, const QString& fileName);
 
 public slots:
     void btnOpenClick();
@@ -103,6 +109,7 @@ private:
     void listMonth(QDate date);
     void followCalendarPage(int year, int month);
     void loadPage(const QByteArray& html);
+    void showSpeedChart(bool visible);
 
     // Runs one handler. Errors end it and are shown once the outermost
     // handler returns: the opening of a file runs the calendar's handler
@@ -119,6 +126,8 @@ private:
     int lastScanYear_ = 0;
     bool singleDay_ = false;
     int handlerDepth_ = 0;
+    // The range the map shows, once drawn whole; the speed chart's range.
+    std::optional<store::StampRange> drawnRange_;
     QStringList pendingErrors_;
 
     app::PageSchemeHandler* pages_ = nullptr;
@@ -152,7 +161,9 @@ private:
     QCheckBox* cbOneColor = nullptr;
     QCheckBox* cbOptimize = nullptr;
     QCheckBox* cbFitTrack = nullptr;
+    QCheckBox* cbSpeedChart = nullptr;
     QLabel* lblMapDate = nullptr;
     QLabel* lblStats = nullptr;
     QWebEngineView* WebBrowser = nullptr;
+    app::SpeedChart* SpeedChart = nullptr;
 };

@@ -11,6 +11,7 @@ int runDays(const QStringList& args);
 int runPage(const QStringList& args);
 int runStats(const QStringList& args);
 int runKml(const QStringList& args);
+int runGpx(const QStringList& args);
 int runDemo(const QStringList& args);
 
 } // namespace cli

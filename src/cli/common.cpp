@@ -168,15 +168,49 @@ void writeStandardOutput(const QByteArray& bytes)
 
 void writeOutput(const QCommandLineParser& parser, const QByteArray& bytes)
 {
+    streamOutput(parser, [&](const Sink& sink) {
+        sink(bytes.constData(), bytes.size());
+        return true;
+    });
+}
+
+void streamOutput(const QCommandLineParser& parser, const std::function<bool(const Sink&)>& write)
+{
     if (!parser.isSet(QStringLiteral("output"))) {
-        writeStandardOutput(bytes);
+        const Sink toStdout = [](const char* data, qsizetype size) {
+            if (std::fwrite(data, 1, size_t(size), stdout) != size_t(size))
+                throw Failure(QStringLiteral("Cannot write to standard output."));
+        };
+        if (write(toStdout))
+            writeStandardOutput({}); // flushes and checks the stream
         return;
     }
-    try {
-        io::saveFile(parser.value(QStringLiteral("output")), bytes);
-    } catch (const std::runtime_error& e) {
-        throw Failure(QString::fromUtf8(e.what()));
-    }
+    // Destroyed uncommitted when write fails or finds nothing: the target
+    // keeps what it held.
+    io::AtomicSave file(parser.value(QStringLiteral("output")));
+    if (write([&](const char* data, qsizetype size) { file.write(data, size); }))
+        file.commit();
+}
+
+int runRangeExport(const QStringList& args, const QString& description, const QString& logLine,
+                   const std::function<void(const QCommandLineParser&, const store::Database&,
+                                            store::StampRange)>& write)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(description);
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The track file."));
+    addRangeOptions(parser);
+    addOutputOption(parser);
+    return runCommand(parser, args, [&] {
+        const QString path = positionals(parser, 1).at(0);
+        const store::StampRange range = rangeFrom(parser);
+        refuseTrackFileAsOutput(parser, path);
+        toLog(QStringLiteral("OpenFile: ") + path);
+        const store::Database db = store::Database::open(path);
+        toLog(logLine);
+        toLog(store::rangeRowsQuery(range));
+        write(parser, db, range);
+    });
 }
 
 void refuseTrackFileAsOutput(const QCommandLineParser& parser, const QString& trackPath)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/nativename.h"
+#include "store/database.h"
 #include "store/stamp.h"
 
 #include <QByteArray>
@@ -54,9 +55,22 @@ void writeStandardOutput(const QByteArray& bytes);
 // -o OUT: write atomically to OUT, or to standard output without it.
 void addOutputOption(QCommandLineParser& parser);
 void writeOutput(const QCommandLineParser& parser, const QByteArray& bytes);
+// The same for a document made piece by piece: write hands each piece to the
+// sink it is given and returns whether a document was made. OUT is replaced
+// only then, and only when write did not throw.
+using Sink = std::function<void(const char* data, qsizetype size)>;
+void streamOutput(const QCommandLineParser& parser, const std::function<bool(const Sink&)>& write);
 // -o naming the track file, or a file SQLite keeps beside it, would replace
 // fixes with the output: UsageError.
 void refuseTrackFileAsOutput(const QCommandLineParser& parser, const QString& trackPath);
+
+// A command that writes the document of a range of a track file: FILE, the
+// range options and -o, the refusal of the track file as output, then
+// "OpenFile: FILE" and what the command logs before its query (such as
+// "export to KML") and the query. write gets the open file and the range.
+int runRangeExport(const QStringList& args, const QString& description, const QString& logLine,
+                   const std::function<void(const QCommandLineParser&, const store::Database&,
+                                            store::StampRange)>& write);
 
 // One debug-log message on standard error, when --debug was given.
 void toLog(const QString& text);

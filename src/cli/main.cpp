@@ -28,6 +28,7 @@ const Command commands[] = {
     {"page", "FILE RANGE", "the map page of a day or range", cli::runPage},
     {"stats", "FILE RANGE", "the trip statistics of a day or range", cli::runStats},
     {"kml", "FILE RANGE", "the KML document of a day or range", cli::runKml},
+    {"gpx", "FILE RANGE", "the GPX document of a day or range, with times", cli::runGpx},
     {"demo", "OUT.db", "write a demo track file", cli::runDemo},
 };
 

@@ -21,14 +21,23 @@ constexpr char digitPairs[] = "00010203040506070809"
                               "80818283848586878889"
                               "90919293949596979899";
 
+} // namespace
+
+char* appendTwoDigits(char* out, unsigned value)
+{
+    std::memcpy(out, digitPairs + 2 * value, 2);
+    return out + 2;
+}
+
+namespace {
+
 // Six digits of value (< 10^6), zero-padded, at out.
 void writeSixDigits(char* out, std::uint32_t value)
 {
-    std::memcpy(out + 4, digitPairs + 2 * (value % 100), 2);
+    appendTwoDigits(out + 4, value % 100);
     value /= 100;
-    std::memcpy(out + 2, digitPairs + 2 * (value % 100), 2);
-    value /= 100;
-    std::memcpy(out, digitPairs + 2 * value, 2);
+    appendTwoDigits(out + 2, value % 100);
+    appendTwoDigits(out, value / 100);
 }
 
 } // namespace

@@ -18,6 +18,10 @@ char* appendCoordinate(char* out, double num);
 // uses it for the values its fast path does not cover.
 char* appendCoordinateGeneric(char* out, double num);
 
+// Writes value (below 100) as two digits at out and returns the end: the
+// building block of fixed-width numbers such as dates and times.
+char* appendTwoDigits(char* out, unsigned value);
+
 // The same text as a QString; independent of the regional settings.
 QString formatCoordinate(double num);
 

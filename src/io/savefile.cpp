@@ -16,38 +16,53 @@ namespace {
         QStringLiteral("Cannot write \"%1\": %2").arg(path, reason).toStdString());
 }
 
-// Unbuffered, so that a short write shows here: buffered, the device takes
-// the whole block and a cut-off file would be committed as a success.
-void writeAll(QFileDevice& file, const QString& path, const QByteArray& bytes)
+} // namespace
+
+AtomicSave::AtomicSave(const QString& path)
+    : path_(path)
 {
-    const qint64 written = file.write(bytes);
-    if (written < 0)
-        fail(path, file.errorString());
-    if (written != bytes.size())
-        fail(path, QStringLiteral("only %1 of %2 bytes could be written (is the disk full?)")
-                       .arg(written)
-                       .arg(bytes.size()));
+    const QFileInfo info(path);
+    // Nothing to replace, and a temporary file must never be renamed onto a device.
+    if (info.exists() && !info.isFile() && !info.isDir())
+        file_ = std::make_unique<QFile>(path);
+    else
+        file_ = std::make_unique<QSaveFile>(path);
+    // Unbuffered, so that a short write shows at once: buffered, the device
+    // takes the whole block and a cut-off file would be committed as a success.
+    if (!file_->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        fail(path_, file_->errorString());
 }
 
-} // namespace
+// An uncommitted QSaveFile removes its temporary file.
+AtomicSave::~AtomicSave() = default;
+
+void AtomicSave::write(const char* data, qsizetype size)
+{
+    const qint64 written = file_->write(data, size);
+    if (written < 0)
+        fail(path_, file_->errorString());
+    if (written != size)
+        fail(path_, QStringLiteral("only %1 of %2 bytes could be written (is the disk full?)")
+                        .arg(written_ + written)
+                        .arg(written_ + size));
+    written_ += written;
+}
+
+void AtomicSave::commit()
+{
+    if (auto* save = dynamic_cast<QSaveFile*>(file_.get())) {
+        if (!save->commit())
+            fail(path_, save->errorString());
+    } else {
+        file_->close();
+    }
+}
 
 void saveFile(const QString& path, const QByteArray& bytes)
 {
-    const QFileInfo info(path);
-    if (info.exists() && !info.isFile() && !info.isDir()) {
-        // Nothing to replace, and a temporary file must never be renamed onto a device.
-        QFile device(path);
-        if (!device.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-            fail(path, device.errorString());
-        writeAll(device, path, bytes);
-        return;
-    }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        fail(path, file.errorString());
-    writeAll(file, path, bytes);
-    if (!file.commit())
-        fail(path, file.errorString());
+    AtomicSave file(path);
+    file.write(bytes.constData(), bytes.size());
+    file.commit();
 }
 
 } // namespace io

@@ -52,6 +52,44 @@ qint64 stampOf(sqlite3_stmt* stmt, int column)
     }
 }
 
+// The value at column as a finite number; otherwise false, and reason (when
+// given) says what the value is instead.
+bool numberAt(sqlite3_stmt* stmt, int column, double& out, QString* reason)
+{
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_INTEGER:
+        out = double(sqlite3_column_int64(stmt, column));
+        return true;
+    case SQLITE_FLOAT:
+        out = sqlite3_column_double(stmt, column);
+        if (std::isfinite(out))
+            return true;
+        if (reason)
+            *reason = QStringLiteral("holds an infinite value");
+        return false;
+    case SQLITE_TEXT: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+        const int length = sqlite3_column_bytes(stmt, column);
+        if (const auto value = parseNumber(text, length); value && std::isfinite(*value)) {
+            out = *value;
+            return true;
+        }
+        if (reason)
+            *reason = QStringLiteral("holds the text \"%1\"")
+                          .arg(QString::fromUtf8(text, length).left(40));
+        return false;
+    }
+    case SQLITE_BLOB:
+        if (reason)
+            *reason = QStringLiteral("holds binary data (a BLOB)");
+        return false;
+    default:
+        if (reason)
+            *reason = QStringLiteral("is empty (NULL)");
+        return false;
+    }
+}
+
 } // namespace
 
 QString BadValue::message(const QString& path) const
@@ -75,53 +113,64 @@ FixCursor::FixCursor(const Database& db, StampRange range, Need need)
         speedColumn_ = require("speedMS");
         stampColumn_ = stmt_.columnIndex("stamp");
     }
+    if (need == Need::Timed) {
+        stampColumn_ = require("stamp");
+        speedColumn_ = stmt_.columnIndex("speedMS");
+        altitudeColumn_ = stmt_.columnIndex("altitude");
+    }
     latitudeColumn_ = require("latitude");
     longitudeColumn_ = require("longitude");
 }
 
 bool FixCursor::convert(int column, const char* name, double& out)
 {
-    sqlite3_stmt* stmt = stmt_.handle();
     QString reason;
-    switch (sqlite3_column_type(stmt, column)) {
-    case SQLITE_INTEGER:
-        out = double(sqlite3_column_int64(stmt, column));
+    if (numberAt(stmt_.handle(), column, out, &reason))
         return true;
-    case SQLITE_FLOAT:
-        out = sqlite3_column_double(stmt, column);
-        if (std::isfinite(out))
-            return true;
-        reason = QStringLiteral("holds an infinite value");
-        break;
-    case SQLITE_TEXT: {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-        const int length = sqlite3_column_bytes(stmt, column);
-        if (const auto value = parseNumber(text, length); value && std::isfinite(*value)) {
-            out = *value;
-            return true;
-        }
-        reason =
-            QStringLiteral("holds the text \"%1\"").arg(QString::fromUtf8(text, length).left(40));
-        break;
-    }
-    case SQLITE_BLOB:
-        reason = QStringLiteral("holds binary data (a BLOB)");
-        break;
-    default:
-        reason = QStringLiteral("is empty (NULL)");
-        break;
-    }
     bad_ = BadValue{rows_ - 1,
-                    idColumn_ >= 0 ? valueText(stmt, idColumn_) : QStringLiteral("(unknown)"),
+                    idColumn_ >= 0 ? valueText(stmt_.handle(), idColumn_)
+                                   : QStringLiteral("(unknown)"),
                     QString::fromLatin1(name), reason};
     return false;
 }
 
-bool FixCursor::next(Fix& fix)
+bool FixCursor::convertStamp(qint64& out)
+{
+    // Stamps are integers; reading them as such keeps every millisecond
+    // whatever their size.
+    if (sqlite3_column_type(stmt_.handle(), stampColumn_) == SQLITE_INTEGER) {
+        out = sqlite3_column_int64(stmt_.handle(), stampColumn_);
+        return true;
+    }
+    double value = 0;
+    if (!convert(stampColumn_, "stamp", value))
+        return false;
+    // The range query only returns stamps between two integer bounds, so the
+    // value fits; one stored with a fraction means the millisecond it falls in.
+    out = qint64(std::floor(value));
+    return true;
+}
+
+std::optional<double> FixCursor::optionalNumber(int column) const
+{
+    double value = 0;
+    if (column < 0 || !numberAt(stmt_.handle(), column, value, nullptr))
+        return std::nullopt;
+    return value;
+}
+
+bool FixCursor::nextRow()
 {
     if (!stmt_.step())
         return false;
     ++rows_;
+    return true;
+}
+
+bool FixCursor::next(Fix& fix)
+{
+    if (!nextRow())
+        return false;
     if (bad_)
         return true;
     if (speedColumn_ >= 0 && !convert(speedColumn_, "speedMS", fix.speedMS))
@@ -130,6 +179,20 @@ bool FixCursor::next(Fix& fix)
         convert(longitudeColumn_, "longitude", fix.longitude);
     if (stampColumn_ >= 0)
         fix.stamp = stampOf(stmt_.handle(), stampColumn_);
+    return true;
+}
+
+bool FixCursor::next(TimedFix& fix)
+{
+    if (!nextRow())
+        return false;
+    if (bad_)
+        return true;
+    if (!convertStamp(fix.stamp) || !convert(latitudeColumn_, "latitude", fix.latitude)
+        || !convert(longitudeColumn_, "longitude", fix.longitude))
+        return true;
+    fix.speedMS = optionalNumber(speedColumn_);
+    fix.altitude = optionalNumber(altitudeColumn_);
     return true;
 }
 

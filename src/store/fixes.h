@@ -33,10 +33,22 @@ struct BadValue {
     QString message(const QString& path) const;
 };
 
+// A fix with its time and the values an exchange format carries beyond the
+// position; a speed or altitude that is missing or not a number is empty.
+struct TimedFix {
+    qint64 stamp = 0; // milliseconds since 1970-01-01 00:00:00 UTC
+    double latitude = 0;
+    double longitude = 0;
+    std::optional<double> speedMS;
+    std::optional<double> altitude;
+};
+
 // PositionAndSpeed, the drawing's, brings the stamp along: the map marks the
 // clock times of the track's ends. A stamp is only shown, never checked, so
 // one that is no number leaves the fix at noStamp instead of failing.
-enum class Need { Position, PositionAndSpeed };
+// Timed: stamp, latitude and longitude must be numbers; speedMS and altitude
+// are taken when they are (read with next(TimedFix&)).
+enum class Need { Position, PositionAndSpeed, Timed };
 
 // Walks the rows of a range, in ascending id order, converting only the
 // columns that are needed. Columns are resolved once; a result without one of
@@ -51,18 +63,25 @@ public:
     // Reads the next row into fix; false at the end. Throws Error on a
     // database failure. After the first bad value, fix is no longer filled.
     bool next(Fix& fix);
+    // The same for a cursor made with Need::Timed.
+    bool next(TimedFix& fix);
     qsizetype rowsRead() const { return rows_; }
     const std::optional<BadValue>& bad() const { return bad_; }
 
 private:
+    // Steps to the next row and counts it; false at the end.
+    bool nextRow();
     bool convert(int column, const char* name, double& out);
+    bool convertStamp(qint64& out);
+    std::optional<double> optionalNumber(int column) const;
 
     Statement stmt_;
     int idColumn_ = -1;
+    int stampColumn_ = -1;
     int speedColumn_ = -1;
+    int altitudeColumn_ = -1;
     int latitudeColumn_ = -1;
     int longitudeColumn_ = -1;
-    int stampColumn_ = -1;
     qsizetype rows_ = 0;
     std::optional<BadValue> bad_;
 };

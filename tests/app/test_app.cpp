@@ -6,6 +6,9 @@
 #include "app/offlineassets.h"
 #include "app/pagescheme.h"
 #include "app/tilepolicy.h"
+#include "app/settings.h"
+#include "app/speedchart.h"
+#include "export/gpx.h"
 #include "map/credentials.h"
 #include "map/walk.h"
 #include "nav/month.h"
@@ -25,6 +28,7 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCryptographicHash>
 #include <QDateEdit>
 #include <QDir>
@@ -39,6 +43,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -184,6 +189,7 @@ private slots:
     void drawingFailsOnBadRow();
     void exportCancelledWritesNothing();
     void exportWritesTheRange();
+    void exportWritesGpx();
     void exportEmptyRange();
     void exportUnwritableTarget_data();
     void exportUnwritableTarget();
@@ -194,6 +200,8 @@ private slots:
     void tileRequestsSayWhoAsks_data();
     void tileRequestsSayWhoAsks();
     void oneCacheFolderPerProcess();
+    void speedChartFollowsTheMap();
+    void speedChartCanBeHidden();
 
     void commandLine_data();
     void commandLine();
@@ -211,6 +219,9 @@ private:
 void TestApp::initTestCase()
 {
     QVERIFY(dir_.isValid());
+    // The window's remembered choices go to a folder of the test's own.
+    QVERIFY(QDir(dir_.path()).mkdir(QStringLiteral("config")));
+    qputenv("XDG_CONFIG_HOME", dir_.filePath(QStringLiteral("config")).toLocal8Bit());
     today_ = QDate::currentDate();
     otherDay_ = QDate(today_.year(), today_.month(), today_.day() == 1 ? 2 : 1);
 }
@@ -405,6 +416,25 @@ void TestApp::standardDialogs()
     QCOMPARE(dialogs.askSaveFileName(nullptr, QStringLiteral("2019-05-07-drovanta.kml")),
              QString());
     QCOMPARE(seen, (QStringList{"ExportKMLDialog", "kml", "1", "2019-05-07-drovanta.kml"}));
+
+    // Choosing GPX in the dialog's filter list changes the name's extension,
+    // and a name typed without one gets it.
+    seen.clear();
+    answer([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        seen << dialog->nameFilters().join(';');
+        auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        types->setFocus();
+        QTest::keyClick(types, Qt::Key_Down);
+        seen << dialog->selectedNameFilter() << dialog->defaultSuffix()
+             << QFileInfo(dialog->selectedFiles().value(0)).fileName();
+        dialog->selectFile(QStringLiteral("trip"));
+        seen << QFileInfo(dialog->selectedFiles().value(0)).fileName();
+    });
+    QCOMPARE(dialogs.askSaveFileName(nullptr, QStringLiteral("2019-05-07-drovanta.kml")),
+             QString());
+    QCOMPARE(seen, (QStringList{"KML files (*.kml);GPX files (*.gpx)", "GPX files (*.gpx)", "gpx",
+                                "2019-05-07-drovanta.gpx", "trip.gpx"}));
 
     seen.clear();
     answer([&](QWidget* modal) { seen << qobject_cast<QMessageBox*>(modal)->text(); });
@@ -952,6 +982,44 @@ void TestApp::exportWritesTheRange()
     QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{QStringLiteral("range.kml")});
 }
 
+void TestApp::exportWritesGpx()
+{
+    const QString file = path(QStringLiteral("gpx.db"));
+    {
+        TrackFile track(file);
+        qint64 id = 1;
+        addDrive(track, id, QDate(2019, 5, 1), 10, 3);
+        addDrive(track, id, QDate(2019, 5, 1), 14, 2, 52.5); // after a gap
+        addDrive(track, id, QDate(2019, 5, 2), 10, 4);
+    }
+    QTemporaryDir out;
+    Window w;
+    w.open(file);
+    w.calendar()->setSelectedDate(QDate(2019, 5, 1));
+    w.log.clear();
+    w.saveAnswer = out.filePath(QStringLiteral("day.GPX"));
+    w.button("btnExportKml")->click();
+    QVERIFY2(w.messages.isEmpty(), qPrintable(w.messages.join('\n')));
+    const QString query = store::rangeRowsQuery(store::dayRange(QDate(2019, 5, 1)));
+    QCOMPARE(w.log.mid(4), (QStringList{QStringLiteral("export to GPX"), query,
+                                        QStringLiteral("found: 5 records")}));
+    // The bytes of the command-line tool, nothing else in the folder.
+    QByteArray expected;
+    {
+        const store::Database db = store::Database::open(file);
+        gpx::writeDocument(db, store::dayRange(QDate(2019, 5, 1)),
+                           [&](const char* data, qsizetype size) { expected.append(data, size); },
+                           {});
+    }
+    QFile saved(w.saveAnswer);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    const QByteArray bytes = saved.readAll();
+    QCOMPARE(bytes, expected);
+    QCOMPARE(bytes.count("<trkpt "), 5);
+    QCOMPARE(bytes.count("<trkseg>"), 2);
+    QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{QStringLiteral("day.GPX")});
+}
+
 void TestApp::exportEmptyRange()
 {
     Window w;
@@ -979,6 +1047,7 @@ void TestApp::exportUnwritableTarget_data()
     QTest::newRow("read-only folder") << "locked/day.kml" << true;
     QTest::newRow("the open track file") << "track.db" << true;
     QTest::newRow("no room left while writing") << "full/day.kml" << true;
+    QTest::newRow("no room left while writing GPX") << "full/day.gpx" << true;
 }
 
 void TestApp::exportUnwritableTarget()
@@ -1326,6 +1395,98 @@ void TestApp::oneCacheFolderPerProcess()
     QVERIFY(!third.browser()->page()->profile()->isOffTheRecord());
     QCOMPARE(third.browser()->page()->profile()->httpCacheType(), QWebEngineProfile::DiskHttpCache);
     QCOMPARE(third.browser()->page()->profile()->httpCacheMaximumSize(), int(app::tileCacheBytes));
+}
+
+// Drawing a day fills the chart below the map; the pointer over a fix marks
+// it on the map, a click centres the map on it, leaving the chart takes the
+// mark away. A stand-in for Leaflet answers the page's calls; the page
+// functions are watched by wrapping them.
+void TestApp::speedChartFollowsTheMap()
+{
+    Window w;
+    w.browser()->page()->scripts().insert(testsupport::countingLeaflet());
+    w.form->show();
+    auto* chart = w.get<app::SpeedChart>("SpeedChart");
+    QVERIFY(chart->isVisible());
+    QCOMPARE(chart->profile().rows, 0);
+    QSignalSpy loaded(w.browser()->page(), &QWebEnginePage::loadFinished);
+    QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 20000); // the welcome page
+    loaded.clear();
+    w.open(thisMonthFile());
+    QVERIFY2(w.messages.isEmpty(), qPrintable(w.messages.join('\n')));
+    QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 20000);
+
+    // Today's three fixes at 10:00, 36 km/h.
+    const map::SpeedProfile& profile = chart->profile();
+    QCOMPARE(profile.rows, 3);
+    QCOMPARE(profile.range, store::dayRange(today_));
+    QCOMPARE(profile.maxSpeedMS, 10.0);
+    const qint64 first = utcStamp(today_.year(), today_.month(), today_.day(), 10);
+    QCOMPARE(profile.columns[size_t(profile.columnOf(first))].fixes, 3);
+
+    // The page's answer to script (invalid when it gives none in time).
+    const auto inPage = [&](const QString& script) {
+        const auto answer = std::make_shared<QVariant>();
+        w.browser()->page()->runJavaScript(script, [answer](const QVariant& v) { *answer = v; });
+        return QTest::qWaitFor([&] { return answer->isValid(); }, 10000) ? *answer : QVariant();
+    };
+    QCOMPARE(inPage(QStringLiteral(R"(
+        window.calls = [];
+        for (const name of ['showFix', 'hideFix', 'centreOnFix']) {
+            const original = window[name];
+            window[name] = function (...args) {
+                window.calls.push(name + '(' + args.join(', ') + ')');
+                return original(...args);
+            };
+        }
+        true)")),
+             QVariant(true));
+    const auto calls = [&] { return inPage(QStringLiteral("window.calls.join('; ')")).toString(); };
+
+    const int y = chart->plotArea().center().y();
+    const int x = chart->xOf(first);
+    QTest::mouseMove(chart, QPoint(x, y));
+    QTRY_COMPARE(calls(), QStringLiteral("showFix(52.37, 4.89)"));
+    // Nothing was recorded at 03:00, far from the fixes: the mark goes.
+    QTest::mouseMove(chart, QPoint(chart->xOf(first - 7 * 3600 * 1000), y));
+    QTRY_COMPARE(calls(), QStringLiteral("showFix(52.37, 4.89); hideFix()"));
+    QTest::mouseClick(chart, Qt::LeftButton, {}, QPoint(x + 2, y));
+    // centreOnFix marks the fix through showFix.
+    QTRY_COMPARE(calls(), QStringLiteral("showFix(52.37, 4.89); hideFix(); "
+                                         "centreOnFix(52.37, 4.89); showFix(52.37, 4.89)"));
+}
+
+// The chart is hidden from the Options tab, and stays so in the next window.
+void TestApp::speedChartCanBeHidden()
+{
+    const QString settings = app::viewerSettingsPath();
+    QVERIFY(settings.startsWith(dir_.path()));
+    {
+        Window w;
+        w.open(thisMonthFile());
+        auto* chart = w.get<app::SpeedChart>("SpeedChart");
+        QCOMPARE(chart->profile().rows, 3);
+        w.get<QCheckBox>("cbSpeedChart")->click();
+        QVERIFY(chart->isHidden());
+        QCOMPARE(chart->profile().rows, 0);
+        QCOMPARE(QSettings(settings, QSettings::IniFormat).value("chart/visible"), QVariant(false));
+        // Another day: not worked out while hidden.
+        w.calendar()->setSelectedDate(otherDay_);
+        QCOMPARE(chart->profile().rows, 0);
+    }
+    Window w;
+    auto* chart = w.get<app::SpeedChart>("SpeedChart");
+    auto* option = w.get<QCheckBox>("cbSpeedChart");
+    QVERIFY(chart->isHidden());
+    QVERIFY(!option->isChecked());
+    w.open(thisMonthFile());
+    QCOMPARE(chart->profile().rows, 0);
+    // Shown again: the chart of the day on the map.
+    option->click();
+    QVERIFY(!chart->isHidden());
+    QCOMPARE(chart->profile().rows, 3);
+    QVERIFY(QSettings(settings, QSettings::IniFormat).value("chart/visible").toBool());
+    QVERIFY(w.messages.isEmpty());
 }
 
 void TestApp::commandLine_data()

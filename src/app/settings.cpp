@@ -1,0 +1,13 @@
+#include "app/settings.h"
+
+#include <QStandardPaths>
+
+namespace app {
+
+QString viewerSettingsPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+           + QStringLiteral("/drovanta/viewer.ini");
+}
+
+} // namespace app

@@ -1,0 +1,353 @@
+#include "app/speedchart.h"
+
+#include <QDateTime>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace app {
+
+namespace {
+
+constexpr double kmhPerMS = 3.6;
+constexpr qint64 minute = 60 * 1000;
+constexpr qint64 hour = 60 * minute;
+constexpr qint64 day = 24 * hour;
+// The pointer takes the nearest recorded column within this many pixels.
+constexpr int reach = 4;
+
+// A step of the time axis: a fixed length, or whole months.
+struct TimeStep {
+    qint64 length;
+    int months;
+};
+
+constexpr TimeStep timeSteps[] = {
+    {minute, 0},      {2 * minute, 0}, {5 * minute, 0}, {10 * minute, 0}, {15 * minute, 0},
+    {30 * minute, 0}, {hour, 0},       {2 * hour, 0},   {3 * hour, 0},    {6 * hour, 0},
+    {12 * hour, 0},   {day, 0},        {2 * day, 0},    {7 * day, 0},     {14 * day, 0},
+    {0, 1},           {0, 2},          {0, 3},          {0, 6},           {0, 12},
+};
+
+// The grid's step in km/h: the smallest of 1, 2, 5, 10, 20, 25, 50, ... that
+// needs at most four lines up to top.
+double gridStep(double top)
+{
+    for (double scale = 1;; scale *= 10) {
+        for (const double step : {1.0, 2.0, 2.5, 5.0}) {
+            if (std::ceil(top / (step * scale)) <= 4)
+                return step * scale;
+        }
+    }
+}
+
+} // namespace
+
+SpeedChart::SpeedChart(QWidget* parent, const QTimeZone& zone)
+    : QWidget(parent)
+    , zone_(zone)
+{
+    setMouseTracking(true);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFixedHeight(150);
+}
+
+void SpeedChart::setProfile(map::SpeedProfile profile)
+{
+    profile_ = std::move(profile);
+    const double maxKmh = profile_.maxSpeedMS * kmhPerMS;
+    gridKmh_ = gridStep(std::max(maxKmh, 10.0));
+    topKmh_ = std::max(1.0, std::ceil(std::max(maxKmh, 10.0) / gridKmh_)) * gridKmh_;
+    endHover();
+    reduceToPixels();
+    update();
+}
+
+void SpeedChart::clear()
+{
+    setProfile({});
+}
+
+void SpeedChart::setTimeZone(const QTimeZone& zone)
+{
+    zone_ = zone;
+    update();
+}
+
+QRect SpeedChart::plotArea() const
+{
+    const QFontMetrics metrics = fontMetrics();
+    const int left = metrics.horizontalAdvance(QStringLiteral("0000")) + 10;
+    const int bottom = metrics.height() + 6;
+    return rect().adjusted(left, metrics.height() / 2 + 4, -10, -bottom);
+}
+
+void SpeedChart::reduceToPixels()
+{
+    const QRect plot = plotArea();
+    const qint64 width = std::max(plot.width(), 0);
+    const auto count = qint64(profile_.columns.size());
+    pixels_.assign(size_t(width), Pixel{});
+    if (count == 0 || profile_.rows == 0)
+        return;
+    qint64 lastBefore = -1; // the last recorded column left of the pixel
+    for (qint64 x = 0; x < width; ++x) {
+        const qint64 from = x * count / width;
+        const qint64 to = std::max(from + 1, (x + 1) * count / width);
+        Pixel& pixel = pixels_[size_t(x)];
+        qint64 first = -1;
+        for (qint64 c = from; c < to; ++c) {
+            const map::ProfileColumn& column = profile_.columns[size_t(c)];
+            if (column.fixes == 0)
+                continue;
+            const double low = column.minSpeedMS * kmhPerMS;
+            const double high = column.maxSpeedMS * kmhPerMS;
+            if (!pixel.recorded || high > pixel.maxKmh) {
+                pixel.maxKmh = high;
+                pixel.fastest = column.fastest;
+            }
+            if (!pixel.recorded || low < pixel.minKmh)
+                pixel.minKmh = low;
+            if (first < 0)
+                first = c;
+            pixel.recorded = true;
+        }
+        if (!pixel.recorded)
+            continue;
+        // A column wider than a pixel stands in several: they join. Else the
+        // line runs on only from the column just before, unbroken.
+        pixel.joinsPrevious =
+            x > 0 && pixels_[size_t(x - 1)].recorded
+            && (first == lastBefore
+                || (first == lastBefore + 1 && profile_.columns[size_t(first)].joinsPrevious));
+        for (qint64 c = to - 1; c >= from; --c) {
+            if (profile_.columns[size_t(c)].fixes > 0) {
+                lastBefore = c;
+                break;
+            }
+        }
+    }
+}
+
+std::optional<map::ProfileFix> SpeedChart::fixAt(int x) const
+{
+    const QRect plot = plotArea();
+    const int at = x - plot.left();
+    if (pixels_.empty() || at < -reach || at >= int(pixels_.size()) + reach)
+        return std::nullopt;
+    for (int distance = 0; distance <= reach; ++distance) {
+        for (const int p : {at - distance, at + distance}) {
+            if (p >= 0 && p < int(pixels_.size()) && pixels_[size_t(p)].recorded)
+                return pixels_[size_t(p)].fastest;
+        }
+    }
+    return std::nullopt;
+}
+
+int SpeedChart::xOf(qint64 stamp) const
+{
+    const QRect plot = plotArea();
+    const double span = double(profile_.range.to - profile_.range.from);
+    if (span <= 0 || plot.width() <= 0)
+        return plot.left();
+    const double at = double(stamp - profile_.range.from) / span * plot.width();
+    return plot.left() + int(std::clamp(std::floor(at), 0.0, double(plot.width() - 1)));
+}
+
+QString SpeedChart::timeText(qint64 stamp, bool withSeconds) const
+{
+    const QDateTime time = QDateTime::fromMSecsSinceEpoch(stamp, zone_);
+    const QString clock =
+        time.toString(withSeconds ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm"));
+    if (profile_.range.to - profile_.range.from <= day)
+        return clock;
+    return locale().toString(time.date(), QStringLiteral("d MMM yyyy")) + QLatin1Char(' ') + clock;
+}
+
+void SpeedChart::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const QPalette& colours = palette();
+    const QRect plot = plotArea();
+    painter.fillRect(rect(), colours.color(QPalette::Window));
+    painter.fillRect(plot, colours.color(QPalette::Base));
+    if (plot.width() <= 0 || plot.height() <= 0)
+        return;
+    const QColor muted = colours.color(QPalette::PlaceholderText);
+    const QColor grid = colours.color(QPalette::Mid);
+    const QColor accent = colours.color(QPalette::Highlight);
+    const QFontMetrics metrics = fontMetrics();
+    const auto yOf = [&](double kmh) {
+        const double share = std::clamp(kmh / topKmh_, 0.0, 1.0);
+        return plot.bottom() - int(std::lround(share * (plot.height() - 1)));
+    };
+
+    // The speed grid and its labels.
+    if (topKmh_ > 0) {
+        for (double kmh = 0; kmh <= topKmh_ + 1e-9; kmh += gridKmh_) {
+            const int y = yOf(kmh);
+            painter.setPen(grid);
+            painter.drawLine(plot.left(), y, plot.right(), y);
+            painter.setPen(muted);
+            painter.drawText(QRect(0, y - metrics.height() / 2, plot.left() - 6, metrics.height()),
+                             Qt::AlignRight | Qt::AlignVCenter, locale().toString(kmh, 'g', 6));
+        }
+        painter.drawText(plot.adjusted(6, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop,
+                         QStringLiteral("km/h"));
+    }
+
+    // The time axis: the smallest step whose labels do not crowd.
+    const qint64 span = profile_.range.to - profile_.range.from;
+    if (span > 0) {
+        const double pixelsPerMs = double(plot.width()) / double(span);
+        const int labelWidth = metrics.horizontalAdvance(QStringLiteral("00 May 0000")) + 12;
+        const TimeStep* step = &timeSteps[std::size(timeSteps) - 1];
+        for (const TimeStep& candidate : timeSteps) {
+            const double length = candidate.months ? candidate.months * 30.44 * double(day)
+                                                   : double(candidate.length);
+            if (length * pixelsPerMs >= labelWidth) {
+                step = &candidate;
+                break;
+            }
+        }
+        const QDateTime start = QDateTime::fromMSecsSinceEpoch(profile_.range.from, zone_);
+        QDateTime tick(start.date(), QTime(0, 0), zone_);
+        if (step->months)
+            tick = QDateTime(QDate(start.date().year(), 1, 1), QTime(0, 0), zone_);
+        for (int guard = 0; guard < 10000 && tick.toMSecsSinceEpoch() < profile_.range.to;
+             ++guard) {
+            const qint64 at = tick.toMSecsSinceEpoch();
+            if (at >= profile_.range.from) {
+                const int x = xOf(at);
+                painter.setPen(grid);
+                painter.drawLine(x, plot.top(), x, plot.bottom());
+                QString label;
+                if (step->months)
+                    label = locale().toString(tick.date(), tick.date().month() == 1
+                                                               ? QStringLiteral("MMM yyyy")
+                                                               : QStringLiteral("MMM"));
+                else if (step->length >= day || (tick.time() == QTime(0, 0) && span > day))
+                    label = locale().toString(tick.date(), QStringLiteral("d MMM"));
+                else
+                    label = tick.toString(QStringLiteral("HH:mm"));
+                painter.setPen(muted);
+                painter.drawText(
+                    QRect(x - labelWidth / 2, plot.bottom() + 3, labelWidth, metrics.height()),
+                    Qt::AlignHCenter | Qt::AlignTop, label);
+            }
+            tick = step->months ? tick.addMonths(step->months) : tick.addMSecs(step->length);
+        }
+    }
+
+    // The speeds: below the highest of each column a light fill, and a line
+    // through lowest and highest that joins the column before unless a gap
+    // lies between them.
+    QColor fill = accent;
+    fill.setAlpha(60);
+    painter.setPen(accent);
+    for (size_t p = 0; p < pixels_.size(); ++p) {
+        const Pixel& pixel = pixels_[p];
+        if (!pixel.recorded)
+            continue;
+        const int x = plot.left() + int(p);
+        double low = pixel.minKmh;
+        double high = pixel.maxKmh;
+        if (pixel.joinsPrevious) {
+            const Pixel& before = pixels_[p - 1];
+            low = std::min(low, before.maxKmh);
+            high = std::max(high, before.minKmh);
+        }
+        painter.fillRect(QRect(QPoint(x, yOf(pixel.maxKmh)), QPoint(x, plot.bottom())), fill);
+        painter.drawLine(x, yOf(low), x, yOf(high));
+    }
+
+    // The fix under the pointer: a mark on the line and its time and speed.
+    if (hovered_) {
+        const int x = hoverX_;
+        const int y = yOf(hovered_->speedMS * kmhPerMS);
+        painter.setPen(colours.color(QPalette::Text));
+        painter.drawLine(x, plot.top(), x, plot.bottom());
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(accent);
+        painter.drawEllipse(QPoint(x, y), 4, 4);
+        const QString text = timeText(hovered_->stamp, true) + QStringLiteral("   ")
+                             + locale().toString(hovered_->speedMS * kmhPerMS, 'f', 1)
+                             + QStringLiteral(" km/h");
+        QRect box = metrics.boundingRect(text).adjusted(-6, -3, 6, 3);
+        box.moveTop(plot.top() + 4);
+        box.moveLeft(
+            std::clamp(x + 10, plot.left(), std::max(plot.left(), plot.right() - box.width())));
+        if (box.left() <= x && x <= box.right() && x - 10 - box.width() >= plot.left())
+            box.moveRight(x - 10);
+        painter.setPen(grid);
+        painter.setBrush(colours.color(QPalette::ToolTipBase));
+        painter.drawRoundedRect(box, 4, 4);
+        painter.setPen(colours.color(QPalette::ToolTipText));
+        painter.drawText(box, Qt::AlignCenter, text);
+    }
+}
+
+void SpeedChart::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    endHover();
+    reduceToPixels();
+}
+
+void SpeedChart::hoverAt(int x)
+{
+    const std::optional<map::ProfileFix> fix = fixAt(x);
+    if (!fix) {
+        endHover();
+        return;
+    }
+    const int fixX = xOf(fix->stamp);
+    if (hovered_ && hovered_->stamp == fix->stamp && hoverX_ == fixX)
+        return;
+    hovered_ = fix;
+    hoverX_ = fixX;
+    update();
+    emit fixHovered(*fix);
+}
+
+void SpeedChart::endHover()
+{
+    if (!hovered_)
+        return;
+    hovered_.reset();
+    hoverX_ = -1;
+    update();
+    emit hoverEnded();
+}
+
+void SpeedChart::mouseMoveEvent(QMouseEvent* event)
+{
+    hoverAt(event->position().toPoint().x());
+}
+
+void SpeedChart::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (const std::optional<map::ProfileFix> fix = fixAt(event->position().toPoint().x()))
+        emit fixClicked(*fix);
+}
+
+void SpeedChart::leaveEvent(QEvent* event)
+{
+    QWidget::leaveEvent(event);
+    endHover();
+}
+
+void SpeedChart::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange
+        || event->type() == QEvent::StyleChange)
+        reduceToPixels();
+    update();
+}
+
+} // namespace app

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "map/speedprofile.h"
+
+#include <QTimeZone>
+#include <QWidget>
+
+#include <optional>
+#include <vector>
+
+namespace app {
+
+// Speed in km/h against clock time, painted from a speed profile: each pixel
+// column shows the lowest and highest speed of its slice of time, so a year
+// of fixes costs no more to draw than a day. Times without recording and
+// jumps of the map's gap rule are gaps in the line. The pointer over a column
+// shows that column's fastest fix (time and speed) and reports it, a click
+// reports it too; the window marks it on the map. Colours come from the
+// palette, so the chart follows the window's theme.
+class SpeedChart : public QWidget {
+    Q_OBJECT
+public:
+    // The columns a profile for the chart is worked out in: more than the
+    // pixels of a wide screen, so the chart can be drawn at any width.
+    static constexpr int profileColumns = 4096;
+
+    explicit SpeedChart(QWidget* parent = nullptr, const QTimeZone& zone = QTimeZone::utc());
+
+    void setProfile(map::SpeedProfile profile);
+    void clear();
+    const map::SpeedProfile& profile() const { return profile_; }
+
+    // The clock the time axis and the pointer's time are read in.
+    void setTimeZone(const QTimeZone& zone);
+    const QTimeZone& timeZone() const { return zone_; }
+
+    // Where the speeds are drawn, inside the axes' labels.
+    QRect plotArea() const;
+    // The fix shown at x, the nearest within a few pixels when x's own column
+    // is empty; none where nothing was recorded.
+    std::optional<map::ProfileFix> fixAt(int x) const;
+    // The x of the pixel column that holds stamp.
+    int xOf(qint64 stamp) const;
+
+signals:
+    void fixHovered(const map::ProfileFix& fix);
+    void hoverEnded();
+    void fixClicked(const map::ProfileFix& fix);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    // The profile's columns merged into the plot's pixel columns.
+    struct Pixel {
+        bool recorded = false;
+        bool joinsPrevious = false;
+        double minKmh = 0;
+        double maxKmh = 0;
+        map::ProfileFix fastest;
+    };
+    void reduceToPixels();
+    void hoverAt(int x);
+    void endHover();
+    QString timeText(qint64 stamp, bool withSeconds) const;
+
+    map::SpeedProfile profile_;
+    QTimeZone zone_ = QTimeZone::utc();
+    std::vector<Pixel> pixels_; // one per x of plotArea()
+    double topKmh_ = 0;         // the speed at the top of the plot
+    double gridKmh_ = 0;        // between two lines of the grid
+    std::optional<map::ProfileFix> hovered_;
+    int hoverX_ = -1;
+};
+
+} // namespace app

@@ -1,0 +1,276 @@
+#include "export/gpx.h"
+
+#include "geo/coordinate.h"
+#include "geo/gap.h"
+#include "store/fixes.h"
+
+#include <charconv>
+#include <cstring>
+#include <vector>
+
+namespace gpx {
+
+namespace {
+
+const char creator[] = "Drovanta GPS tracks viewer " DROVANTA_VERSION;
+
+// Longest text appendNumber writes: the shortest fixed form of any double
+// (a subnormal has over 320 decimals), a sign, with room to spare.
+constexpr int maxNumberChars = 340;
+// Longest trkpt: its fixed text, two coordinates, two numbers and a time.
+constexpr int maxPointChars = 400 + 2 * geo::maxCoordinateChars + 2 * maxNumberChars + maxTimeChars;
+
+char* put(char* out, const char* text)
+{
+    const size_t length = std::strlen(text);
+    std::memcpy(out, text, length);
+    return out + length;
+}
+
+// The proleptic Gregorian date of a count of days since 1970-01-01
+// (H. Hinnant's civil_from_days), valid for every day a stamp can name.
+void civilFromDays(qint64 days, qint64& year, unsigned& month, unsigned& day)
+{
+    days += 719468; // from 0000-03-01
+    const qint64 era = (days >= 0 ? days : days - 146096) / 146097;
+    const auto dayOfEra = unsigned(days - era * 146097);
+    const unsigned yearOfEra =
+        (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const unsigned dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const unsigned shiftedMonth = (5 * dayOfYear + 2) / 153; // 0 is March
+    day = dayOfYear - (153 * shiftedMonth + 2) / 5 + 1;
+    month = shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9;
+    year = qint64(yearOfEra) + era * 400 + (month <= 2);
+}
+
+// The shortest decimal text that reads back as value, never in exponent
+// form (XML Schema's decimal), a point as separator.
+char* appendNumber(char* out, double value)
+{
+    if (value == 0)
+        value = 0; // no "-0"
+    return std::to_chars(out, out + maxNumberChars, value, std::chars_format::fixed).ptr;
+}
+
+// The document goes out in pieces of about a megabyte; until the first piece
+// is full nothing reaches the sink, so a small export that fails leaves none.
+class Output {
+public:
+    explicit Output(const Sink& sink)
+        : sink_(sink)
+        , buffer_(capacity)
+    {
+    }
+
+    // Room for one point; returns where it goes.
+    char* room()
+    {
+        if (capacity - used_ < maxPointChars)
+            flush();
+        return buffer_.data() + used_;
+    }
+    void advance(const char* end) { used_ = end - buffer_.data(); }
+    void append(const QByteArray& text)
+    {
+        for (qsizetype done = 0; done < text.size();) {
+            const qsizetype n = std::min<qsizetype>(text.size() - done, capacity - used_);
+            std::memcpy(buffer_.data() + used_, text.constData() + done, size_t(n));
+            used_ += n;
+            done += n;
+            if (used_ == capacity)
+                flush();
+        }
+    }
+    void flush()
+    {
+        if (used_ > 0)
+            sink_(buffer_.data(), used_);
+        used_ = 0;
+    }
+
+private:
+    static constexpr qsizetype capacity = 1 << 20;
+    const Sink& sink_;
+    std::vector<char> buffer_;
+    qsizetype used_ = 0;
+};
+
+// The day of a stamp, "2019-05-07".
+QByteArray dayText(qint64 stamp)
+{
+    char text[maxTimeChars];
+    const QByteArray time(text, appendTime(text, stamp) - text);
+    return time.left(time.indexOf('T'));
+}
+
+QByteArray opening(store::StampRange range)
+{
+    char from[maxTimeChars];
+    char to[maxTimeChars];
+    const QByteArray first = dayText(range.from);
+    const QByteArray last = dayText(range.to - 1);
+    const QByteArray name =
+        "Drovanta track " + first + (last == first ? QByteArray() : " to " + last);
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+           "<gpx version=\"1.1\" creator=\""
+           + QByteArray(creator)
+           + "\" xmlns=\"http://www.topografix.com/GPX/1/1\""
+             " xmlns:gpxtpx=\"http://www.garmin.com/xmlschemas/TrackPointExtension/v2\""
+             " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\""
+             " xsi:schemaLocation=\"http://www.topografix.com/GPX/1/1"
+             " http://www.topografix.com/GPX/1/1/gpx.xsd"
+             " http://www.garmin.com/xmlschemas/TrackPointExtension/v2"
+             " https://www8.garmin.com/xmlschemas/TrackPointExtensionv2.xsd\">\r\n"
+             "  <metadata>\r\n"
+             "    <name>"
+           + name
+           + "</name>\r\n"
+             "    <desc>The fixes stamped from "
+           + QByteArray(from, appendTime(from, range.from) - from) + " up to "
+           + QByteArray(to, appendTime(to, range.to) - to)
+           + " (excluded)</desc>\r\n"
+             "  </metadata>\r\n"
+             "  <trk>\r\n"
+             "    <name>"
+           + name
+           + "</name>\r\n"
+             "    <trkseg>\r\n";
+}
+
+const char closing[] = "    </trkseg>\r\n"
+                       "  </trk>\r\n"
+                       "</gpx>\r\n";
+
+// One trkpt; the elements in the order the schemas give them.
+char* writePoint(char* out, const store::TimedFix& fix)
+{
+    out = put(out, "      <trkpt lat=\"");
+    out = geo::appendCoordinate(out, fix.latitude);
+    out = put(out, "\" lon=\"");
+    out = geo::appendCoordinate(out, fix.longitude);
+    out = put(out, "\">\r\n");
+    if (fix.altitude) {
+        out = put(out, "        <ele>");
+        out = appendNumber(out, *fix.altitude);
+        out = put(out, "</ele>\r\n");
+    }
+    out = put(out, "        <time>");
+    out = appendTime(out, fix.stamp);
+    out = put(out, "</time>\r\n");
+    if (fix.speedMS) {
+        out = put(out, "        <extensions>\r\n"
+                       "          <gpxtpx:TrackPointExtension>\r\n"
+                       "            <gpxtpx:speed>");
+        out = appendNumber(out, *fix.speedMS);
+        out = put(out, "</gpxtpx:speed>\r\n"
+                       "          </gpxtpx:TrackPointExtension>\r\n"
+                       "        </extensions>\r\n");
+    }
+    return put(out, "      </trkpt>\r\n");
+}
+
+} // namespace
+
+char* appendTime(char* out, qint64 stamp)
+{
+    // Before 1970 the remainders are negative: they borrow from the whole
+    // seconds and days, so a millisecond before the epoch is 23:59:59.999.
+    qint64 seconds = stamp / 1000;
+    int millis = int(stamp % 1000);
+    if (millis < 0) {
+        millis += 1000;
+        --seconds;
+    }
+    qint64 days = seconds / 86400;
+    int secondOfDay = int(seconds % 86400);
+    if (secondOfDay < 0) {
+        secondOfDay += 86400;
+        --days;
+    }
+    qint64 year = 0;
+    unsigned month = 0;
+    unsigned day = 0;
+    civilFromDays(days, year, month, day);
+
+    if (year >= 0 && year <= 9999) {
+        out = geo::appendTwoDigits(out, unsigned(year / 100));
+        out = geo::appendTwoDigits(out, unsigned(year % 100));
+    } else {
+        // Outside the four-digit years, as XML Schema writes them: a sign
+        // before the year, as many digits as it needs.
+        if (year < 0)
+            *out++ = '-';
+        const qint64 magnitude = year < 0 ? -year : year;
+        out = std::to_chars(out, out + 20, magnitude).ptr;
+    }
+    *out++ = '-';
+    out = geo::appendTwoDigits(out, month);
+    *out++ = '-';
+    out = geo::appendTwoDigits(out, day);
+    *out++ = 'T';
+    out = geo::appendTwoDigits(out, unsigned(secondOfDay / 3600));
+    *out++ = ':';
+    out = geo::appendTwoDigits(out, unsigned(secondOfDay / 60 % 60));
+    *out++ = ':';
+    out = geo::appendTwoDigits(out, unsigned(secondOfDay % 60));
+    if (millis != 0) {
+        *out++ = '.';
+        *out++ = char('0' + millis / 100);
+        out = geo::appendTwoDigits(out, unsigned(millis % 100));
+    }
+    *out++ = 'Z';
+    return out;
+}
+
+QString formatTime(qint64 stamp)
+{
+    char text[maxTimeChars];
+    return QString::fromLatin1(text, appendTime(text, stamp) - text);
+}
+
+qsizetype writeDocument(const store::Database& db, store::StampRange range, const Sink& sink,
+                        const geo::Log& log)
+{
+    const store::WithoutMemoryMap unmapped(db);
+    store::FixCursor cursor(db, range, store::Need::Timed);
+    Output out(sink);
+
+    store::TimedFix fix;
+    double previousLatitude = 0;
+    double previousLongitude = 0;
+    bool first = true;
+    while (cursor.next(fix)) {
+        if (cursor.bad()) {
+            // Nothing more will be written; the rest is only counted.
+            while (cursor.next(fix)) {
+            }
+            break;
+        }
+        if (first) {
+            out.append(opening(range));
+        } else if (!geo::withinGap(fix.latitude, fix.longitude, previousLatitude,
+                                   previousLongitude)) {
+            // A recording gap: the track goes on in a segment of its own.
+            char* end = put(out.room(), "    </trkseg>\r\n    <trkseg>\r\n");
+            out.advance(end);
+        }
+        out.advance(writePoint(out.room(), fix));
+        previousLatitude = fix.latitude;
+        previousLongitude = fix.longitude;
+        first = false;
+    }
+
+    const qsizetype rows = cursor.rowsRead();
+    if (log)
+        log(QStringLiteral("found: %1 records").arg(rows));
+    if (const auto& bad = cursor.bad())
+        throw store::Error(bad->message(db.path()));
+    if (rows > 0) {
+        char* end = put(out.room(), closing);
+        out.advance(end);
+        out.flush();
+    }
+    return rows;
+}
+
+} // namespace gpx

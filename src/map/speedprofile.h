@@ -1,0 +1,51 @@
+#pragma once
+
+#include "store/database.h"
+#include "store/stamp.h"
+
+#include <vector>
+
+namespace map {
+
+// One fix of the chart: what the pointer over its column shows, and where
+// the map marks it.
+struct ProfileFix {
+    qint64 stamp = 0; // milliseconds since the epoch
+    double latitude = 0;
+    double longitude = 0;
+    double speedMS = 0;
+};
+
+// The fixes of one slice of the range's time, reduced to what one column of
+// a chart shows.
+struct ProfileColumn {
+    // Fixes with a speed; none is a time without recording, a gap in the line.
+    qsizetype fixes = 0;
+    double minSpeedMS = 0;
+    double maxSpeedMS = 0;
+    // The line runs on from the column before: that one holds fixes too, and
+    // no jump of 150 m or more lies between the two.
+    bool joinsPrevious = false;
+    // The fastest fix, the first of equals.
+    ProfileFix fastest;
+};
+
+// Speed over time: the range cut into equal slices of time, in order.
+struct SpeedProfile {
+    store::StampRange range;
+    std::vector<ProfileColumn> columns;
+    qsizetype rows = 0; // every row of the range, with a speed or not
+    double maxSpeedMS = 0;
+
+    // The column a stamp of the range falls in.
+    int columnOf(qint64 stamp) const;
+};
+
+// Reads the rows of a range one at a time, never holding them, into count
+// columns of equal time. Rows in id order: a fix 150 m or more from the one
+// before breaks the line (the map's gap rule), as does a column without
+// fixes; a row without a speed only counts for the gaps. Throws store::Error
+// as the drawing does when a latitude or longitude is not a number.
+SpeedProfile speedProfile(const store::Database& db, store::StampRange range, int count);
+
+} // namespace map
