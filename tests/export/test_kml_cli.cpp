@@ -180,26 +180,12 @@ void TestKmlCli::failures_data()
     QTest::newRow("missing track file")
         << QStringList{kml, missing, day, QStringLiteral("2021-06-15")} << 1
         << QStringList{missing};
-    QTest::newRow("no range") << QStringList{kml, track_} << 2
-                              << QStringList{QStringLiteral("--day")};
-    QTest::newRow("day and range") << QStringList{kml,
-                                                  track_,
-                                                  day,
-                                                  QStringLiteral("2021-06-15"),
-                                                  QStringLiteral("--from"),
-                                                  QStringLiteral("2021-06-15"),
-                                                  QStringLiteral("--to"),
-                                                  QStringLiteral("2021-06-16")}
-                                   << 2 << QStringList{QStringLiteral("--from")};
-    QTest::newRow("not a date") << QStringList{kml, track_, day, QStringLiteral("15.06.2021")} << 2
-                                << QStringList{QStringLiteral("15.06.2021")};
-    QTest::newRow("no file") << QStringList{kml, day, QStringLiteral("2021-06-15")} << 2
-                             << QStringList{};
     QTest::newRow("two files") << QStringList{kml, track_, bad_, day, QStringLiteral("2021-06-15")}
                                << 2 << QStringList{};
     QTest::newRow("unknown option")
         << QStringList{kml, track_, day, QStringLiteral("2021-06-15"), QStringLiteral("--kmz")} << 2
         << QStringList{QStringLiteral("kmz")};
+    testsupport::addRangeUsageRows(kml, track_);
 }
 
 void TestKmlCli::failures()

@@ -220,21 +220,8 @@ void TestMapCli::failures_data()
     QTest::newRow("missing file") << QStringList{stats, dir_.filePath(QStringLiteral("missing.db")),
                                                  day, QStringLiteral("2021-06-15")}
                                   << 1 << QStringList{dir_.filePath(QStringLiteral("missing.db"))};
-    QTest::newRow("no range") << QStringList{page, track_} << 2
-                              << QStringList{QStringLiteral("--day")};
-    QTest::newRow("day and range") << QStringList{stats,
-                                                  track_,
-                                                  day,
-                                                  QStringLiteral("2021-06-15"),
-                                                  QStringLiteral("--from"),
-                                                  QStringLiteral("2021-06-15"),
-                                                  QStringLiteral("--to"),
-                                                  QStringLiteral("2021-06-15")}
-                                   << 2 << QStringList{QStringLiteral("--from")};
-    QTest::newRow("not a date") << QStringList{page, track_, day, QStringLiteral("2021-02-30")} << 2
-                                << QStringList{QStringLiteral("2021-02-30")};
-    QTest::newRow("no file") << QStringList{stats, day, QStringLiteral("2021-06-15")} << 2
-                             << QStringList{};
+    testsupport::addRangeUsageRows(page, track_);
+    testsupport::addRangeUsageRows(stats, track_);
 }
 
 void TestMapCli::failures()

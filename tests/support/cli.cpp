@@ -1,6 +1,7 @@
 #include "cli.h"
 
 #include <QProcess>
+#include <QTest>
 
 namespace testsupport {
 
@@ -40,6 +41,30 @@ CliRun runProgram(const QString& program, const QStringList& args,
 CliRun runCli(const QStringList& args, const QProcessEnvironment& env)
 {
     return runProgram(cliPath(), args, env);
+}
+
+void addRangeUsageRows(const QString& command, const QString& track)
+{
+    const QString day = QStringLiteral("--day");
+    const auto row = [&](const char* name) -> QTestData& {
+        return QTest::addRow("%s: %s", qPrintable(command), name);
+    };
+    row("no range") << QStringList{command, track} << 2 << QStringList{day};
+    row("day and range") << QStringList{command,
+                                        track,
+                                        day,
+                                        QStringLiteral("2021-06-15"),
+                                        QStringLiteral("--from"),
+                                        QStringLiteral("2021-06-15"),
+                                        QStringLiteral("--to"),
+                                        QStringLiteral("2021-06-16")}
+                         << 2 << QStringList{QStringLiteral("--from")};
+    row("not a date") << QStringList{command, track, day, QStringLiteral("15.06.2021")} << 2
+                      << QStringList{QStringLiteral("15.06.2021")};
+    row("no such day") << QStringList{command, track, day, QStringLiteral("2021-02-30")} << 2
+                       << QStringList{QStringLiteral("2021-02-30")};
+    row("no file") << QStringList{command, day, QStringLiteral("2021-06-15")} << 2
+                   << QStringList{};
 }
 
 } // namespace testsupport
