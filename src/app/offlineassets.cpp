@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QWebEngineUrlRequestJob>
-#include <QWebEngineUrlScheme>
 
 namespace app {
 
@@ -50,16 +49,6 @@ const Asset* assetAt(const QUrl& url)
 }
 
 } // namespace
-
-void registerAssetScheme()
-{
-    if (QWebEngineUrlScheme::schemeByName(assetScheme).name() == assetScheme)
-        return;
-    QWebEngineUrlScheme scheme(assetScheme);
-    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
-    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
-    QWebEngineUrlScheme::registerScheme(scheme);
-}
 
 QUrl shippedAddress(const QUrl& requested)
 {

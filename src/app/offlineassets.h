@@ -12,11 +12,9 @@ namespace app {
 // shipped copy, so the map draws without a network while the page keeps its
 // addresses and integrity digests: the browser checks the shipped bytes.
 // The browser only accepts such an answer to the page's CORS requests from a
-// scheme registered secure and CORS-enabled before the application starts.
+// scheme registered secure and CORS-enabled before the application starts
+// (registerPageScheme registers it).
 inline constexpr char assetScheme[] = "drovanta-assets";
-
-// Must run before the QApplication is created.
-void registerAssetScheme();
 
 // The shipped copy of a page request, as an address of assetScheme, or an
 // empty address when nothing is shipped for it.

@@ -8,16 +8,25 @@
 
 namespace app {
 
-void registerPageScheme()
+namespace {
+
+void registerSecureScheme(const char* name)
 {
-    if (QWebEngineUrlScheme::schemeByName(pageScheme).name() == pageScheme)
+    if (QWebEngineUrlScheme::schemeByName(name).name() == name)
         return;
-    QWebEngineUrlScheme scheme(pageScheme);
+    QWebEngineUrlScheme scheme(name);
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
     scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
     QWebEngineUrlScheme::registerScheme(scheme);
+}
+
+} // namespace
+
+void registerPageScheme()
+{
+    registerSecureScheme(pageScheme);
     // Every page loads the shipped script library through its own scheme.
-    registerAssetScheme();
+    registerSecureScheme(assetScheme);
 }
 
 QUrl PageSchemeHandler::publish(const QByteArray& html)
