@@ -403,7 +403,7 @@ void run(Input& in)
     QString heldError;
     try {
         const testsupport::FixRows rows =
-            testsupport::fetchFixes(db, range, store::Need::PositionAndSpeed);
+            testsupport::fetchFixes(db, range, map::rowsNeeded(options));
         if (rows.count > 0) {
             held = testsupport::drawTrack(rows, options, credentials, quiet);
             if (rows.firstBad)

@@ -25,7 +25,7 @@ std::optional<Drawing> drawRangeOnce(const store::Database& db, store::StampRang
                                      const std::function<void(qsizetype)>& found)
 {
     log(store::rangeRowsQuery(range));
-    store::FixCursor cursor(db, range, store::Need::PositionAndSpeed);
+    store::FixCursor cursor(db, range, rowsNeeded(options));
 
     // One walk per thinning band, smallest band first; without thinning one
     // walk takes every row.

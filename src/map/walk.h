@@ -21,6 +21,12 @@ struct DrawOptions {
     bool scale = false;   // a metric scale bar
 };
 
+// The values of each row a drawing with these options reads.
+inline store::Need rowsNeeded(const DrawOptions& options)
+{
+    return options.markers ? store::Need::PositionSpeedAndStamp : store::Need::PositionAndSpeed;
+}
+
 // A finished page with what it shows.
 struct Drawing {
     QByteArray html; // the page, UTF-8, CR LF after every piece

@@ -109,10 +109,10 @@ FixCursor::FixCursor(const Database& db, StampRange range, Need need)
         return index;
     };
     idColumn_ = stmt_.columnIndex("id");
-    if (need == Need::PositionAndSpeed) {
+    if (need == Need::PositionAndSpeed || need == Need::PositionSpeedAndStamp)
         speedColumn_ = require("speedMS");
+    if (need == Need::PositionSpeedAndStamp)
         stampColumn_ = stmt_.columnIndex("stamp");
-    }
     if (need == Need::Timed) {
         stampColumn_ = require("stamp");
         speedColumn_ = stmt_.columnIndex("speedMS");

@@ -43,12 +43,12 @@ struct TimedFix {
     std::optional<double> altitude;
 };
 
-// PositionAndSpeed, the drawing's, brings the stamp along: the map marks the
-// clock times of the track's ends. A stamp is only shown, never checked, so
-// one that is no number leaves the fix at noStamp instead of failing.
+// PositionSpeedAndStamp is the drawing's when it marks the clock times of
+// the track's ends. A stamp is only shown there, never checked, so one that
+// is no number leaves the fix at noStamp instead of failing.
 // Timed: stamp, latitude and longitude must be numbers; speedMS and altitude
 // are taken when they are (read with next(TimedFix&)).
-enum class Need { Position, PositionAndSpeed, Timed };
+enum class Need { Position, PositionAndSpeed, PositionSpeedAndStamp, Timed };
 
 // Walks the rows of a range, in ascending id order, converting only the
 // columns that are needed. Columns are resolved once; a result without one of

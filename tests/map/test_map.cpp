@@ -987,7 +987,7 @@ void TestMap::streamedRange()
     QString heldError;
     map::Drawing held;
     try {
-        const testsupport::FixRows fetched = testsupport::fetchFixes(db, range, store::Need::PositionAndSpeed);
+        const testsupport::FixRows fetched = testsupport::fetchFixes(db, range, map::rowsNeeded(options));
         heldLog.append(QStringLiteral("found: %1 records").arg(fetched.count));
         held = testsupport::drawTrack(fetched, options, credentials,
                               [&](const QString& text) { heldLog.append(text); });

@@ -87,7 +87,7 @@ map::Drawing TestMapCli::expected(const QString& path, store::StampRange range,
 {
     // The window's way: every row fetched, then drawn.
     const store::Database db = store::Database::open(path);
-    const testsupport::FixRows rows = testsupport::fetchFixes(db, range, store::Need::PositionAndSpeed);
+    const testsupport::FixRows rows = testsupport::fetchFixes(db, range, map::rowsNeeded(options));
     return testsupport::drawTrack(rows, options, {QString::fromUtf8(tileToken), QString()},
                           [](const QString&) {});
 }

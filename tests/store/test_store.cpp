@@ -209,12 +209,13 @@ void TestStore::fetchesInIdOrder()
     QCOMPARE(rows.fixes[0].latitude, 51.0);
     QCOMPARE(rows.fixes[0].speedMS, 1.0);
     QCOMPARE(rows.fixes[1].longitude, 13.0);
-    // The drawing's rows bring their stamps, for the clock times of the map.
-    QCOMPARE(rows.fixes[0].stamp, utcStamp(2020, 1, 1, 9));
-    QCOMPARE(rows.fixes[1].stamp, utcStamp(2020, 1, 1, 8));
-    const testsupport::FixRows positions =
-        testsupport::fetchFixes(db, store::dayRange(QDate(2020, 1, 1)), store::Need::Position);
-    QCOMPARE(positions.fixes[0].stamp, store::noStamp);
+    QCOMPARE(rows.fixes[0].stamp, store::noStamp);
+    // Stamps only when asked for, for the clock times of the map.
+    const testsupport::FixRows stamped = testsupport::fetchFixes(
+        db, store::dayRange(QDate(2020, 1, 1)), store::Need::PositionSpeedAndStamp);
+    QCOMPARE(stamped.fixes[0].stamp, utcStamp(2020, 1, 1, 9));
+    QCOMPARE(stamped.fixes[1].stamp, utcStamp(2020, 1, 1, 8));
+    QCOMPARE(stamped.fixes[1].speedMS, 2.0);
 }
 
 // A stamp is only shown: one that is no whole number of milliseconds is
@@ -242,7 +243,7 @@ void TestStore::readsStamps()
     }
     const store::Database db = store::Database::open(path);
     const testsupport::FixRows rows =
-        testsupport::fetchFixes(db, store::dayRange(QDate(2020, 1, 1)), store::Need::PositionAndSpeed);
+        testsupport::fetchFixes(db, store::dayRange(QDate(2020, 1, 1)), store::Need::PositionSpeedAndStamp);
     QCOMPARE(rows.fixes.size(), 1);
     QCOMPARE(rows.fixes[0].stamp, read);
 }
