@@ -1,64 +1,32 @@
 #include "export/gpx.h"
 #include "store/database.h"
 
+#include "cli.h"
+#include "digest.h"
+#include "messages.h"
 #include "trackfile.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
+using testsupport::contents;
+using testsupport::digest;
+using testsupport::noTrack;
+using testsupport::runCli;
 using testsupport::TrackFile;
 using testsupport::utcStamp;
 
 namespace {
 
-struct Run {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Run run(const QString& program, const QStringList& args)
+// Another program (xmllint, ogrinfo) run as the tool is.
+testsupport::CliRun run(const QString& program, const QStringList& args)
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("DROVANTA_DEBUG"));
-    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(program, args);
-    Run result;
-    if (!process.waitForFinished(60000))
-        return result;
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = process.readAllStandardOutput();
-    result.err = process.readAllStandardError();
-    return result;
+    return testsupport::runProgram(program, args, testsupport::cliEnvironment());
 }
-
-Run cli(const QStringList& args)
-{
-    return run(qEnvironmentVariable("DROVANTA_CLI"), args);
-}
-
-QByteArray contents(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
-
-QByteArray digest(const QString& path)
-{
-    return QCryptographicHash::hash(contents(path), QCryptographicHash::Sha256);
-}
-
-const QString noTrack = QStringLiteral("No track. Please choose another date.");
 
 } // namespace
 
@@ -130,10 +98,10 @@ QString TestGpxCli::exported()
 {
     const QString out = dir_.filePath(QStringLiteral("days.gpx"));
     if (!QFile::exists(out)) {
-        const Run result = cli({QStringLiteral("gpx"), track_, QStringLiteral("--from"),
-                                QStringLiteral("1969-12-31"), QStringLiteral("--to"),
-                                QStringLiteral("1970-01-02"), QStringLiteral("-o"), out});
-        if (result.exitCode != 0)
+        const testsupport::CliRun result = runCli(
+            {QStringLiteral("gpx"), track_, QStringLiteral("--from"), QStringLiteral("1969-12-31"),
+             QStringLiteral("--to"), QStringLiteral("1970-01-02"), QStringLiteral("-o"), out});
+        if (result.status != 0)
             qWarning("%s", result.err.constData());
     }
     return out;
@@ -161,8 +129,8 @@ void TestGpxCli::documentIsTheCores()
     const QByteArray document = expected(store::dateRange(from, to));
     QVERIFY(document.startsWith("<?xml"));
 
-    const Run toStdout = cli(QStringList{QStringLiteral("gpx"), track_} + range);
-    QCOMPARE(toStdout.exitCode, 0);
+    const testsupport::CliRun toStdout = runCli(QStringList{QStringLiteral("gpx"), track_} + range);
+    QCOMPARE(toStdout.status, 0);
     QCOMPARE(toStdout.err, QByteArray());
     QCOMPARE(toStdout.out, document);
 
@@ -173,9 +141,9 @@ void TestGpxCli::documentIsTheCores()
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("an older export");
     }
-    const Run toFile =
-        cli(QStringList{QStringLiteral("gpx"), track_, QStringLiteral("-o"), out} + range);
-    QCOMPARE(toFile.exitCode, 0);
+    const testsupport::CliRun toFile =
+        runCli(QStringList{QStringLiteral("gpx"), track_, QStringLiteral("-o"), out} + range);
+    QCOMPARE(toFile.status, 0);
     QCOMPARE(toFile.out, QByteArray());
     QCOMPARE(contents(out), document);
 }
@@ -183,10 +151,11 @@ void TestGpxCli::documentIsTheCores()
 void TestGpxCli::debugLog()
 {
     const store::StampRange range = store::dayRange(QDate(1969, 12, 31));
-    const Run result = cli({QStringLiteral("gpx"), track_, QStringLiteral("--day"),
-                            QStringLiteral("1969-12-31"), QStringLiteral("--debug"),
-                            QStringLiteral("-o"), dir_.filePath(QStringLiteral("log.gpx"))});
-    QCOMPARE(result.exitCode, 0);
+    const testsupport::CliRun result =
+        runCli({QStringLiteral("gpx"), track_, QStringLiteral("--day"),
+                QStringLiteral("1969-12-31"), QStringLiteral("--debug"), QStringLiteral("-o"),
+                dir_.filePath(QStringLiteral("log.gpx"))});
+    QCOMPARE(result.status, 0);
     QCOMPARE(QString::fromUtf8(result.err).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
              (QStringList{QStringLiteral("OpenFile: ") + track_, QStringLiteral("export to GPX"),
                           store::rangeRowsQuery(range), QStringLiteral("found: 20 records")}));
@@ -225,8 +194,8 @@ void TestGpxCli::failures()
 
     // Standard output gets nothing; with -o an existing file keeps its bytes
     // and no other file appears.
-    const Run toStdout = cli(args);
-    QCOMPARE(toStdout.exitCode, exitCode);
+    const testsupport::CliRun toStdout = runCli(args);
+    QCOMPARE(toStdout.status, exitCode);
     QCOMPARE(toStdout.out, QByteArray());
     const QString err = QString::fromLocal8Bit(toStdout.err);
     for (const QString& part : messageHolds)
@@ -239,8 +208,8 @@ void TestGpxCli::failures()
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("the export of last week");
     }
-    const Run toFile = cli(args + QStringList{QStringLiteral("-o"), out});
-    QCOMPARE(toFile.exitCode, exitCode);
+    const testsupport::CliRun toFile = runCli(args + QStringList{QStringLiteral("-o"), out});
+    QCOMPARE(toFile.status, exitCode);
     QCOMPARE(contents(out), QByteArray("the export of last week"));
     QCOMPARE(QDir(place.path()).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("kept.gpx")});
@@ -252,10 +221,10 @@ void TestGpxCli::failures()
 void TestGpxCli::trackFileIsNeverTheOutput()
 {
     const QByteArray before = digest(track_);
-    const Run result =
-        cli({QStringLiteral("gpx"), track_, QStringLiteral("--day"), QStringLiteral("1969-12-31"),
-             QStringLiteral("-o"), QDir(dir_.path()).filePath(QStringLiteral("./track.db"))});
-    QCOMPARE(result.exitCode, 2);
+    const testsupport::CliRun result = runCli(
+        {QStringLiteral("gpx"), track_, QStringLiteral("--day"), QStringLiteral("1969-12-31"),
+         QStringLiteral("-o"), QDir(dir_.path()).filePath(QStringLiteral("./track.db"))});
+    QCOMPARE(result.status, 2);
     QVERIFY2(QString::fromLocal8Bit(result.err).contains(QLatin1String("track file")),
              result.err.constData());
     QCOMPARE(digest(track_), before);
@@ -266,8 +235,8 @@ void TestGpxCli::wellFormed()
     const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
     if (xmllint.isEmpty())
         QSKIP("xmllint (libxml2-utils) is not installed");
-    const Run result = run(xmllint, {QStringLiteral("--noout"), exported()});
-    QVERIFY2(result.exitCode == 0, result.err.constData());
+    const testsupport::CliRun result = run(xmllint, {QStringLiteral("--noout"), exported()});
+    QVERIFY2(result.status == 0, result.err.constData());
     QCOMPARE(result.err, QByteArray());
 }
 
@@ -278,12 +247,12 @@ void TestGpxCli::readBackByGdal()
     const QString ogrinfo = QStandardPaths::findExecutable(QStringLiteral("ogrinfo"));
     if (ogrinfo.isEmpty())
         QSKIP("GDAL's ogrinfo is not installed");
-    const Run result =
+    const testsupport::CliRun result =
         run(ogrinfo,
             {QStringLiteral("-ro"), QStringLiteral("-q"), QStringLiteral("-oo"),
              QStringLiteral("GPX_USE_EXTENSIONS=YES"), exported(), QStringLiteral("track_points")});
     const QString info = QString::fromUtf8(result.out);
-    QVERIFY2(result.exitCode == 0, result.err.constData());
+    QVERIFY2(result.status == 0, result.err.constData());
 
     // Per point: its segment, time, elevation and speed ("" when left out).
     struct Point {
