@@ -1,64 +1,24 @@
-#include "export/gpx.h"
-#include "store/database.h"
-
+#include "cli.h"
 #include "trackfile.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
+using testsupport::runCli;
 using testsupport::TrackFile;
 using testsupport::utcStamp;
 
 namespace {
 
-struct Run {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Run run(const QString& program, const QStringList& args)
+// Another program (xmllint, ogrinfo) run as the tool is.
+testsupport::CliRun run(const QString& program, const QStringList& args)
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("DROVANTA_DEBUG"));
-    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(program, args);
-    Run result;
-    if (!process.waitForFinished(60000))
-        return result;
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = process.readAllStandardOutput();
-    result.err = process.readAllStandardError();
-    return result;
+    return testsupport::runProgram(program, args, testsupport::cliEnvironment());
 }
-
-Run cli(const QStringList& args)
-{
-    return run(qEnvironmentVariable("DROVANTA_CLI"), args);
-}
-
-QByteArray contents(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
-
-QByteArray digest(const QString& path)
-{
-    return QCryptographicHash::hash(contents(path), QCryptographicHash::Sha256);
-}
-
-const QString noTrack = QStringLiteral("No track. Please choose another date.");
 
 } // namespace
 
@@ -67,23 +27,15 @@ class TestGpxCli : public QObject {
 
 private slots:
     void initTestCase();
-    void documentIsTheCores_data();
-    void documentIsTheCores();
-    void debugLog();
-    void failures_data();
-    void failures();
-    void trackFileIsNeverTheOutput();
     void wellFormed();
     void readBackByGdal();
 
 private:
-    QByteArray expected(store::StampRange range);
     // The three days of the track as a file.
     QString exported();
 
     QTemporaryDir dir_;
     QString track_;
-    QString bad_;
 };
 
 void TestGpxCli::initTestCase()
@@ -108,157 +60,19 @@ void TestGpxCli::initTestCase()
                      {id++, utcStamp(1970, 1, 1, 9) + i * 1250, i == 4 ? QVariant() : 12.0,
                       48.5 + i * 0.0005, -11.6, 300.5});
     track.exec(QStringLiteral("COMMIT"));
-
-    bad_ = dir_.filePath(QStringLiteral("bad.db"));
-    TrackFile bad(bad_);
-    bad.add(1, utcStamp(2021, 6, 15, 6), 1, 48.1, 11.5);
-    bad.insert(QStringLiteral("id, stamp, latitude, longitude"),
-               {77, utcStamp(2021, 6, 15, 6, 0, 1), QVariant(), 11.5});
-    bad.add(78, utcStamp(2021, 6, 15, 6, 0, 2), 1, 48.1002, 11.5);
-}
-
-QByteArray TestGpxCli::expected(store::StampRange range)
-{
-    const store::Database db = store::Database::open(track_);
-    QByteArray bytes;
-    gpx::writeDocument(db, range,
-                       [&](const char* data, qsizetype size) { bytes.append(data, size); }, {});
-    return bytes;
 }
 
 QString TestGpxCli::exported()
 {
     const QString out = dir_.filePath(QStringLiteral("days.gpx"));
     if (!QFile::exists(out)) {
-        const Run result = cli({QStringLiteral("gpx"), track_, QStringLiteral("--from"),
-                                QStringLiteral("1969-12-31"), QStringLiteral("--to"),
-                                QStringLiteral("1970-01-02"), QStringLiteral("-o"), out});
-        if (result.exitCode != 0)
+        const testsupport::CliRun result = runCli(
+            {QStringLiteral("gpx"), track_, QStringLiteral("--from"), QStringLiteral("1969-12-31"),
+             QStringLiteral("--to"), QStringLiteral("1970-01-02"), QStringLiteral("-o"), out});
+        if (result.status != 0)
             qWarning("%s", result.err.constData());
     }
     return out;
-}
-
-void TestGpxCli::documentIsTheCores_data()
-{
-    QTest::addColumn<QStringList>("range");
-    QTest::addColumn<QDate>("from");
-    QTest::addColumn<QDate>("to");
-    const QDate day(1969, 12, 31);
-    QTest::newRow("day") << QStringList{QStringLiteral("--day"), QStringLiteral("1969-12-31")}
-                         << day << day;
-    QTest::newRow("range, the last day included")
-        << QStringList{QStringLiteral("--from"), QStringLiteral("1969-12-31"),
-                       QStringLiteral("--to"), QStringLiteral("1970-01-01")}
-        << day << day.addDays(1);
-}
-
-void TestGpxCli::documentIsTheCores()
-{
-    QFETCH(QStringList, range);
-    QFETCH(QDate, from);
-    QFETCH(QDate, to);
-    const QByteArray document = expected(store::dateRange(from, to));
-    QVERIFY(document.startsWith("<?xml"));
-
-    const Run toStdout = cli(QStringList{QStringLiteral("gpx"), track_} + range);
-    QCOMPARE(toStdout.exitCode, 0);
-    QCOMPARE(toStdout.err, QByteArray());
-    QCOMPARE(toStdout.out, document);
-
-    // -o replaces an existing file with the same bytes.
-    const QString out = dir_.filePath(QStringLiteral("out.gpx"));
-    {
-        QFile old(out);
-        QVERIFY(old.open(QIODevice::WriteOnly));
-        old.write("an older export");
-    }
-    const Run toFile =
-        cli(QStringList{QStringLiteral("gpx"), track_, QStringLiteral("-o"), out} + range);
-    QCOMPARE(toFile.exitCode, 0);
-    QCOMPARE(toFile.out, QByteArray());
-    QCOMPARE(contents(out), document);
-}
-
-void TestGpxCli::debugLog()
-{
-    const store::StampRange range = store::dayRange(QDate(1969, 12, 31));
-    const Run result = cli({QStringLiteral("gpx"), track_, QStringLiteral("--day"),
-                            QStringLiteral("1969-12-31"), QStringLiteral("--debug"),
-                            QStringLiteral("-o"), dir_.filePath(QStringLiteral("log.gpx"))});
-    QCOMPARE(result.exitCode, 0);
-    QCOMPARE(QString::fromUtf8(result.err).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
-             (QStringList{QStringLiteral("OpenFile: ") + track_, QStringLiteral("export to GPX"),
-                          store::rangeRowsQuery(range), QStringLiteral("found: 20 records")}));
-}
-
-void TestGpxCli::failures_data()
-{
-    QTest::addColumn<QStringList>("args");
-    QTest::addColumn<int>("exitCode");
-    QTest::addColumn<QStringList>("messageHolds");
-    const QString gpx = QStringLiteral("gpx");
-    const QString day = QStringLiteral("--day");
-    const QString missing = dir_.filePath(QStringLiteral("missing.db"));
-    QTest::newRow("empty day") << QStringList{gpx, track_, day, QStringLiteral("1970-01-02")} << 1
-                               << QStringList{noTrack};
-    QTest::newRow("NULL latitude")
-        << QStringList{gpx, bad_, day, QStringLiteral("2021-06-15")} << 1
-        << QStringList{bad_, QStringLiteral("id 77"), QStringLiteral("\"latitude\""),
-                       QStringLiteral("NULL")};
-    QTest::newRow("missing track file")
-        << QStringList{gpx, missing, day, QStringLiteral("2021-06-15")} << 1
-        << QStringList{missing};
-    QTest::newRow("no range") << QStringList{gpx, track_} << 2
-                              << QStringList{QStringLiteral("--day")};
-    QTest::newRow("not a date") << QStringList{gpx, track_, day, QStringLiteral("31.12.1969")} << 2
-                                << QStringList{QStringLiteral("31.12.1969")};
-}
-
-void TestGpxCli::failures()
-{
-    QFETCH(QStringList, args);
-    QFETCH(int, exitCode);
-    QFETCH(QStringList, messageHolds);
-    const QByteArray trackBefore = digest(track_);
-    const QByteArray badBefore = digest(bad_);
-
-    // Standard output gets nothing; with -o an existing file keeps its bytes
-    // and no other file appears.
-    const Run toStdout = cli(args);
-    QCOMPARE(toStdout.exitCode, exitCode);
-    QCOMPARE(toStdout.out, QByteArray());
-    const QString err = QString::fromLocal8Bit(toStdout.err);
-    for (const QString& part : messageHolds)
-        QVERIFY2(err.contains(part), qPrintable(err));
-
-    QTemporaryDir place;
-    const QString out = place.filePath(QStringLiteral("kept.gpx"));
-    {
-        QFile old(out);
-        QVERIFY(old.open(QIODevice::WriteOnly));
-        old.write("the export of last week");
-    }
-    const Run toFile = cli(args + QStringList{QStringLiteral("-o"), out});
-    QCOMPARE(toFile.exitCode, exitCode);
-    QCOMPARE(contents(out), QByteArray("the export of last week"));
-    QCOMPARE(QDir(place.path()).entryList(QDir::Files | QDir::Hidden),
-             QStringList{QStringLiteral("kept.gpx")});
-
-    QCOMPARE(digest(track_), trackBefore);
-    QCOMPARE(digest(bad_), badBefore);
-}
-
-void TestGpxCli::trackFileIsNeverTheOutput()
-{
-    const QByteArray before = digest(track_);
-    const Run result =
-        cli({QStringLiteral("gpx"), track_, QStringLiteral("--day"), QStringLiteral("1969-12-31"),
-             QStringLiteral("-o"), QDir(dir_.path()).filePath(QStringLiteral("./track.db"))});
-    QCOMPARE(result.exitCode, 2);
-    QVERIFY2(QString::fromLocal8Bit(result.err).contains(QLatin1String("track file")),
-             result.err.constData());
-    QCOMPARE(digest(track_), before);
 }
 
 void TestGpxCli::wellFormed()
@@ -266,8 +80,8 @@ void TestGpxCli::wellFormed()
     const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
     if (xmllint.isEmpty())
         QSKIP("xmllint (libxml2-utils) is not installed");
-    const Run result = run(xmllint, {QStringLiteral("--noout"), exported()});
-    QVERIFY2(result.exitCode == 0, result.err.constData());
+    const testsupport::CliRun result = run(xmllint, {QStringLiteral("--noout"), exported()});
+    QVERIFY2(result.status == 0, result.err.constData());
     QCOMPARE(result.err, QByteArray());
 }
 
@@ -278,12 +92,12 @@ void TestGpxCli::readBackByGdal()
     const QString ogrinfo = QStandardPaths::findExecutable(QStringLiteral("ogrinfo"));
     if (ogrinfo.isEmpty())
         QSKIP("GDAL's ogrinfo is not installed");
-    const Run result =
+    const testsupport::CliRun result =
         run(ogrinfo,
             {QStringLiteral("-ro"), QStringLiteral("-q"), QStringLiteral("-oo"),
              QStringLiteral("GPX_USE_EXTENSIONS=YES"), exported(), QStringLiteral("track_points")});
     const QString info = QString::fromUtf8(result.out);
-    QVERIFY2(result.exitCode == 0, result.err.constData());
+    QVERIFY2(result.status == 0, result.err.constData());
 
     // Per point: its segment, time, elevation and speed ("" when left out).
     struct Point {

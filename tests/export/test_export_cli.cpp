@@ -1,3 +1,4 @@
+#include "export/gpx.h"
 #include "export/kml.h"
 #include "store/database.h"
 
@@ -26,6 +27,23 @@ namespace {
 
 using Run = testsupport::CliRun;
 
+// The export commands share their arguments, output and refusal rules: each
+// case runs for both.
+const QStringList commands = {QStringLiteral("kml"), QStringLiteral("gpx")};
+
+void addCommandColumn()
+{
+    QTest::addColumn<QString>("command");
+}
+
+// One row per command for the cases without data of their own.
+void commandRows()
+{
+    addCommandColumn();
+    for (const QString& command : commands)
+        QTest::newRow(qPrintable(command)) << command;
+}
+
 using testsupport::noTrack;
 
 void writeFile(const QString& path, const QByteArray& bytes)
@@ -37,25 +55,28 @@ void writeFile(const QString& path, const QByteArray& bytes)
 
 } // namespace
 
-class TestKmlCli : public QObject {
+class TestExportCli : public QObject {
     Q_OBJECT
 
 private slots:
     void initTestCase();
     void documentIsTheCores_data();
     void documentIsTheCores();
+    void debugLog_data() { commandRows(); }
     void debugLog();
     void failures_data();
     void failures();
     void unwritableTarget_data();
     void unwritableTarget();
+    void readOnlyFolder_data() { commandRows(); }
     void readOnlyFolder();
+    void trackFileIsNeverTheOutput_data() { commandRows(); }
     void trackFileIsNeverTheOutput();
     void readsAsOneLineString();
 
 private:
     Run run(const QStringList& args);
-    QByteArray expected(store::StampRange range);
+    QByteArray expected(const QString& command, store::StampRange range);
 
     QTemporaryDir dir_;
     QString track_;
@@ -63,7 +84,7 @@ private:
     int trackFixes_ = 0;
 };
 
-void TestKmlCli::initTestCase()
+void TestExportCli::initTestCase()
 {
     QVERIFY(!qEnvironmentVariableIsEmpty("DROVANTA_CLI"));
     QVERIFY(dir_.isValid());
@@ -91,104 +112,122 @@ void TestKmlCli::initTestCase()
     bad.add(78, utcStamp(2021, 6, 15, 6, 0, 2), 1, 48.1002, 11.5);
 }
 
-Run TestKmlCli::run(const QStringList& args)
+Run TestExportCli::run(const QStringList& args)
 {
     const QProcessEnvironment environment = testsupport::cliEnvironment();
     return testsupport::runCli(args, environment);
 }
 
-QByteArray TestKmlCli::expected(store::StampRange range)
+QByteArray TestExportCli::expected(const QString& command, store::StampRange range)
 {
     const store::Database db = store::Database::open(track_);
-    return kml::buildDocument(db, range, {}).bytes;
+    if (command == QLatin1String("kml"))
+        return kml::buildDocument(db, range, {}).bytes;
+    QByteArray bytes;
+    gpx::writeDocument(db, range,
+                       [&](const char* data, qsizetype size) { bytes.append(data, size); }, {});
+    return bytes;
 }
 
-void TestKmlCli::documentIsTheCores_data()
+void TestExportCli::documentIsTheCores_data()
 {
+    addCommandColumn();
     QTest::addColumn<QStringList>("range");
     QTest::addColumn<QDate>("from");
     QTest::addColumn<QDate>("to");
     const QDate day(2021, 6, 15);
-    QTest::newRow("day") << QStringList{QStringLiteral("--day"), QStringLiteral("2021-06-15")}
-                         << day << day;
-    QTest::newRow("range, the last day included")
-        << QStringList{QStringLiteral("--from"), QStringLiteral("2021-06-15"),
-                       QStringLiteral("--to"), QStringLiteral("2021-06-18")}
-        << day << day.addDays(3);
+    for (const QString& command : commands) {
+        QTest::addRow("%s: day", qPrintable(command))
+            << command << QStringList{QStringLiteral("--day"), QStringLiteral("2021-06-15")} << day
+            << day;
+        QTest::addRow("%s: range, the last day included", qPrintable(command))
+            << command
+            << QStringList{QStringLiteral("--from"), QStringLiteral("2021-06-15"),
+                           QStringLiteral("--to"), QStringLiteral("2021-06-18")}
+            << day << day.addDays(3);
+    }
 }
 
-void TestKmlCli::documentIsTheCores()
+void TestExportCli::documentIsTheCores()
 {
+    QFETCH(QString, command);
     QFETCH(QStringList, range);
     QFETCH(QDate, from);
     QFETCH(QDate, to);
-    const QByteArray document = expected(store::dateRange(from, to));
+    const QByteArray document = expected(command, store::dateRange(from, to));
     QVERIFY(document.startsWith("<?xml"));
 
-    const Run toStdout = run(QStringList{QStringLiteral("kml"), track_} + range);
+    const Run toStdout = run(QStringList{command, track_} + range);
     QCOMPARE(toStdout.status, 0);
     QCOMPARE(toStdout.err, QByteArray());
     QCOMPARE(toStdout.out, document);
 
     // -o replaces an existing file with the same bytes.
-    const QString out = dir_.filePath(QStringLiteral("out.kml"));
+    const QString out = dir_.filePath(QStringLiteral("out.") + command);
     writeFile(out, "an older export");
-    const Run toFile =
-        run(QStringList{QStringLiteral("kml"), track_, QStringLiteral("-o"), out} + range);
+    const Run toFile = run(QStringList{command, track_, QStringLiteral("-o"), out} + range);
     QCOMPARE(toFile.status, 0);
     QCOMPARE(toFile.out, QByteArray());
     QCOMPARE(contents(out), document);
 }
 
-void TestKmlCli::debugLog()
+void TestExportCli::debugLog()
 {
+    QFETCH(QString, command);
     const store::StampRange range = store::dayRange(QDate(2021, 6, 15));
-    const Run result = run({QStringLiteral("kml"), track_, QStringLiteral("--day"),
-                            QStringLiteral("2021-06-15"), QStringLiteral("--debug"),
-                            QStringLiteral("-o"), dir_.filePath(QStringLiteral("log.kml"))});
+    const Run result = run({command, track_, QStringLiteral("--day"), QStringLiteral("2021-06-15"),
+                            QStringLiteral("--debug"), QStringLiteral("-o"),
+                            dir_.filePath(QStringLiteral("log.") + command)});
     QCOMPARE(result.status, 0);
     const QStringList lines =
         QString::fromUtf8(result.err).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines,
-             (QStringList{QStringLiteral("OpenFile: ") + track_, QStringLiteral("export to KML"),
+             (QStringList{QStringLiteral("OpenFile: ") + track_,
+                          QStringLiteral("export to ") + command.toUpper(),
                           store::rangeRowsQuery(range), QStringLiteral("found: 600 records")}));
 }
 
-void TestKmlCli::failures_data()
+void TestExportCli::failures_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QStringList>("messageHolds");
-    const QString kml = QStringLiteral("kml");
     const QString day = QStringLiteral("--day");
     const QString missing = dir_.filePath(QStringLiteral("missing.db"));
+    for (const QString& command : commands) {
+        // Each row's name starts with its command.
+        const auto newRow = [&](const char* name) -> QTestData& {
+            return QTest::newRow(qPrintable(command + QStringLiteral(": ") + QLatin1String(name)));
+        };
 
-    QTest::newRow("empty day") << QStringList{kml, track_, day, QStringLiteral("2021-06-17")} << 1
-                               << QStringList{noTrack};
-    QTest::newRow("From equal to To is one day, here empty")
-        << QStringList{kml,
-                       track_,
-                       QStringLiteral("--from"),
-                       QStringLiteral("2021-06-17"),
-                       QStringLiteral("--to"),
-                       QStringLiteral("2021-06-17")}
-        << 1 << QStringList{noTrack};
-    QTest::newRow("bad longitude")
-        << QStringList{kml, bad_, day, QStringLiteral("2021-06-15")} << 1
-        << QStringList{bad_, QStringLiteral("id 77"), QStringLiteral("\"longitude\""),
-                       QStringLiteral("east")};
-    QTest::newRow("missing track file")
-        << QStringList{kml, missing, day, QStringLiteral("2021-06-15")} << 1
-        << QStringList{missing};
-    QTest::newRow("two files") << QStringList{kml, track_, bad_, day, QStringLiteral("2021-06-15")}
-                               << 2 << QStringList{};
-    QTest::newRow("unknown option")
-        << QStringList{kml, track_, day, QStringLiteral("2021-06-15"), QStringLiteral("--kmz")} << 2
-        << QStringList{QStringLiteral("kmz")};
-    testsupport::addRangeUsageRows(kml, track_);
+        newRow("empty day") << QStringList{command, track_, day, QStringLiteral("2021-06-17")} << 1
+                            << QStringList{noTrack};
+        newRow("From equal to To is one day, here empty")
+            << QStringList{command,
+                           track_,
+                           QStringLiteral("--from"),
+                           QStringLiteral("2021-06-17"),
+                           QStringLiteral("--to"),
+                           QStringLiteral("2021-06-17")}
+            << 1 << QStringList{noTrack};
+        newRow("bad longitude") << QStringList{command, bad_, day, QStringLiteral("2021-06-15")}
+                                << 1
+                                << QStringList{bad_, QStringLiteral("id 77"),
+                                               QStringLiteral("\"longitude\""),
+                                               QStringLiteral("east")};
+        newRow("missing track file")
+            << QStringList{command, missing, day, QStringLiteral("2021-06-15")} << 1
+            << QStringList{missing};
+        newRow("two files") << QStringList{command, track_, bad_, day, QStringLiteral("2021-06-15")}
+                            << 2 << QStringList{};
+        newRow("unknown option") << QStringList{command, track_, day, QStringLiteral("2021-06-15"),
+                                                QStringLiteral("--kmz")}
+                                 << 2 << QStringList{QStringLiteral("kmz")};
+        testsupport::addRangeUsageRows(command, track_);
+    }
 }
 
-void TestKmlCli::failures()
+void TestExportCli::failures()
 {
     QFETCH(QStringList, args);
     QFETCH(int, exitCode);
@@ -205,7 +244,7 @@ void TestKmlCli::failures()
     for (const QString& part : messageHolds)
         QVERIFY2(err.contains(part), qPrintable(err));
 
-    const QString out = dir_.filePath(QStringLiteral("kept.kml"));
+    const QString out = dir_.filePath(QStringLiteral("kept.") + args.first());
     writeFile(out, "the export of last week");
     const QStringList before = QDir(dir_.path()).entryList(QDir::Files, QDir::Name);
     const Run toFile = run(args + QStringList{QStringLiteral("-o"), out});
@@ -217,18 +256,25 @@ void TestKmlCli::failures()
     QCOMPARE(digest(bad_), badBefore);
 }
 
-void TestKmlCli::unwritableTarget_data()
+void TestExportCli::unwritableTarget_data()
 {
+    addCommandColumn();
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("checkDir"); // stays as it is
-    QTest::newRow("inside a missing folder")
-        << QStringLiteral("no-such-folder/out.kml") << QString();
-    QTest::newRow("a folder") << QStringLiteral("folder") << QStringLiteral("folder");
-    QTest::newRow("below a file") << QStringLiteral("plain.txt/out.kml") << QString();
+    for (const QString& command : commands) {
+        const QByteArray name = command.toLatin1();
+        QTest::addRow("%s: inside a missing folder", name.constData())
+            << command << QStringLiteral("no-such-folder/out.kml") << QString();
+        QTest::addRow("%s: a folder", name.constData())
+            << command << QStringLiteral("folder") << QStringLiteral("folder");
+        QTest::addRow("%s: below a file", name.constData())
+            << command << QStringLiteral("plain.txt/out.kml") << QString();
+    }
 }
 
-void TestKmlCli::unwritableTarget()
+void TestExportCli::unwritableTarget()
 {
+    QFETCH(QString, command);
     QFETCH(QString, target);
     QFETCH(QString, checkDir);
     QTemporaryDir place;
@@ -238,8 +284,8 @@ void TestKmlCli::unwritableTarget()
         QDir(place.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
 
     const QString path = place.filePath(target);
-    const Run result = run({QStringLiteral("kml"), track_, QStringLiteral("--day"),
-                            QStringLiteral("2021-06-15"), QStringLiteral("-o"), path});
+    const Run result = run({command, track_, QStringLiteral("--day"), QStringLiteral("2021-06-15"),
+                            QStringLiteral("-o"), path});
     QCOMPARE(result.status, 1);
     QVERIFY2(QString::fromLocal8Bit(result.err).contains(path), result.err.constData());
     QCOMPARE(QDir(place.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name),
@@ -249,35 +295,37 @@ void TestKmlCli::unwritableTarget()
         QVERIFY(QDir(place.filePath(checkDir)).isEmpty());
 }
 
-void TestKmlCli::readOnlyFolder()
+void TestExportCli::readOnlyFolder()
 {
+    QFETCH(QString, command);
     if (::geteuid() == 0)
         QSKIP("permissions do not hold for root");
     QTemporaryDir place;
     const QString out = place.filePath(QStringLiteral("old.kml"));
     writeFile(out, "older");
     QVERIFY(QFile::setPermissions(place.path(), QFile::ReadOwner | QFile::ExeOwner));
-    const Run result = run({QStringLiteral("kml"), track_, QStringLiteral("--day"),
-                            QStringLiteral("2021-06-15"), QStringLiteral("-o"), out});
+    const Run result = run({command, track_, QStringLiteral("--day"), QStringLiteral("2021-06-15"),
+                            QStringLiteral("-o"), out});
     QFile::setPermissions(place.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QCOMPARE(result.status, 1);
     QCOMPARE(contents(out), QByteArray("older"));
     QCOMPARE(QDir(place.path()).entryList(QDir::Files), QStringList{QStringLiteral("old.kml")});
 }
 
-void TestKmlCli::trackFileIsNeverTheOutput()
+void TestExportCli::trackFileIsNeverTheOutput()
 {
+    QFETCH(QString, command);
     const QByteArray before = digest(track_);
     const QString sameFile = QDir(dir_.path()).filePath(QStringLiteral("./track.db"));
-    const Run result = run({QStringLiteral("kml"), track_, QStringLiteral("--day"),
-                            QStringLiteral("2021-06-15"), QStringLiteral("-o"), sameFile});
+    const Run result = run({command, track_, QStringLiteral("--day"), QStringLiteral("2021-06-15"),
+                            QStringLiteral("-o"), sameFile});
     QCOMPARE(result.status, 2);
     QVERIFY2(QString::fromLocal8Bit(result.err).contains(QLatin1String("track file")),
              result.err.constData());
     QCOMPARE(digest(track_), before);
 }
 
-void TestKmlCli::readsAsOneLineString()
+void TestExportCli::readsAsOneLineString()
 {
     const QString ogrinfo = QStandardPaths::findExecutable(QStringLiteral("ogrinfo"));
     if (ogrinfo.isEmpty())
@@ -310,5 +358,5 @@ void TestKmlCli::readsAsOneLineString()
              (QStringList{QStringLiteral("-11.5"), QStringLiteral("48.1")}));
 }
 
-QTEST_GUILESS_MAIN(TestKmlCli)
-#include "test_kml_cli.moc"
+QTEST_GUILESS_MAIN(TestExportCli)
+#include "test_export_cli.moc"
