@@ -207,16 +207,11 @@ void TestRobustCli::wrongUsage_data()
         << QStringList{"kml", file, "--day", "2021-03-15", "--zip"} << 2 << "zip";
     QTest::newRow("kml, no day") << QStringList{"kml", file, "--day", "2021-02-30"} << 2
                                  << "2021-02-30";
-    QTest::newRow("kml, from after to")
-        << QStringList{"kml", file, "--from", "2021-03-16", "--to", "2021-03-15"} << 2
-        << "the start date is after the end date";
     QTest::newRow("stats, from after to")
         << QStringList{"stats", file, "--from", "2021-04-01", "--to", "2021-03-15"} << 2
         << "the start date is after the end date";
     QTest::newRow("days, a month with a sign")
         << QStringList{"days", file, "-2020-01"} << 2 << "\"-2020-01\" is not a month";
-    QTest::newRow("page, a day with a sign")
-        << QStringList{"page", file, "--day", "-2021-03-15"} << 2 << "\"-2021-03-15\" is not a date";
     QTest::newRow("kml, empty range") << QStringList{"kml", file, "--day", "2021-03-17"} << 1
                                       << testsupport::noTrack;
     QTest::newRow("page, empty range") << QStringList{"page", file, "--day", "2021-03-17"} << 1

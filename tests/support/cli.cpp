@@ -63,6 +63,16 @@ void addRangeUsageRows(const QString& command, const QString& track)
                       << QStringList{QStringLiteral("15.06.2021")};
     row("no such day") << QStringList{command, track, day, QStringLiteral("2021-02-30")} << 2
                        << QStringList{QStringLiteral("2021-02-30")};
+    // Qt alone would read "-2021" as a year before Christ.
+    row("a day with a sign") << QStringList{command, track, day, QStringLiteral("-2021-06-15")}
+                             << 2 << QStringList{QStringLiteral("\"-2021-06-15\" is not a date")};
+    row("start after end") << QStringList{command,
+                                          track,
+                                          QStringLiteral("--from"),
+                                          QStringLiteral("2021-06-16"),
+                                          QStringLiteral("--to"),
+                                          QStringLiteral("2021-06-15")}
+                           << 2 << QStringList{QStringLiteral("the start date is after the end date")};
     row("no file") << QStringList{command, day, QStringLiteral("2021-06-15")} << 2
                    << QStringList{};
 }

@@ -34,7 +34,8 @@ QString cliPath();
 // The wrong-usage rows every command that takes a range shares, for a _data
 // function with the columns args (QStringList), exitCode (int) and
 // messageHolds (QStringList): command run on track with a missing, doubled
-// or malformed range, or without its file; each exits with status 2.
+// or malformed range, a range back to front, or without its file; each exits
+// with status 2.
 void addRangeUsageRows(const QString& command, const QString& track);
 
 } // namespace testsupport
