@@ -443,7 +443,7 @@ void TestApp::standardDialogs()
     QCOMPARE(dialogs.askSaveFileName(nullptr, QStringLiteral("2019-05-07-drovanta.kml")),
              QString());
     QCOMPARE(seen, (QStringList{"ExportKMLDialog", "kml", "1", "2019-05-07-drovanta.kml",
-                                "KML files (*.kml)"}));
+                                "KML files (*.kml);GPX files (*.gpx)"}));
 
     // Choosing GPX in the dialog's filter list changes the name's extension,
     // and a name typed without one gets it.
@@ -1577,6 +1577,8 @@ void TestApp::exportAddsTheExtension_data()
                                     << "trip.kml";
     QTest::newRow("another extension") << "trip.xml"
                                        << "trip.xml";
+    QTest::newRow("GPX") << "trip.gpx"
+                         << "trip.gpx";
 }
 
 // A name typed in the save dialog without an extension gets ".kml", also
