@@ -8,8 +8,8 @@
 #include "app/pagescheme.h"
 #include "app/speedchart.h"
 #include "app/theme.h"
-#include "export/gpx.h"
 #include "app/viewersettings.h"
+#include "export/gpx.h"
 #include "export/kml.h"
 #include "geo/distance.h"
 #include "io/savefile.h"
@@ -428,7 +428,7 @@ void TForm1::connectHandlers()
     connect(btnExportKml, &QPushButton::clicked, this, &TForm1::btnExportKmlClick);
     connect(btnViewDates, &QPushButton::clicked, this, &TForm1::btnViewDatesClick);
     connect(cbSpeedChart, &QCheckBox::toggled, this, [this](bool visible) {
-        settings_->setChartVisible(visible);
+        settings_->setOption(app::ViewerSettings::Option::SpeedChart, visible);
         runHandler([this, visible] { showSpeedChart(visible); });
     });
     connect(dateTo, &QDateEdit::dateChanged, this, &TForm1::dateToChange);
@@ -466,12 +466,15 @@ void TForm1::addShortcuts()
 // last file is not opened again by itself; it waits in the recent list.
 void TForm1::restoreSettings()
 {
-    cbOneColor->setChecked(settings_->oneColor(cbOneColor->isChecked()));
-    cbOptimize->setChecked(settings_->thinning(cbOptimize->isChecked()));
-    cbFitTrack->setChecked(settings_->fitTrack(cbFitTrack->isChecked()));
-    connect(cbOneColor, &QCheckBox::toggled, this, [this](bool on) { settings_->setOneColor(on); });
-    connect(cbOptimize, &QCheckBox::toggled, this, [this](bool on) { settings_->setThinning(on); });
-    connect(cbFitTrack, &QCheckBox::toggled, this, [this](bool on) { settings_->setFitTrack(on); });
+    using Option = app::ViewerSettings::Option;
+    const std::pair<QCheckBox*, Option> options[] = {{cbOneColor, Option::OneColor},
+                                                     {cbOptimize, Option::Thinning},
+                                                     {cbFitTrack, Option::FitTrack}};
+    for (const auto& [box, option] : options) {
+        box->setChecked(settings_->option(option, box->isChecked()));
+        connect(box, &QCheckBox::toggled, this,
+                [this, option](bool on) { settings_->setOption(option, on); });
+    }
     if (const QByteArray geometry = settings_->windowGeometry(); !geometry.isEmpty())
         restoreGeometry(geometry);
 }
@@ -519,7 +522,7 @@ void TForm1::FormCreate()
     TabControl1->setTabVisible(TabControl1->indexOf(TabItemLog), false);
     setWindowTitle(caption);
     credentials_ = map::Credentials::load();
-    const bool chartVisible = settings_->chartVisible(true);
+    const bool chartVisible = settings_->option(app::ViewerSettings::Option::SpeedChart, true);
     const QSignalBlocker quiet(cbSpeedChart);
     cbSpeedChart->setChecked(chartVisible);
     SpeedChart->setVisible(chartVisible);

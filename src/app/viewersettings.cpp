@@ -8,10 +8,21 @@ namespace app {
 
 namespace {
 
-const QString oneColorKey = QStringLiteral("options/oneColor");
-const QString thinningKey = QStringLiteral("options/thinning");
-const QString fitTrackKey = QStringLiteral("options/fitTrack");
-const QString chartKey = QStringLiteral("chart/visible");
+QString optionKey(ViewerSettings::Option option)
+{
+    switch (option) {
+    case ViewerSettings::Option::OneColor:
+        return QStringLiteral("options/oneColor");
+    case ViewerSettings::Option::Thinning:
+        return QStringLiteral("options/thinning");
+    case ViewerSettings::Option::FitTrack:
+        return QStringLiteral("options/fitTrack");
+    case ViewerSettings::Option::SpeedChart:
+        return QStringLiteral("chart/visible");
+    }
+    Q_UNREACHABLE();
+}
+
 const QString geometryKey = QStringLiteral("window/geometry");
 const QString openFolderKey = QStringLiteral("files/lastOpenFolder");
 const QString recentKey = QStringLiteral("files/recent");
@@ -34,44 +45,14 @@ QString ViewerSettings::userFileName()
            + QStringLiteral("/drovanta/viewer.ini");
 }
 
-bool ViewerSettings::oneColor(bool fallback) const
+bool ViewerSettings::option(Option option, bool fallback) const
 {
-    return settings_->value(oneColorKey, fallback).toBool();
+    return settings_->value(optionKey(option), fallback).toBool();
 }
 
-void ViewerSettings::setOneColor(bool on)
+void ViewerSettings::setOption(Option option, bool on)
 {
-    settings_->setValue(oneColorKey, on);
-}
-
-bool ViewerSettings::thinning(bool fallback) const
-{
-    return settings_->value(thinningKey, fallback).toBool();
-}
-
-void ViewerSettings::setThinning(bool on)
-{
-    settings_->setValue(thinningKey, on);
-}
-
-bool ViewerSettings::fitTrack(bool fallback) const
-{
-    return settings_->value(fitTrackKey, fallback).toBool();
-}
-
-void ViewerSettings::setFitTrack(bool on)
-{
-    settings_->setValue(fitTrackKey, on);
-}
-
-bool ViewerSettings::chartVisible(bool fallback) const
-{
-    return settings_->value(chartKey, fallback).toBool();
-}
-
-void ViewerSettings::setChartVisible(bool on)
-{
-    settings_->setValue(chartKey, on);
+    settings_->setValue(optionKey(option), on);
 }
 
 QByteArray ViewerSettings::windowGeometry() const

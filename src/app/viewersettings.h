@@ -26,16 +26,11 @@ public:
     static QString userFileName();
     QString fileName() const { return settings_->fileName(); }
 
-    // The options' check boxes: fallback until the user changes one.
-    bool oneColor(bool fallback) const;
-    void setOneColor(bool on);
-    bool thinning(bool fallback) const;
-    void setThinning(bool on);
-    bool fitTrack(bool fallback) const;
-    void setFitTrack(bool on);
-    // Whether the speed chart is shown below the map.
-    bool chartVisible(bool fallback) const;
-    void setChartVisible(bool on);
+    // The options' check boxes, and whether the speed chart is shown below
+    // the map: fallback until the user changes one.
+    enum class Option { OneColor, Thinning, FitTrack, SpeedChart };
+    bool option(Option option, bool fallback) const;
+    void setOption(Option option, bool on);
 
     // QWidget::saveGeometry's bytes; empty before the first run ends.
     QByteArray windowGeometry() const;

@@ -6,10 +6,10 @@
 #include "app/mapprofile.h"
 #include "app/offlineassets.h"
 #include "app/pagescheme.h"
-#include "app/tilepolicy.h"
 #include "app/speedchart.h"
-#include "export/gpx.h"
 #include "app/theme.h"
+#include "app/tilepolicy.h"
+#include "export/gpx.h"
 #include "map/credentials.h"
 #include "map/walk.h"
 #include "nav/month.h"
@@ -1689,6 +1689,7 @@ void TestApp::settingsRoundTrip()
         w.open(QString());
         QCOMPARE(w.lastOpenNames, QStringList{QString()}); // nothing remembered yet
         w.get<QCheckBox>("cbOneColor")->setChecked(false);
+        w.get<QCheckBox>("cbFitTrack")->setChecked(false);
         w.form->resize(1100, 700);
         w.form->move(40, 30);
         w.form->show();
@@ -1702,6 +1703,7 @@ void TestApp::settingsRoundTrip()
 
     Window w(QLocale(QLocale::English, QLocale::UnitedStates), settingsFile);
     QVERIFY(!w.get<QCheckBox>("cbOneColor")->isChecked());
+    QVERIFY(!w.get<QCheckBox>("cbFitTrack")->isChecked());
     QVERIFY(w.get<QCheckBox>("cbOptimize")->isChecked());
     w.form->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
