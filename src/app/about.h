@@ -1,10 +1,10 @@
 #pragma once
 
-// The addresses on the "About" tab. The home page also names the program to
-// the tile servers (tilepolicy.h).
+// The program's home page, which names it to the tile servers
+// (tilepolicy.h). Not shown on the "About" tab, as it is not a real address
+// yet.
 namespace app {
 
 inline constexpr char homePage[] = "https://drovanta.example";
-inline constexpr char channel[] = "https://t.me/drovanta_example";
 
 } // namespace app

@@ -1,18 +1,18 @@
 #include "app/form1.h"
 
-#include "app/about.h"
+#include "app/aboutpage.h"
 #include "app/calendar.h"
 #include "app/chartlink.h"
 #include "app/debuglog.h"
 #include "app/mapview.h"
 #include "app/pagescheme.h"
-#include "app/settings.h"
 #include "app/speedchart.h"
 #include "app/theme.h"
+#include "app/viewersettings.h"
 #include "export/gpx.h"
 #include "export/kml.h"
-#include "io/savefile.h"
 #include "geo/distance.h"
+#include "io/savefile.h"
 #include "map/range.h"
 #include "map/speedprofile.h"
 #include "map/stats.h"
@@ -22,9 +22,12 @@
 #include "store/stamp.h"
 #include "store/trackpath.h"
 
+#include <QAction>
 #include <QCalendarWidget>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QDateEdit>
+#include <QDesktopServices>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -35,13 +38,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QSettings>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QWebEngineView>
 
@@ -112,7 +116,9 @@ TForm1Dialogs TForm1Dialogs::standard()
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(QFileDialog::ExistingFile);
         dialog.setNameFilter(QStringLiteral("Drovanta 2.xx (*.db)"));
-        if (!lastFileName.isEmpty())
+        if (QFileInfo(lastFileName).isDir())
+            dialog.setDirectory(lastFileName);
+        else if (!lastFileName.isEmpty())
             dialog.selectFile(lastFileName);
         return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
     };
@@ -140,20 +146,30 @@ TForm1Dialogs TForm1Dialogs::standard()
         QMessageBox box(icon, caption, text, QMessageBox::Ok, parent);
         box.exec();
     };
+    dialogs.showFolder = [](const QString& folder) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    };
     return dialogs;
 }
 
-TForm1::TForm1(const QLocale& locale, QWidget* parent)
+TForm1::TForm1(const QLocale& locale, const QString& settingsFile, QWidget* parent)
     : QWidget(parent)
     , locale_(locale)
+    , settings_(settingsFile.isEmpty() ? std::make_unique<app::ViewerSettings>()
+                                       : std::make_unique<app::ViewerSettings>(settingsFile))
 {
     setObjectName(QStringLiteral("Form1"));
     buildControls();
+    addShortcuts();
     FormCreate();
+    restoreSettings();
 }
 
 TForm1::~TForm1()
 {
+    // A window closed by the program rather than the user keeps its place too.
+    if (!isHidden())
+        settings_->setWindowGeometry(saveGeometry());
     // The page must go before its profile. Nothing is deleted from the disk:
     // the page file name is never written by this program, and a file of
     // that name belongs to someone else.
@@ -241,7 +257,7 @@ QWidget* TForm1::buildAdvancedTab()
     {
         auto* dates = new QVBoxLayout(GroupBox2);
         dates->setSpacing(6);
-        const QString longDate = locale_.dateFormat(QLocale::LongFormat);
+        const QString longDate = nav::dateFieldFormat(locale_);
         auto makeDateEdit = [&](const char* name) {
             auto* edit = named(new QDateEdit(GroupBox2), name);
             edit->setLocale(locale_);
@@ -279,20 +295,13 @@ QWidget* TForm1::buildAboutTab()
         auto* about = new QVBoxLayout(TabItem3);
         about->setContentsMargins(14, 14, 14, 14);
         about->setSpacing(4);
-        Label3 = named(new QLabel(QStringLiteral("Drovanta homepage:"), TabItem3), "Label3");
-        // The addresses are plain text, not links.
-        Label4 = named(new QLabel(QLatin1String(app::homePage), TabItem3), "Label4");
-        Label5 = named(new QLabel(QStringLiteral("Telegram:"), TabItem3), "Label5");
-        Rect = named(new QLabel(QLatin1String(app::channel), TabItem3), "Rect");
-        for (QLabel* address : {Label4, Rect}) {
-            setPixelSize(address, 14);
-            address->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        }
-        about->addWidget(Label3);
-        about->addWidget(Label4);
-        about->addSpacing(12);
-        about->addWidget(Label5);
-        about->addWidget(Rect);
+        lblAbout = named(new QLabel(app::aboutText(), TabItem3), "lblAbout");
+        lblAbout->setTextFormat(Qt::RichText);
+        lblAbout->setWordWrap(true);
+        lblAbout->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        lblAbout->setOpenExternalLinks(true);
+        lblAbout->setTextInteractionFlags(Qt::TextBrowserInteraction);
+        about->addWidget(lblAbout);
         about->addStretch(1);
     }
     return TabItem3;
@@ -343,14 +352,29 @@ QWidget* TForm1::buildFileButtons()
     {
         auto* file = new QHBoxLayout(GroupBoxFile);
         file->setContentsMargins(6, 8, 6, 2);
-        file->setSpacing(11);
+        file->setSpacing(0);
+        // "Open..." and its drop-down of recent files share the place of one
+        // button.
         btnOpen = named(new QPushButton(QStringLiteral("Open..."), GroupBoxFile), "btnOpen");
-        btnOpen->setFixedSize(149, 41);
+        btnOpen->setFixedSize(125, 41);
+        btnOpen->setToolTip(QStringLiteral("Open a track file (Ctrl+O)"));
+        // The files opened lately, one click away on the drop-down beside
+        // "Open...".
+        btnRecent = named(new QToolButton(GroupBoxFile), "btnRecent");
+        btnRecent->setFixedSize(24, 41);
+        btnRecent->setArrowType(Qt::DownArrow);
+        btnRecent->setToolTip(QStringLiteral("Recent files"));
+        btnRecent->setPopupMode(QToolButton::InstantPopup);
+        recentMenu = named(new QMenu(QStringLiteral("Recent"), btnRecent), "recentMenu");
+        btnRecent->setMenu(recentMenu);
         btnExportKml = named(new QPushButton(QStringLiteral("Export Track to KML"), GroupBoxFile),
                              "btnExportKml");
         btnExportKml->setFixedSize(169, 41);
         btnExportKml->setEnabled(false);
+        btnExportKml->setToolTip(QStringLiteral("Export the day or range shown (Ctrl+E)"));
         file->addWidget(btnOpen);
+        file->addWidget(btnRecent);
+        file->addSpacing(11);
         file->addWidget(btnExportKml);
         file->addStretch(1);
     }
@@ -387,6 +411,14 @@ QWidget* TForm1::buildMapSide()
     SpeedChart->setLocale(locale_);
     right->addWidget(SpeedChart);
     new app::ChartLink(SpeedChart, WebBrowser->page(), this);
+    // What the last export did, with a link to its folder.
+    lblStatus = named(new QLabel(mapSide), "lblStatus");
+    lblStatus->setTextFormat(Qt::RichText);
+    lblStatus->setWordWrap(true);
+    lblStatus->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse
+                                       | Qt::LinksAccessibleByKeyboard);
+    lblStatus->hide();
+    right->addWidget(lblStatus);
     return mapSide;
 }
 
@@ -396,8 +428,7 @@ void TForm1::connectHandlers()
     connect(btnExportKml, &QPushButton::clicked, this, &TForm1::btnExportKmlClick);
     connect(btnViewDates, &QPushButton::clicked, this, &TForm1::btnViewDatesClick);
     connect(cbSpeedChart, &QCheckBox::toggled, this, [this](bool visible) {
-        QSettings(app::viewerSettingsPath(), QSettings::IniFormat)
-            .setValue(QStringLiteral("chart/visible"), visible);
+        settings_->setOption(app::ViewerSettings::Option::SpeedChart, visible);
         runHandler([this, visible] { showSpeedChart(visible); });
     });
     connect(dateTo, &QDateEdit::dateChanged, this, &TForm1::dateToChange);
@@ -406,6 +437,71 @@ void TForm1::connectHandlers()
     connect(Calendar1, &QCalendarWidget::selectionChanged, this, &TForm1::Calendar1DateSelected);
     connect(Calendar1, &QCalendarWidget::clicked, this, &TForm1::Calendar1DateSelected);
     connect(Calendar1, &QCalendarWidget::currentPageChanged, this, &TForm1::followCalendarPage);
+    connect(recentMenu, &QMenu::aboutToShow, this, &TForm1::fillRecentMenu);
+    connect(lblStatus, &QLabel::linkActivated, this,
+            [this](const QString& link) { dialogs.showFolder(QUrl(link).toLocalFile()); });
+}
+
+// The keys of the window's habits: they work wherever the focus is, and leave
+// the arrow and page keys to the calendar and the date fields.
+void TForm1::addShortcuts()
+{
+    const auto shortcut = [this](const char* name, const QKeySequence& keys, auto handler) {
+        auto* action = named(new QAction(this), name);
+        action->setShortcut(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, this, handler);
+        addAction(action);
+    };
+    shortcut("actOpen", QKeySequence(Qt::CTRL | Qt::Key_O), [this] { btnOpenClick(); });
+    shortcut("actExport", QKeySequence(Qt::CTRL | Qt::Key_E), [this] {
+        if (btnExportKml->isVisible() && btnExportKml->isEnabled())
+            btnExportKmlClick();
+    });
+    shortcut("actDrawAgain", QKeySequence(Qt::Key_F5), [this] { drawAgain(); });
+    shortcut("actQuit", QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { close(); });
+}
+
+// What the last run left: the options, the window's place and size. The
+// last file is not opened again by itself; it waits in the recent list.
+void TForm1::restoreSettings()
+{
+    using Option = app::ViewerSettings::Option;
+    const std::pair<QCheckBox*, Option> options[] = {{cbOneColor, Option::OneColor},
+                                                     {cbOptimize, Option::Thinning},
+                                                     {cbFitTrack, Option::FitTrack}};
+    for (const auto& [box, option] : options) {
+        box->setChecked(settings_->option(option, box->isChecked()));
+        connect(box, &QCheckBox::toggled, this,
+                [this, option](bool on) { settings_->setOption(option, on); });
+    }
+    if (const QByteArray geometry = settings_->windowGeometry(); !geometry.isEmpty())
+        restoreGeometry(geometry);
+}
+
+void TForm1::fillRecentMenu()
+{
+    recentMenu->clear();
+    const QStringList files = settings_->recentFiles();
+    for (const QString& file : files) {
+        QAction* action = recentMenu->addAction(QDir::toNativeSeparators(file));
+        action->setData(file);
+        connect(action, &QAction::triggered, this, [this, file] { openFile(file); });
+    }
+    if (files.isEmpty()) {
+        recentMenu->addAction(QStringLiteral("No recent files"))->setEnabled(false);
+        return;
+    }
+    recentMenu->addSeparator();
+    connect(recentMenu->addAction(QStringLiteral("Clear list")), &QAction::triggered, this,
+            [this] { settings_->clearRecentFiles(); });
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    settings_->setWindowGeometry(saveGeometry());
+    settings_->sync();
+    QWidget::closeEvent(event);
 }
 
 void TForm1::FormCreate()
@@ -426,9 +522,7 @@ void TForm1::FormCreate()
     TabControl1->setTabVisible(TabControl1->indexOf(TabItemLog), false);
     setWindowTitle(caption);
     credentials_ = map::Credentials::load();
-    const bool chartVisible = QSettings(app::viewerSettingsPath(), QSettings::IniFormat)
-                                  .value(QStringLiteral("chart/visible"), true)
-                                  .toBool();
+    const bool chartVisible = settings_->option(app::ViewerSettings::Option::SpeedChart, true);
     const QSignalBlocker quiet(cbSpeedChart);
     cbSpeedChart->setChecked(chartVisible);
     SpeedChart->setVisible(chartVisible);
@@ -488,12 +582,14 @@ void TForm1::reportError(const QString& message)
 void TForm1::btnOpenClick()
 {
     runHandler([this] {
+        const QString start =
+            lastOpenFileName_.isEmpty() ? settings_->lastOpenFolder() : lastOpenFileName_;
         // The dialog shows the bytes of a name that are not UTF-8 as U+FFFD.
-        const QString fileName =
-            store::recoverNativeName(dialogs.askOpenFileName(this, lastOpenFileName_));
+        const QString fileName = store::recoverNativeName(dialogs.askOpenFileName(this, start));
         if (fileName.isEmpty())
             return;
         lastOpenFileName_ = fileName;
+        settings_->setLastOpenFolder(QFileInfo(fileName).absolutePath());
         openTrackFile(fileName);
     });
 }
@@ -501,6 +597,24 @@ void TForm1::btnOpenClick()
 void TForm1::openFile(const QString& fileName)
 {
     runHandler([&] { openTrackFile(fileName); });
+}
+
+void TForm1::startWithFile(const QString& fileName)
+{
+    TabControl1->setCurrentWidget(TabItem1);
+    lblMapDate->clear();
+    lblStats->clear();
+    // Once the window is on screen, the same steps as "Open...".
+    QTimer::singleShot(0, this, [this, fileName] { openFile(fileName); });
+}
+
+void TForm1::setDateBounds(QDate first, QDate last)
+{
+    if (!first.isValid() || !last.isValid())
+        return;
+    // "From:" first: moving "To:" back pulls "From:" along.
+    dateFrom->setDate(first);
+    dateTo->setDate(last);
 }
 
 void TForm1::openTrackFile(const QString& fileName)
@@ -519,7 +633,9 @@ void TForm1::openTrackFile(const QString& fileName)
     }
     lastScanMonth_ = -1;
     MemoStats->clear();
+    lblStatus->hide();
     closeDatabase();
+    settings_->addRecentFile(fileName);
     openDatabase(std::move(database), total);
     // Even when today could not be listed or drawn, the file is open and
     // can be browsed.
@@ -537,6 +653,13 @@ void TForm1::openDatabase(store::Database database, qint64 total)
     db_ = std::move(database);
     setWindowTitle(db_.path());
     toMemo(QStringLiteral("Total: %1 points").arg(total));
+    try {
+        const nav::DayBounds days = nav::fileDayBounds(db_);
+        setDateBounds(days.first, days.last);
+    } catch (const store::Error&) {
+        // The range fields keep their dates; the listing below says what is
+        // wrong with the file.
+    }
     try {
         // Runs the calendar's handler at once when the date changes.
         Calendar1->setSelectedDate(QDate::currentDate());
@@ -603,10 +726,39 @@ void TForm1::followCalendarPage(int year, int month)
 void TForm1::btnViewDatesClick()
 {
     runHandler([this] {
+        const QDate first = dateFrom->date();
+        const QDate last = dateTo->date();
+        if (first > last) {
+            // The map keeps what it shows: an empty range drawn instead would
+            // read as "no track" on days that have one.
+            const QString format = dateFrom->displayFormat();
+            dialogs.showMessage(
+                this, QMessageBox::Information,
+                QStringLiteral("The start date (%1) is after the end date (%2). "
+                               "Choose a start date on or before the end date.")
+                    .arg(locale_.toString(first, format), locale_.toString(last, format)));
+            return;
+        }
         singleDay_ = false;
+        lblMapDate->setText(nav::rangeDateLabel(first, last, locale_));
         // Both days included: from the start of "From:" to the end of "To:".
-        const store::StampRange range = store::dateRange(dateFrom->date(), dateTo->date());
+        const store::StampRange range = store::dateRange(first, last);
         showTrackonMap(range.from, range.to);
+    });
+}
+
+void TForm1::drawAgain()
+{
+    if (!databaseMode())
+        return;
+    if (!singleDay_) {
+        btnViewDatesClick();
+        return;
+    }
+    runHandler([this] {
+        // The file may have grown since: the month is listed again too.
+        lastScanMonth_ = -1;
+        scanCurrentMonth(Calendar1->selectedDate());
     });
 }
 
@@ -650,7 +802,7 @@ void TForm1::showTrackonMap(qint64 dateFrom, qint64 dateTo)
     if (!drawing)
         return;
     loadPage(drawing->html);
-    lblStats->setText(map::statsLabel(drawing->stats, locale_));
+    lblStats->setText(map::statsLabel(drawing->stats, locale_, map::Thousands::Grouped));
     drawnRange_ = store::StampRange{dateFrom, dateTo};
     showSpeedChart(cbSpeedChart->isChecked());
 }
@@ -699,10 +851,17 @@ void TForm1::exportToKML(qint64 dateFrom, qint64 dateTo)
         return;
     }
     btnExportKml->setEnabled(true);
-    const QString target =
-        dialogs.askSaveFileName(this, kml::defaultFileName(Calendar1->selectedDate()));
+    // Named after what it holds: the calendar's day, or both days of a range.
+    const QString proposed =
+        singleDay_ ? kml::defaultFileName(Calendar1->selectedDate())
+                   : kml::defaultFileName(this->dateFrom->date(), this->dateTo->date());
+    QString target = dialogs.askSaveFileName(this, proposed);
     if (target.isEmpty())
         return;
+    // A name typed without an extension gets the one of its kind.
+    if (QFileInfo(target).suffix().isEmpty())
+        target +=
+            target.endsWith(QLatin1Char('.')) ? QStringLiteral("kml") : QStringLiteral(".kml");
     // A slip in the dialog must not replace the track being read, nor the
     // newest rows SQLite keeps beside it.
     if (const QString clash = store::trackFileClash(target, db_.path()); !clash.isEmpty())
@@ -713,6 +872,17 @@ void TForm1::exportToKML(qint64 dateFrom, qint64 dateTo)
         return;
     }
     io::saveFile(target, document.bytes);
+    showSaved(target);
+}
+
+void TForm1::showSaved(const QString& fileName)
+{
+    const QFileInfo saved(fileName);
+    lblStatus->setText(
+        QStringLiteral("Exported to %1 &nbsp; <a href=\"%2\">Show in folder</a>")
+            .arg(QDir::toNativeSeparators(saved.absoluteFilePath()).toHtmlEscaped(),
+                 QUrl::fromLocalFile(saved.absolutePath()).toString().toHtmlEscaped()));
+    lblStatus->show();
 }
 
 void TForm1::exportToGPX(qint64 dateFrom, qint64 dateTo, const QString& fileName)
@@ -731,6 +901,7 @@ void TForm1::exportToGPX(qint64 dateFrom, qint64 dateTo, const QString& fileName
         return;
     }
     file.commit();
+    showSaved(fileName);
 }
 
 // --- Dropping a track file ------------------------------------------------

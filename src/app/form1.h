@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QCalendarWidget;
@@ -20,26 +21,31 @@ class QFrame;
 class QGroupBox;
 class QLabel;
 class QListWidget;
+class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
+class QToolButton;
 class QWebEngineView;
 
 namespace app {
 class PageSchemeHandler;
 class SpeedChart;
+class ViewerSettings;
 } // namespace app
 
 // The modal dialogs the window shows. Tests put their own answers here so no
 // dialog ever blocks them.
 struct TForm1Dialogs {
     // The track file to open ("" when cancelled); lastFileName is the file
-    // chosen last time.
+    // chosen last time, or a folder to start in.
     std::function<QString(QWidget* parent, const QString& lastFileName)> askOpenFileName;
     // Where to save the export ("" when cancelled); its extension, .kml or
     // .gpx, picks the format.
     std::function<QString(QWidget* parent, const QString& proposedName)> askSaveFileName;
     std::function<void(QWidget* parent, QMessageBox::Icon icon, const QString& text)> showMessage;
+    // Shows a folder in the desktop's file manager.
+    std::function<void(const QString& folder)> showFolder;
 
     static TForm1Dialogs standard();
 };
@@ -50,8 +56,10 @@ class TForm1 : public QWidget {
     Q_OBJECT
 public:
     // locale gives the month names and decimal separators the user sees; the
-    // program passes the system's regional settings.
-    explicit TForm1(const QLocale& locale = QLocale::system(), QWidget* parent = nullptr);
+    // program passes the system's regional settings. settingsFile keeps what
+    // the window remembers between runs; empty for the user's own file.
+    explicit TForm1(const QLocale& locale = QLocale::system(),
+                    const QString& settingsFile = QString(), QWidget* parent = nullptr);
     ~TForm1() override;
 
     TForm1Dialogs dialogs = TForm1Dialogs::standard();
@@ -59,6 +67,13 @@ public:
     // Opens a track file exactly as "Open..." does after its dialog: used for
     // the command line and for a file dropped on the window.
     void openFile(const QString& fileName);
+    // The start of a run given a file to open: the window shows the calendar
+    // tab with empty headings, and opens the file once it is on screen.
+    void startWithFile(const QString& fileName);
+
+    // The start values of the range fields: the first and the last day that
+    // hold fixes. Invalid dates leave the fields as they are.
+    void setDateBounds(QDate first, QDate last);
 
     bool databaseMode() const;
     void setDatabaseMode(bool on);
@@ -83,11 +98,14 @@ public slots:
     void btnViewDatesClick();
     void dateToChange();
     void btnExportKmlClick();
+    // F5: the day or the range shown, read again from the file.
+    void drawAgain();
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void buildControls();
@@ -100,6 +118,10 @@ private:
     QWidget* buildFileButtons();
     QWidget* buildMapSide();
     void connectHandlers();
+    void addShortcuts();
+    void restoreSettings();
+    void fillRecentMenu();
+    void showSaved(const QString& fileName);
     void FormCreate();
     void initWelcome();
 
@@ -118,6 +140,7 @@ private:
     void reportError(const QString& message);
 
     QLocale locale_;
+    std::unique_ptr<app::ViewerSettings> settings_;
     store::Database db_;
     map::Credentials credentials_;
     QString htmlFilename_;
@@ -135,6 +158,8 @@ private:
     QFrame* LeftSide = nullptr;
     QGroupBox* GroupBoxFile = nullptr;
     QPushButton* btnOpen = nullptr;
+    QToolButton* btnRecent = nullptr;
+    QMenu* recentMenu = nullptr;
     QPushButton* btnExportKml = nullptr;
     QTabWidget* TabControl1 = nullptr;
     QWidget* TabItem1 = nullptr;
@@ -151,10 +176,7 @@ private:
     QDateEdit* dateTo = nullptr;
     QPushButton* btnViewDates = nullptr;
     QWidget* TabItem3 = nullptr;
-    QLabel* Label3 = nullptr;
-    QLabel* Label4 = nullptr;
-    QLabel* Label5 = nullptr;
-    QLabel* Rect = nullptr;
+    QLabel* lblAbout = nullptr;
     QWidget* TabItemLog = nullptr;
     QPlainTextEdit* MemoLog = nullptr;
     QWidget* TabItem7 = nullptr;
@@ -164,6 +186,7 @@ private:
     QCheckBox* cbSpeedChart = nullptr;
     QLabel* lblMapDate = nullptr;
     QLabel* lblStats = nullptr;
+    QLabel* lblStatus = nullptr;
     QWebEngineView* WebBrowser = nullptr;
     app::SpeedChart* SpeedChart = nullptr;
 };

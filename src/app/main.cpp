@@ -9,7 +9,6 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QIcon>
-#include <QTimer>
 
 #include <cstring>
 
@@ -75,11 +74,8 @@ int main(int argc, char* argv[])
     app::applyTheme(application);
 
     TForm1 Form1;
+    if (!parser.positionalArguments().isEmpty())
+        Form1.startWithFile(parser.positionalArguments().constFirst());
     Form1.show();
-    if (!parser.positionalArguments().isEmpty()) {
-        const QString fileName = parser.positionalArguments().constFirst();
-        // Once the window is on screen, the same steps as "Open...".
-        QTimer::singleShot(0, &Form1, [&Form1, fileName] { Form1.openFile(fileName); });
-    }
     return application.exec();
 }

@@ -5,7 +5,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
+#include <QProxyStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
 #include <QTextCharFormat>
 #include <QToolButton>
 
@@ -52,6 +54,14 @@ QPushButton:hover { background: @hover; border-color: @accent; }
 QPushButton:pressed { background: @base; }
 QPushButton:disabled { color: @disabled; background: @panel; border-color: @raised; }
 QPushButton:focus { border-color: @accent; }
+#btnOpen { border-top-right-radius: 0; border-bottom-right-radius: 0; }
+QToolButton#btnRecent {
+    background: @raised; border: 1px solid @line; border-left: none;
+    border-top-right-radius: 5px; border-bottom-right-radius: 5px;
+}
+QToolButton#btnRecent:hover { background: @hover; border-color: @accent; }
+QToolButton#btnRecent:pressed, QToolButton#btnRecent:open { background: @base; }
+QToolButton#btnRecent::menu-indicator { image: none; width: 0; }
 
 QTabWidget::pane { border: 1px solid @line; border-radius: 6px; top: -1px; background: @window; }
 QTabBar::tab {
@@ -85,6 +95,7 @@ QDateEdit:focus { border-color: @accent; }
 QDateEdit::drop-down { border: none; width: 22px; }
 
 QCheckBox { spacing: 8px; padding: 4px 0; }
+QCheckBox::indicator { width: 16px; height: 16px; }
 
 QCalendarWidget QWidget#qt_calendar_navigationbar { background: @raised; border-radius: 5px; }
 QCalendarWidget QToolButton {
@@ -138,6 +149,58 @@ QPalette palette()
     return p;
 }
 
+// Fusion with check boxes drawn for the dark palette: Fusion outlines an
+// unticked box in a shade of the window colour, which all but vanishes on
+// slate. Here the empty box has a light frame and the ticked one is filled
+// with the accent colour, as the desktop's own styles draw them.
+class SlateStyle : public QProxyStyle {
+public:
+    SlateStyle()
+        : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
+    {
+    }
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override
+    {
+        if (element != PE_IndicatorCheckBox) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        const bool enabled = option->state & State_Enabled;
+        const bool ticked = option->state & State_On;
+        const bool partly = option->state & State_NoChange;
+        const bool hovered = enabled && (option->state & State_MouseOver);
+        const QColor frame = !enabled           ? QColor(disabled)
+                             : ticked || partly ? QColor(accent)
+                             : hovered          ? QColor(accent)
+                                                : QColor(muted);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(option->rect).adjusted(1, 1, -1, -1);
+        painter->setPen(QPen(frame, 1.5));
+        painter->setBrush(ticked || partly ? (enabled ? QColor(accent) : QColor(line))
+                                           : QColor(base));
+        painter->drawRoundedRect(box, 3, 3);
+        painter->setPen(QPen(enabled ? QColor(Qt::white) : QColor(muted), 2, Qt::SolidLine,
+                             Qt::RoundCap, Qt::RoundJoin));
+        painter->setBrush(Qt::NoBrush);
+        const qreal w = box.width();
+        const qreal h = box.height();
+        if (ticked) {
+            QPainterPath tick;
+            tick.moveTo(box.left() + w * 0.22, box.top() + h * 0.52);
+            tick.lineTo(box.left() + w * 0.42, box.top() + h * 0.72);
+            tick.lineTo(box.left() + w * 0.78, box.top() + h * 0.30);
+            painter->drawPath(tick);
+        } else if (partly) {
+            painter->drawLine(QPointF(box.left() + w * 0.25, box.center().y()),
+                              QPointF(box.right() - w * 0.25, box.center().y()));
+        }
+        painter->restore();
+    }
+};
+
 // A thin chevron pointing left or right.
 QIcon chevron(bool left)
 {
@@ -188,7 +251,7 @@ void styleCalendar(QCalendarWidget* calendar)
 
 void applyTheme(QApplication& application)
 {
-    application.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    application.setStyle(new SlateStyle);
     application.setPalette(palette());
     application.setStyleSheet(styleSheet());
 }

@@ -156,7 +156,16 @@ Document buildDocument(const store::Database& db, store::StampRange range, const
 
 QString defaultFileName(QDate calendarDate)
 {
-    return calendarDate.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("-drovanta.kml");
+    return defaultFileName(calendarDate, calendarDate);
+}
+
+QString defaultFileName(QDate firstDay, QDate lastDay)
+{
+    const QString pattern = QStringLiteral("yyyy-MM-dd");
+    QString days = firstDay.toString(pattern);
+    if (lastDay != firstDay)
+        days += QLatin1Char('_') + lastDay.toString(pattern);
+    return days + QStringLiteral("-drovanta.kml");
 }
 
 } // namespace kml

@@ -26,5 +26,8 @@ Document buildDocument(const store::Database& db, store::StampRange range, const
 
 // "yyyy-MM-dd-drovanta.kml" of the calendar's date.
 QString defaultFileName(QDate calendarDate);
+// "2023-01-01_2023-12-31-drovanta.kml": named after the days the range holds;
+// one day's name when both are the same day.
+QString defaultFileName(QDate firstDay, QDate lastDay);
 
 } // namespace kml

@@ -5,7 +5,7 @@
 
 namespace map {
 
-QString statsLabel(const TripStats& stats, const QLocale& locale)
+QString statsLabel(const TripStats& stats, const QLocale& locale, Thousands thousands)
 {
     // Halves go to the even neighbour: the default rounding mode of rint.
     const double kilometres = std::rint(stats.totalDistance / 1000.0);
@@ -19,9 +19,18 @@ QString statsLabel(const TripStats& stats, const QLocale& locale)
         text.replace(QLatin1Char('.'), locale.decimalPoint());
         return text;
     };
-    return QStringLiteral("Total distance: ") + QString::number(kilometres, 'f', 0)
-           + QStringLiteral(" km, Max speed: ") + speed(stats.maxSpeed) + QStringLiteral(" km/h")
-           + QStringLiteral(" Avr speed: ") + speed(stats.avgSpeed) + QStringLiteral(" km/h");
+    QString distance = QString::number(kilometres, 'f', 0);
+    // Groups of three plain digits, so the figures read alike whatever digits
+    // the regional settings would use.
+    if (thousands == Thousands::Grouped
+        && !(locale.numberOptions() & QLocale::OmitGroupSeparator)) {
+        const qsizetype firstDigit = distance.startsWith(QLatin1Char('-')) ? 1 : 0;
+        for (qsizetype at = distance.size() - 3; at > firstDigit; at -= 3)
+            distance.insert(at, locale.groupSeparator());
+    }
+    return QStringLiteral("Total distance: ") + distance + QStringLiteral(" km, Max speed: ")
+           + speed(stats.maxSpeed) + QStringLiteral(" km/h") + QStringLiteral(" Avr speed: ")
+           + speed(stats.avgSpeed) + QStringLiteral(" km/h");
 }
 
 } // namespace map

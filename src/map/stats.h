@@ -12,7 +12,13 @@ struct TripStats {
     double avgSpeed = 0;      // metres per second, a running halving
 };
 
+// How the whole kilometres of the distance are written: plain digits
+// ("94014"), or with the regional settings' digit grouping ("94,014" in
+// English) where a person reads them.
+enum class Thousands { Plain, Grouped };
+
 // "Total distance: 2 km, Max speed: 108.00 km/h Avr speed: 81.00 km/h"
-QString statsLabel(const TripStats& stats, const QLocale& locale);
+QString statsLabel(const TripStats& stats, const QLocale& locale,
+                   Thousands thousands = Thousands::Plain);
 
 } // namespace map

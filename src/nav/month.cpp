@@ -2,6 +2,8 @@
 
 #include "store/stamp.h"
 
+#include <QDateTime>
+
 namespace nav {
 
 namespace {
@@ -65,6 +67,81 @@ QStringList dayListEntries(QDate date, const std::vector<qint64>& counts, const 
 QString mapDateLabel(QDate date, const QLocale& locale)
 {
     return locale.toString(date, QStringLiteral("dd MMMM yyyy"));
+}
+
+QString rangeDateLabel(QDate firstDay, QDate lastDay, const QLocale& locale)
+{
+    const QString pattern = QStringLiteral("d MMMM yyyy");
+    if (firstDay == lastDay)
+        return locale.toString(firstDay, pattern);
+    return locale.toString(firstDay, pattern) + QStringLiteral(" \u2013 ")
+           + locale.toString(lastDay, pattern);
+}
+
+QString dateFieldFormat(const QLocale& locale)
+{
+    const QString format = locale.dateFormat(QLocale::LongFormat);
+    const auto separator = [](QChar c) {
+        return c.isSpace() || c == QLatin1Char(',') || c == QChar(0x060C) || c == QChar(0xFF0C);
+    };
+    QString result;
+    bool quoted = false;
+    for (qsizetype i = 0; i < format.size();) {
+        const QChar c = format[i];
+        if (c == QLatin1Char('\'')) {
+            quoted = !quoted;
+            result += c;
+            ++i;
+            continue;
+        }
+        qsizetype run = 1;
+        while (!quoted && c == QLatin1Char('d') && i + run < format.size() && format[i + run] == c)
+            ++run;
+        if (quoted || c != QLatin1Char('d') || run < 3) {
+            result += format.mid(i, run);
+            i += run;
+            continue;
+        }
+        // The weekday goes with the separators that set it apart: those
+        // after it, or before it when it ends the format. Leading the
+        // format, it takes the word joined to it too (Thai "ddddที่").
+        i += run;
+        if (result.isEmpty()) {
+            while (i < format.size() && !separator(format[i])
+                   && !QStringLiteral("dMy'").contains(format[i]))
+                ++i;
+        }
+        const qsizetype after = i;
+        while (i < format.size() && separator(format[i]))
+            ++i;
+        if (i == format.size() || after == i) {
+            while (!result.isEmpty() && separator(result.back()))
+                result.chop(1);
+        }
+    }
+    return result;
+}
+
+QString dayBoundsQuery()
+{
+    return QStringLiteral("SELECT EXISTS (SELECT 1 FROM points), "
+                          "(SELECT stamp FROM points ORDER BY id ASC LIMIT 1), "
+                          "(SELECT stamp FROM points ORDER BY id DESC LIMIT 1)");
+}
+
+DayBounds fileDayBounds(const store::Database& db)
+{
+    store::Statement stmt = db.prepare(dayBoundsQuery());
+    if (!stmt.step() || stmt.int64(0) == 0)
+        return {};
+    // A stamp is milliseconds of UTC, as the day ranges read them.
+    const auto day = [](qint64 stamp) {
+        return QDateTime::fromMSecsSinceEpoch(stamp, Qt::UTC).date();
+    };
+    const QDate a = day(stmt.int64(1));
+    const QDate b = day(stmt.int64(2));
+    // A file written out of order still gives a range that runs forwards.
+    return {qMin(a, b), qMax(a, b)};
 }
 
 QString selectedDateLogLine(QDate date, const QLocale& locale)

@@ -26,6 +26,31 @@ QStringList dayListEntries(QDate date, const std::vector<qint64>& counts, const 
 // "05 December 2020", the text above the map.
 QString mapDateLabel(QDate date, const QLocale& locale);
 
+// "1 January 2023 – 31 December 2023", the text above the map while a range
+// of dates is drawn; one date alone when both are the same day.
+QString rangeDateLabel(QDate firstDay, QDate lastDay, const QLocale& locale);
+
+// The display format of the range's date fields: the regional long date
+// without its day of the week ("MMMM d, yyyy" in American English). A field
+// that shows the weekday checks it against every digit typed, so a year
+// typed digit by digit never matches and is refused, and the arrow keys
+// step the weekday, which stops at the end of the week.
+QString dateFieldFormat(const QLocale& locale);
+
+// The days of a file's first and last fix, the start values of the range
+// fields; both invalid for a file without fixes.
+struct DayBounds {
+    QDate first;
+    QDate last;
+};
+
+// Reads the fixes at both ends of the file in id order, the order in which
+// the phone writes them: two look-ups in the id index, however large the
+// file, so the opening is not held up by a pass over every fix. The earlier
+// of the two days comes first.
+QString dayBoundsQuery();
+DayBounds fileDayBounds(const store::Database& db);
+
 // "Selected month2: 2020, December 05", the debug line of a calendar pick.
 QString selectedDateLogLine(QDate date, const QLocale& locale);
 

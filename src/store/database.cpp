@@ -196,6 +196,11 @@ struct Database::Connection {
     ~Connection() { sqlite3_close_v2(db); }
 };
 
+QString sqliteVersion()
+{
+    return QString::fromLatin1(sqlite3_libversion());
+}
+
 Statement::Statement(sqlite3_stmt* stmt, QString sql, QString path)
     : stmt_(stmt)
     , sql_(std::move(sql))

@@ -129,6 +129,9 @@ private:
     QString path_;
 };
 
+// The version of the SQLite library in use, such as "3.40.1".
+QString sqliteVersion();
+
 // Reads through db without the memory map while it lives, then gives the
 // connection its setting back. For a single front-to-back pass that builds a
 // large result in memory: a memory-mapped track file would add its own size

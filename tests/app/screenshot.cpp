@@ -14,8 +14,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -38,7 +41,10 @@ int main(int argc, char* argv[])
     qputenv("DROVANTA_TILE_URL", tiles.urlTemplate().toUtf8());
     qputenv("DROVANTA_TILE_ATTRIBUTION", "Map tiles drawn by the test suite");
 
-    TForm1 form(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    // Settings of its own, so the picture never depends on the user's.
+    QTemporaryDir settingsDir;
+    TForm1 form(QLocale(QLocale::English, QLocale::UnitedKingdom),
+                settingsDir.filePath(QStringLiteral("viewer.ini")));
     auto* browser = form.findChild<QWebEngineView*>(QStringLiteral("WebBrowser"));
     if (const QStringList size = qEnvironmentVariable("SHOT_SIZE").split(QLatin1Char('x'));
         size.size() == 2)
@@ -54,8 +60,27 @@ int main(int argc, char* argv[])
             form.findChild<QTabWidget*>(QStringLiteral("TabControl1"))
                 ->setCurrentWidget(form.findChild<QWidget*>(tab));
         QApplication::processEvents();
-        status = form.grab().save(args[2]) ? 0 : 1;
-        application.quit();
+        // SHOT_POPUP=dateFrom and the like open that date field's calendar,
+        // a window of its own: the picture is then taken from the screen.
+        auto* field = form.findChild<QDateEdit*>(qEnvironmentVariable("SHOT_POPUP"));
+        if (!field) {
+            status = form.grab().save(args[2]) ? 0 : 1;
+            application.quit();
+            return;
+        }
+        const QPoint arrow(field->width() - 12, field->height() / 2);
+        QMouseEvent press(QEvent::MouseButtonPress, arrow, field->mapToGlobal(arrow),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(field, &press);
+        QTimer::singleShot(800, &form, [&] {
+            const QRect area = form.frameGeometry();
+            status = form.screen()
+                             ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                             .save(args[2])
+                         ? 0
+                         : 1;
+            application.quit();
+        });
     };
     // Once every tile in view has come, and the map has settled.
     std::function<void()> waitForTiles = [&] {

@@ -1,17 +1,19 @@
 // The main window driven as a user would: its controls by name, real clicks,
 // and dialogs answered by the test instead of a person.
+#include "app/aboutpage.h"
 #include "app/debuglog.h"
 #include "app/form1.h"
 #include "app/mapprofile.h"
 #include "app/offlineassets.h"
 #include "app/pagescheme.h"
-#include "app/tilepolicy.h"
-#include "app/settings.h"
 #include "app/speedchart.h"
+#include "app/theme.h"
+#include "app/tilepolicy.h"
 #include "export/gpx.h"
 #include "map/credentials.h"
 #include "map/walk.h"
 #include "nav/month.h"
+#include "store/database.h"
 #include "store/fixes.h"
 #include "store/stamp.h"
 
@@ -38,16 +40,20 @@
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QStandardPaths>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTemporaryDir>
-#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -203,6 +209,19 @@ private slots:
     void speedChartFollowsTheMap();
     void speedChartCanBeHidden();
 
+    void fromAfterToKeepsTheMap();
+    void exportAddsTheExtension_data();
+    void exportAddsTheExtension();
+    void rangeStartsAtTheFilesDays();
+    void typedYearsAndArrowKeys();
+    void settingsRoundTrip();
+    void shortcuts();
+    void badFileAtStart_data();
+    void badFileAtStart();
+    void thousandsGrouped();
+    void aboutTab();
+    void checkBoxesVisibleOnSlate();
+
     void commandLine_data();
     void commandLine();
 
@@ -281,8 +300,8 @@ void TestApp::startState()
     QCOMPARE(w.calendar()->selectedDate(), QDate(2020, 11, 16));
     QCOMPARE(w.get<QDateEdit>("dateFrom")->date(), QDate(2020, 11, 16));
     QCOMPARE(w.get<QDateEdit>("dateTo")->date(), QDate(2020, 11, 16));
-    QCOMPARE(w.get<QDateEdit>("dateTo")->displayFormat(),
-             form.regionalSettings().dateFormat(QLocale::LongFormat));
+    QCOMPARE(w.get<QDateEdit>("dateTo")->displayFormat(), QStringLiteral("MMMM d, yyyy"));
+    QVERIFY(w.get<QDateEdit>("dateTo")->calendarPopup());
     QVERIFY(w.get<QCheckBox>("cbOneColor")->isChecked());
     QVERIFY(w.get<QCheckBox>("cbOptimize")->isChecked());
     QVERIFY(w.get<QCheckBox>("cbFitTrack")->isChecked());
@@ -317,15 +336,14 @@ void TestApp::controlsByName_data()
     row("GroupBox2", "QGroupBox", "Choose dates");
     row("Label1", "QLabel", "From:");
     row("Label2", "QLabel", "To:");
-    row("Label3", "QLabel", "Drovanta homepage:");
-    row("Label5", "QLabel", "Telegram:");
     row("cbOneColor", "QCheckBox", "Use one track color (Red)");
     row("cbOptimize", "QCheckBox", "Optimize long tracks (Save resources)");
     row("cbFitTrack", "QCheckBox", "Fit the map to the track");
     row("lblMapDate", "QLabel", "...");
     row("lblStats", "QLabel", "...");
-    row("Label4", "QLabel", "");
-    row("Rect", "QLabel", "");
+    row("lblAbout", "QLabel", "");
+    row("lblStatus", "QLabel", "");
+    row("btnRecent", "QToolButton", "");
     row("LeftSide", "QFrame", "");
     row("TabControl1", "QTabWidget", "");
     row("Calendar1", "QCalendarWidget", "");
@@ -406,16 +424,26 @@ void TestApp::standardDialogs()
     QCOMPARE(dialogs.askOpenFileName(nullptr, last), QString());
     QCOMPARE(seen, (QStringList{"OpenDialog1", "Drovanta 2.xx (*.db)", "1", last}));
 
+    // Given a folder (the one remembered from the last run), it starts there.
+    seen.clear();
+    answer([&](QWidget* modal) {
+        seen << qobject_cast<QFileDialog*>(modal)->directory().absolutePath();
+    });
+    QCOMPARE(dialogs.askOpenFileName(nullptr, dir_.path()), QString());
+    QCOMPARE(seen, QStringList{QDir(dir_.path()).absolutePath()});
+
     seen.clear();
     answer([&](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         seen << modal->objectName() << dialog->defaultSuffix()
              << QString::number(dialog->acceptMode() == QFileDialog::AcceptSave)
-             << QFileInfo(dialog->selectedFiles().value(0)).fileName();
+             << QFileInfo(dialog->selectedFiles().value(0)).fileName()
+             << dialog->nameFilters().join(';');
     });
     QCOMPARE(dialogs.askSaveFileName(nullptr, QStringLiteral("2019-05-07-drovanta.kml")),
              QString());
-    QCOMPARE(seen, (QStringList{"ExportKMLDialog", "kml", "1", "2019-05-07-drovanta.kml"}));
+    QCOMPARE(seen, (QStringList{"ExportKMLDialog", "kml", "1", "2019-05-07-drovanta.kml",
+                                "KML files (*.kml);GPX files (*.gpx)"}));
 
     // Choosing GPX in the dialog's filter list changes the name's extension,
     // and a name typed without one gets it.
@@ -778,7 +806,7 @@ void TestApp::viewSelectedDates_data()
     QTest::addColumn<int>("found");
     QTest::newRow("1 to 3 May") << QDate(2019, 5, 1) << QDate(2019, 5, 3) << 2 + 3 + 4;
     QTest::newRow("equal dates") << QDate(2019, 5, 3) << QDate(2019, 5, 3) << 4;
-    QTest::newRow("From after To") << QDate(2019, 5, 4) << QDate(2019, 5, 3) << 0;
+    QTest::newRow("nothing in the range") << QDate(2019, 6, 1) << QDate(2019, 6, 30) << 0;
 }
 
 void TestApp::viewSelectedDates()
@@ -813,7 +841,10 @@ void TestApp::viewSelectedDates()
     QCOMPARE(w.log.value(1), QStringLiteral("found: %1 records").arg(expected));
     QVERIFY(w.memo().endsWith(QStringLiteral("found: %1 points").arg(expected)));
     QVERIFY(!w.form->singleDay());
-    QCOMPARE(w.label("lblMapDate")->text(), before.mapDate);
+    // The heading names the range drawn, not the calendar's day.
+    QCOMPARE(w.label("lblMapDate")->text(),
+             nav::rangeDateLabel(from, to, QLocale(QLocale::English, QLocale::UnitedStates)));
+    QVERIFY(w.label("lblMapDate")->text() != before.mapDate);
     QCOMPARE(w.dayEntries(), before.days);
     QCOMPARE(w.button("btnExportKml")->isEnabled(), expected > 0);
     QCOMPARE(w.browser()->isHidden(), expected == 0);
@@ -967,12 +998,12 @@ void TestApp::exportWritesTheRange()
     w.saveAnswer = out.filePath(QStringLiteral("range.kml"));
     w.button("btnExportKml")->click();
     QVERIFY2(w.messages.isEmpty(), qPrintable(w.messages.join('\n')));
-    // The range of the date edits, both days included; the name from the
-    // calendar's day.
+    // The range of the date edits, both days included, and named after them
+    // rather than after the calendar's day.
     QCOMPARE(w.log.value(2),
              store::rangeRowsQuery(store::dateRange(QDate(2019, 5, 1), QDate(2019, 5, 2))));
     QCOMPARE(w.log.value(3), QStringLiteral("found: 7 records"));
-    QCOMPARE(w.proposedNames, QStringList{QStringLiteral("2019-05-07-drovanta.kml")});
+    QCOMPARE(w.proposedNames, QStringList{QStringLiteral("2019-05-01_2019-05-02-drovanta.kml")});
     QFile saved(w.saveAnswer);
     QVERIFY(saved.open(QIODevice::ReadOnly));
     const QByteArray bytes = saved.readAll();
@@ -980,6 +1011,21 @@ void TestApp::exportWritesTheRange()
     QVERIFY(bytes.endsWith("</kml>\r\n"));
     QCOMPARE(bytes.count(",52.37"), 7); // every fix, the first included
     QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{QStringLiteral("range.kml")});
+
+    // The status says where the file went, and its link shows the folder.
+    QLabel* status = w.label("lblStatus");
+    QVERIFY(!status->isHidden());
+    QVERIFY2(status->text().contains(w.saveAnswer.toHtmlEscaped()), qPrintable(status->text()));
+    QVERIFY(status->text().contains(QStringLiteral(">Show in folder</a>")));
+    const QRegularExpression href(QStringLiteral("href=\"([^\"]+)\""));
+    emit status->linkActivated(href.match(status->text()).captured(1));
+    QCOMPARE(w.shownFolders, QStringList{out.path()});
+
+    // A day picked in the calendar is named after that day again.
+    w.calendar()->setSelectedDate(QDate(2019, 5, 1));
+    w.saveAnswer.clear();
+    w.button("btnExportKml")->click();
+    QCOMPARE(w.proposedNames.last(), QStringLiteral("2019-05-01-drovanta.kml"));
 }
 
 void TestApp::exportWritesGpx()
@@ -1459,10 +1505,11 @@ void TestApp::speedChartFollowsTheMap()
 // The chart is hidden from the Options tab, and stays so in the next window.
 void TestApp::speedChartCanBeHidden()
 {
-    const QString settings = app::viewerSettingsPath();
-    QVERIFY(settings.startsWith(dir_.path()));
+    QTemporaryDir settingsDir;
+    const QString settings = settingsDir.filePath(QStringLiteral("viewer.ini"));
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
     {
-        Window w;
+        Window w(english, settings);
         w.open(thisMonthFile());
         auto* chart = w.get<app::SpeedChart>("SpeedChart");
         QCOMPARE(chart->profile().rows, 3);
@@ -1474,7 +1521,7 @@ void TestApp::speedChartCanBeHidden()
         w.calendar()->setSelectedDate(otherDay_);
         QCOMPARE(chart->profile().rows, 0);
     }
-    Window w;
+    Window w(english, settings);
     auto* chart = w.get<app::SpeedChart>("SpeedChart");
     auto* option = w.get<QCheckBox>("cbSpeedChart");
     QVERIFY(chart->isHidden());
@@ -1487,6 +1534,370 @@ void TestApp::speedChartCanBeHidden()
     QCOMPARE(chart->profile().rows, 3);
     QVERIFY(QSettings(settings, QSettings::IniFormat).value("chart/visible").toBool());
     QVERIFY(w.messages.isEmpty());
+}
+
+// From after To: said so, nothing drawn, the map and its headings as they
+// were (an empty range would read as "no track" on days that have one).
+void TestApp::fromAfterToKeepsTheMap()
+{
+    Window w;
+    w.open(thisMonthFile());
+    const Window::Seen before = w.seen();
+    QVERIFY(w.button("btnExportKml")->isEnabled());
+    auto* dateFrom = w.get<QDateEdit>("dateFrom");
+    auto* dateTo = w.get<QDateEdit>("dateTo");
+    dateTo->setDate(QDate(2019, 5, 3));
+    dateFrom->setDate(QDate(2019, 5, 4));
+    w.log.clear();
+    w.button("btnViewDates")->click();
+    QCOMPARE(w.messages.size(), 1);
+    QVERIFY2(w.messages[0].contains(QStringLiteral("May 4, 2019"))
+                 && w.messages[0].contains(QStringLiteral("is after the end date"))
+                 && w.messages[0].contains(QStringLiteral("May 3, 2019")),
+             qPrintable(w.messages[0]));
+    QVERIFY(w.log.isEmpty()); // no query ran
+    QVERIFY(w.seen() == before);
+    QVERIFY(w.form->singleDay());
+    QVERIFY(!w.browser()->isHidden());
+    // The export still offers the day shown.
+    w.button("btnExportKml")->click();
+    QCOMPARE(w.proposedNames,
+             QStringList{today_.toString(QStringLiteral("yyyy-MM-dd")) + "-drovanta.kml"});
+}
+
+void TestApp::exportAddsTheExtension_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("saved");
+    QTest::newRow("no extension") << "trip"
+                                  << "trip.kml";
+    QTest::newRow("with .kml") << "trip.kml"
+                               << "trip.kml";
+    QTest::newRow("a trailing dot") << "trip."
+                                    << "trip.kml";
+    QTest::newRow("another extension") << "trip.xml"
+                                       << "trip.xml";
+    QTest::newRow("GPX") << "trip.gpx"
+                         << "trip.gpx";
+}
+
+// A name typed in the save dialog without an extension gets ".kml", also
+// where the desktop's own dialog does not add it.
+void TestApp::exportAddsTheExtension()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, saved);
+    QTemporaryDir out;
+    Window w;
+    w.open(thisMonthFile());
+    w.saveAnswer = out.filePath(typed);
+    w.button("btnExportKml")->click();
+    QVERIFY2(w.messages.isEmpty(), qPrintable(w.messages.join('\n')));
+    QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{saved});
+    QVERIFY(w.label("lblStatus")->text().contains(out.filePath(saved)));
+}
+
+// The range fields start at the file's first and last day, not at a fixed
+// date of long ago.
+void TestApp::rangeStartsAtTheFilesDays()
+{
+    const QString file = path(QStringLiteral("spread.db"));
+    {
+        TrackFile track(file);
+        qint64 id = 1;
+        addDrive(track, id, QDate(2023, 1, 1), 0, 2);
+        addDrive(track, id, QDate(2023, 7, 14), 12, 2);
+        addDrive(track, id, QDate(2023, 12, 31), 23, 2);
+    }
+    Window w;
+    w.open(file);
+    QCOMPARE(w.get<QDateEdit>("dateFrom")->date(), QDate(2023, 1, 1));
+    QCOMPARE(w.get<QDateEdit>("dateTo")->date(), QDate(2023, 12, 31));
+    QVERIFY(w.log.filter(QStringLiteral("dateFromChange")).isEmpty());
+    // The whole year at one click, and its heading.
+    w.button("btnViewDates")->click();
+    QCOMPARE(w.label("lblMapDate")->text(),
+             QStringLiteral("1 January 2023 \u2013 31 December 2023"));
+    QVERIFY(w.memo().endsWith(QStringLiteral("found: 6 points")));
+
+    // An empty file leaves the fields as they were.
+    const QString empty = path(QStringLiteral("nofixes.db"));
+    TrackFile{empty};
+    w.open(empty);
+    QVERIFY(w.messages.isEmpty());
+    QCOMPARE(w.get<QDateEdit>("dateFrom")->date(), QDate(2023, 1, 1));
+}
+
+// A year typed into a date field stays (with the weekday in the field, every
+// digit made a date of another weekday and the year was refused), and the
+// arrow keys step the day, each press counted.
+void TestApp::typedYearsAndArrowKeys()
+{
+    Window w;
+    w.open(thisMonthFile());
+    w.form->show();
+    w.form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.form.get()));
+    w.tabs()->setCurrentWidget(w.get<QWidget>("TabItem2"));
+    auto* dateTo = w.get<QDateEdit>("dateTo");
+    auto* dateFrom = w.get<QDateEdit>("dateFrom");
+    dateTo->setDate(QDate(2020, 11, 16));
+    dateFrom->setDate(QDate(2020, 11, 10));
+    dateTo->setFocus();
+    QTRY_VERIFY(dateTo->hasFocus());
+    auto* edit = dateTo->findChild<QLineEdit*>();
+    QVERIFY(edit);
+    edit->setSelection(int(edit->text().indexOf(QStringLiteral("2020"))), 4);
+    QTest::keyClicks(dateTo, QStringLiteral("2019"));
+    QCOMPARE(dateTo->date(), QDate(2019, 11, 16));
+    QCOMPARE(edit->text(), QStringLiteral("November 16, 2019"));
+    // "From:" followed "To:" back into 2019.
+    QCOMPARE(dateFrom->date(), QDate(2019, 11, 16));
+
+    dateTo->setCurrentSection(QDateTimeEdit::DaySection);
+    for (int i = 0; i < 10; ++i)
+        QTest::keyClick(dateTo, Qt::Key_Up);
+    QCOMPARE(dateTo->date(), QDate(2019, 11, 26));
+    dateTo->setCurrentSection(QDateTimeEdit::MonthSection);
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(dateTo, Qt::Key_Down);
+    QCOMPARE(dateTo->date(), QDate(2019, 8, 26));
+
+    // The pop-up calendar picks a date too.
+    QVERIFY(dateTo->calendarPopup());
+    QCalendarWidget* popup = dateTo->calendarWidget();
+    QVERIFY(popup);
+    popup->setSelectedDate(QDate(2019, 9, 2));
+    emit popup->clicked(QDate(2019, 9, 2));
+    QCOMPARE(dateTo->date(), QDate(2019, 9, 2));
+}
+
+// What one run leaves for the next: the options, the window's place, the
+// open dialog's folder and the recent files; a start opens nothing by itself.
+void TestApp::settingsRoundTrip()
+{
+    QTemporaryDir settingsDir;
+    const QString settingsFile = settingsDir.filePath(QStringLiteral("viewer.ini"));
+    const QString first = thisMonthFile();
+    QTemporaryDir other;
+    const QString second = other.filePath(QStringLiteral("2019.db"));
+    QVERIFY(QFile::copy(first, second));
+    QRect placed;
+    {
+        Window w(QLocale(QLocale::English, QLocale::UnitedStates), settingsFile);
+        QCOMPARE(w.lastOpenNames, QStringList{});
+        w.open(QString());
+        QCOMPARE(w.lastOpenNames, QStringList{QString()}); // nothing remembered yet
+        w.get<QCheckBox>("cbOneColor")->setChecked(false);
+        w.get<QCheckBox>("cbFitTrack")->setChecked(false);
+        w.form->resize(1100, 700);
+        w.form->move(40, 30);
+        w.form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+        placed = w.form->geometry();
+        w.open(second);
+        w.form->openFile(first); // from the command line or a drop: listed too
+        w.form->close();
+    }
+    QVERIFY(QFile::exists(settingsFile));
+
+    Window w(QLocale(QLocale::English, QLocale::UnitedStates), settingsFile);
+    QVERIFY(!w.get<QCheckBox>("cbOneColor")->isChecked());
+    QVERIFY(!w.get<QCheckBox>("cbFitTrack")->isChecked());
+    QVERIFY(w.get<QCheckBox>("cbOptimize")->isChecked());
+    w.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+    QCOMPARE(w.form->size(), placed.size());
+    // Nothing was opened by itself.
+    QVERIFY(!w.form->databaseMode());
+    QCOMPARE(w.form->windowTitle(), QStringLiteral("Drovanta GPS tracks viewer 1.1"));
+    QVERIFY(w.log.filter(QStringLiteral("OpenFile")).isEmpty());
+    // The open dialog starts in the folder of the file it gave last.
+    w.open(QString());
+    QCOMPARE(w.lastOpenNames, QStringList{other.path()});
+
+    // The recent files, the latest first, on the drop-down beside "Open...".
+    auto* menu = w.get<QMenu>("recentMenu");
+    QCOMPARE(w.get<QToolButton>("btnRecent")->menu(), menu);
+    emit menu->aboutToShow();
+    QStringList entries;
+    for (QAction* action : menu->actions()) {
+        if (!action->isSeparator())
+            entries << action->text();
+    }
+    QCOMPARE(entries, (QStringList{first, second, QStringLiteral("Clear list")}));
+    menu->actions().at(1)->trigger();
+    QVERIFY(w.form->databaseMode());
+    QCOMPARE(w.form->windowTitle(), second);
+    emit menu->aboutToShow();
+    QCOMPARE(menu->actions().at(0)->text(), second); // now the latest
+
+    menu->actions().last()->trigger(); // "Clear list"
+    emit menu->aboutToShow();
+    QCOMPARE(menu->actions().size(), 1);
+    QVERIFY(!menu->actions().at(0)->isEnabled());
+}
+
+// The keys of the window's habits, and the calendar's own keys beside them.
+void TestApp::shortcuts()
+{
+    Window w;
+    w.form->show();
+    w.form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.form.get()));
+    // Before a file is open only Ctrl+O does anything.
+    QTest::keyClick(w.form.get(), Qt::Key_E, Qt::ControlModifier);
+    QTest::keyClick(w.form.get(), Qt::Key_F5);
+    QVERIFY(w.proposedNames.isEmpty());
+    QVERIFY(w.log.filter(QStringLiteral("SELECT")).isEmpty());
+    w.openAnswer = thisMonthFile();
+    QTest::keyClick(w.form.get(), Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(w.lastOpenNames.size(), 1);
+    QVERIFY(w.form->databaseMode());
+
+    QTest::keyClick(w.form.get(), Qt::Key_E, Qt::ControlModifier);
+    QCOMPARE(w.proposedNames.size(), 1);
+
+    // F5 reads the day again from the file, its month too.
+    w.log.clear();
+    QTest::keyClick(w.form.get(), Qt::Key_F5);
+    QCOMPARE(w.logCount(QStringLiteral("Scan current month")), 1);
+    QCOMPARE(w.logCount(store::rangeRowsQuery(store::dayRange(today_))), 1);
+    // and the range, after a range was viewed.
+    w.button("btnViewDates")->click();
+    w.log.clear();
+    QTest::keyClick(w.form.get(), Qt::Key_F5);
+    QCOMPARE(w.log.value(0),
+             store::rangeRowsQuery(store::dateRange(w.get<QDateEdit>("dateFrom")->date(),
+                                                    w.get<QDateEdit>("dateTo")->date())));
+
+    // The calendar's keys still move days and months.
+    w.tabs()->setCurrentWidget(w.get<QWidget>("TabItem1"));
+    w.calendar()->setSelectedDate(QDate(2024, 1, 31));
+    auto* view =
+        w.calendar()->findChild<QAbstractItemView*>(QStringLiteral("qt_calendar_calendarview"));
+    view->setFocus();
+    QTRY_VERIFY(view->hasFocus());
+    QTest::keyClick(view, Qt::Key_Left);
+    QCOMPARE(w.calendar()->selectedDate(), QDate(2024, 1, 30));
+    QTest::keyClick(view, Qt::Key_PageDown);
+    QCOMPARE(w.calendar()->selectedDate(), QDate(2024, 2, 29));
+    QCOMPARE(w.label("lblMapDate")->text(), QStringLiteral("29 February 2024"));
+
+    QTest::keyClick(w.form.get(), Qt::Key_Q, Qt::ControlModifier);
+    QTRY_VERIFY(!w.form->isVisible());
+}
+
+void TestApp::badFileAtStart_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("missing") << "nothere.db";
+    QTest::newRow("not a database") << "notes.db";
+}
+
+// drovanta-viewer BADFILE: the message, then the calendar tab with empty
+// headings; no "..." and no jump to "About".
+void TestApp::badFileAtStart()
+{
+    QFETCH(QString, name);
+    const QString bad = path(name);
+    if (name == QLatin1String("notes.db")) {
+        QFile notes(bad);
+        QVERIFY(notes.open(QIODevice::WriteOnly));
+        notes.write("not a track file\n");
+    }
+    Window w;
+    w.form->startWithFile(bad);
+    w.form->show();
+    QTRY_COMPARE(w.messages.size(), 1);
+    QVERIFY(w.messages[0].contains(bad));
+    QCOMPARE(w.tabs()->currentWidget(), w.get<QWidget>("TabItem1"));
+    QCOMPARE(w.label("lblMapDate")->text(), QString());
+    QCOMPARE(w.label("lblStats")->text(), QString());
+    QVERIFY(!w.form->databaseMode());
+    // A good file opened afterwards works as ever.
+    w.open(thisMonthFile());
+    QVERIFY(w.form->databaseMode());
+    QVERIFY(!w.label("lblMapDate")->text().isEmpty());
+}
+
+// The window groups the thousands of a long distance; the command line
+// keeps plain digits (the map tests hold that side).
+void TestApp::thousandsGrouped()
+{
+    const QString file = path(QStringLiteral("far.db"));
+    {
+        TrackFile track(file);
+        const qint64 start = utcStamp(2022, 3, 1, 9);
+        track.add(1, start, 10, 52.37, 4.89);         // Amsterdam
+        track.add(2, start + 1000, 10, 40.71, -74.0); // New York
+    }
+    Window w;
+    w.open(file);
+    w.calendar()->setSelectedDate(QDate(2022, 3, 1));
+    QVERIFY2(w.label("lblStats")->text().startsWith(QStringLiteral("Total distance: 5,8")),
+             qPrintable(w.label("lblStats")->text()));
+    Window german(QLocale(QLocale::German, QLocale::Germany));
+    german.open(file);
+    german.calendar()->setSelectedDate(QDate(2022, 3, 1));
+    QVERIFY2(german.label("lblStats")->text().startsWith(QStringLiteral("Total distance: 5.8")),
+             qPrintable(german.label("lblStats")->text()));
+}
+
+void TestApp::aboutTab()
+{
+    Window w;
+    const QString about = w.label("lblAbout")->text();
+    for (const QString& part :
+         {QStringLiteral("Version ") + app::programVersion(),
+          QStringLiteral("Qt ") + QString::fromLatin1(qVersion()),
+          QStringLiteral("SQLite ") + store::sqliteVersion(), QStringLiteral("Leaflet"),
+          QStringLiteral("BSD 2-Clause"), QStringLiteral("OpenStreetMap contributors"),
+          QStringLiteral("Open Database License (ODbL)")})
+        QVERIFY2(about.contains(part), qPrintable(part));
+    QVERIFY(store::sqliteVersion().startsWith(QLatin1String("3.")));
+    QCOMPARE(app::programVersion(), QStringLiteral(PROJECT_VERSION));
+    // No made-up addresses anywhere in the window.
+    for (const QLabel* label : w.form->findChildren<QLabel*>())
+        QVERIFY2(!label->text().contains(QLatin1String(".example")), qPrintable(label->text()));
+}
+
+// An unticked check box must stand out from the slate panel as clearly as a
+// ticked one: Fusion's own frame all but vanished there.
+void TestApp::checkBoxesVisibleOnSlate()
+{
+    QApplication* application = qApp;
+    const QPalette palette = application->palette();
+    const QString sheet = application->styleSheet();
+    const QString style = application->style()->name();
+    app::applyTheme(*application);
+    const auto contrast = [](bool ticked) {
+        QWidget panel;
+        panel.setObjectName(QStringLiteral("LeftSide"));
+        auto* box = new QCheckBox(QStringLiteral("x"), &panel);
+        box->setChecked(ticked);
+        panel.resize(60, 30);
+        box->move(4, 4);
+        box->resize(box->sizeHint());
+        const QImage image = panel.grab().toImage();
+        // The indicator lies at the left of the check box.
+        const QColor background = image.pixelColor(1, 1);
+        int strongest = 0;
+        for (int y = 4; y < 4 + box->height(); ++y) {
+            for (int x = 4; x < 24; ++x) {
+                const QColor c = image.pixelColor(x, y);
+                strongest = qMax(strongest, qAbs(c.lightness() - background.lightness()));
+            }
+        }
+        return strongest;
+    };
+    const int unticked = contrast(false);
+    const int ticked = contrast(true);
+    application->setStyleSheet(sheet);
+    application->setStyle(style);
+    application->setPalette(palette);
+    QVERIFY2(unticked >= 80, QByteArray::number(unticked));
+    QVERIFY2(ticked >= 80, QByteArray::number(ticked));
 }
 
 void TestApp::commandLine_data()

@@ -441,6 +441,11 @@ void TestKml::fileName()
     const QString name = kml::defaultFileName(QDate(2020, 11, 16));
     QLocale::setDefault(saved);
     QCOMPARE(name, QStringLiteral("2020-11-16-drovanta.kml"));
+    // A range is named after both of its days.
+    QCOMPARE(kml::defaultFileName(QDate(2023, 1, 1), QDate(2023, 12, 31)),
+             QStringLiteral("2023-01-01_2023-12-31-drovanta.kml"));
+    QCOMPARE(kml::defaultFileName(QDate(2023, 5, 7), QDate(2023, 5, 7)),
+             QStringLiteral("2023-05-07-drovanta.kml"));
 }
 
 QTEST_GUILESS_MAIN(TestKml)

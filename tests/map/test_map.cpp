@@ -185,6 +185,8 @@ private slots:
     void pageLayout();
     void statsLabel_data();
     void statsLabel();
+    void groupedDistance_data();
+    void groupedDistance();
     void templateHalves_data();
     void templateHalves();
     void templateAddresses();
@@ -543,6 +545,48 @@ void TestMap::statsLabel()
     QFETCH(QLocale, locale);
     QFETCH(QString, label);
     QCOMPARE(map::statsLabel({distance, maxSpeed, avgSpeed}, locale), label);
+}
+
+void TestMap::groupedDistance_data()
+{
+    QTest::addColumn<double>("distance");
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("label");
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const QLocale german(QLocale::German, QLocale::Germany);
+    QTest::newRow("English")
+        << 94014000.0 << english
+        << "Total distance: 94,014 km, Max speed: 0.00 km/h Avr speed: 0.00 km/h";
+    QTest::newRow("German")
+        << 94014000.0 << german
+        << "Total distance: 94.014 km, Max speed: 0,00 km/h Avr speed: 0,00 km/h";
+    QTest::newRow("millions") << 1234567890.0 << english
+                              << "Total distance: 1,234,568 km, Max speed: 0.00 km/h Avr speed: "
+                                 "0.00 km/h";
+    QTest::newRow("999 km, nothing to group")
+        << 999000.0 << english
+        << "Total distance: 999 km, Max speed: 0.00 km/h Avr speed: 0.00 km/h";
+    QTest::newRow("exactly 1000 km") << 1000000.0 << english
+                                     << "Total distance: 1,000 km, Max speed: 0.00 km/h Avr speed: "
+                                        "0.00 km/h";
+    QLocale noGrouping = english;
+    noGrouping.setNumberOptions(QLocale::OmitGroupSeparator);
+    QTest::newRow("grouping turned off") << 94014000.0 << noGrouping
+                                         << "Total distance: 94014 km, Max speed: 0.00 km/h Avr "
+                                            "speed: 0.00 km/h";
+}
+
+// The window groups the thousands of the distance; the command line (the
+// default) keeps the plain digits of the rows above.
+void TestMap::groupedDistance()
+{
+    QFETCH(double, distance);
+    QFETCH(QLocale, locale);
+    QFETCH(QString, label);
+    QCOMPARE(map::statsLabel({distance, 0, 0}, locale, map::Thousands::Grouped), label);
+    const QString plainDistance =
+        QStringLiteral("Total distance: %1 km,").arg(qint64(std::rint(distance / 1000)));
+    QVERIFY(map::statsLabel({distance, 0, 0}, locale).startsWith(plainDistance));
 }
 
 void TestMap::templateHalves_data()

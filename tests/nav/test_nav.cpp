@@ -4,6 +4,7 @@
 #include "trackfile.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -37,6 +38,12 @@ private slots:
     void entries();
     void labels_data();
     void labels();
+    void rangeLabel_data();
+    void rangeLabel();
+    void dayBounds();
+    void dateFieldFormat_data();
+    void dateFieldFormat();
+    void dateFieldFormatOfEveryLocale();
     void commandLine_data();
     void commandLine();
 
@@ -149,6 +156,108 @@ void TestNav::labels()
     QFETCH(QString, logLine);
     QCOMPARE(nav::mapDateLabel(QDate(2020, 12, 5), locale), label);
     QCOMPARE(nav::selectedDateLogLine(QDate(2020, 12, 5), locale), logLine);
+}
+
+void TestNav::rangeLabel_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QDate>("first");
+    QTest::addColumn<QDate>("last");
+    QTest::addColumn<QString>("label");
+    const QLocale english(QLocale::English, QLocale::UnitedKingdom);
+    QTest::newRow("a year") << english << QDate(2023, 1, 1) << QDate(2023, 12, 31)
+                            << QStringLiteral("1 January 2023 \u2013 31 December 2023");
+    QTest::newRow("one day") << english << QDate(2023, 5, 7) << QDate(2023, 5, 7)
+                             << QStringLiteral("7 May 2023");
+    // Month names as they stand after a day number.
+    QTest::newRow("Russian") << QLocale(QLocale::Russian, QLocale::Russia) << QDate(2023, 7, 1)
+                             << QDate(2023, 7, 20)
+                             << QStringLiteral("1 июля 2023 \u2013 20 июля 2023");
+}
+
+void TestNav::rangeLabel()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(QDate, first);
+    QFETCH(QDate, last);
+    QFETCH(QString, label);
+    QCOMPARE(nav::rangeDateLabel(first, last, locale), label);
+}
+
+void TestNav::dayBounds()
+{
+    // The fixture's fixes are out of order: its first id is in 2020, its last
+    // in 1969.
+    const store::Database db = store::Database::open(trackPath_);
+    const nav::DayBounds bounds = nav::fileDayBounds(db);
+    QCOMPARE(bounds.first, QDate(1969, 6, 30));
+    QCOMPARE(bounds.last, QDate(2020, 12, 1));
+
+    const QString emptyPath = dir_.filePath(QStringLiteral("empty.db"));
+    TrackFile{emptyPath};
+    const nav::DayBounds none = nav::fileDayBounds(store::Database::open(emptyPath));
+    QVERIFY(!none.first.isValid() && !none.last.isValid());
+
+    const QString inOrderPath = dir_.filePath(QStringLiteral("inorder.db"));
+    {
+        TrackFile track(inOrderPath);
+        track.add(1, utcStamp(2023, 1, 1, 0, 0, 0, 1), 1, 50, 10);
+        track.add(2, utcStamp(2023, 6, 1), 1, 50, 10);
+        track.add(3, utcStamp(2023, 12, 31, 23, 59, 59, 999), 1, 50, 10);
+    }
+    const nav::DayBounds year = nav::fileDayBounds(store::Database::open(inOrderPath));
+    QCOMPARE(year.first, QDate(2023, 1, 1));
+    QCOMPARE(year.last, QDate(2023, 12, 31));
+}
+
+void TestNav::dateFieldFormat_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("format");
+    QTest::newRow("American") << QLocale(QLocale::English, QLocale::UnitedStates) << "MMMM d, yyyy";
+    QTest::newRow("British") << QLocale(QLocale::English, QLocale::UnitedKingdom) << "d MMMM yyyy";
+    QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany) << "d. MMMM yyyy";
+    QTest::newRow("Chinese, weekday last") << QLocale(QLocale::Chinese, QLocale::China)
+                                           << QLocale(QLocale::Chinese, QLocale::China)
+                                                  .dateFormat(QLocale::LongFormat)
+                                                  .remove(QStringLiteral("dddd"));
+}
+
+void TestNav::dateFieldFormat()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(QString, format);
+    QCOMPARE(nav::dateFieldFormat(locale), format);
+}
+
+// No regional format keeps a weekday, and each still has the day, the month
+// and the year, with no separator left hanging at either end.
+void TestNav::dateFieldFormatOfEveryLocale()
+{
+    const QList<QLocale> locales =
+        QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
+    QVERIFY(locales.size() > 100);
+    const QRegularExpression weekday(QStringLiteral("(^|[^d])d{3,4}($|[^d])"));
+    for (const QLocale& locale : locales) {
+        const QString format = nav::dateFieldFormat(locale);
+        QString unquoted = format;
+        unquoted.remove(QRegularExpression(QStringLiteral("'[^']*'")));
+        const QString context = locale.name() + QStringLiteral(": ") + format;
+        QVERIFY2(!unquoted.contains(weekday), qPrintable(context));
+        QVERIFY2(unquoted.contains(QLatin1Char('d')) && unquoted.contains(QLatin1Char('M'))
+                     && unquoted.contains(QLatin1Char('y')),
+                 qPrintable(context));
+        QVERIFY2(!format.front().isSpace() && format.front() != QLatin1Char(',')
+                     && !format.back().isSpace() && format.back() != QLatin1Char(','),
+                 qPrintable(context));
+        // The field reads back what it shows (Qt does not read digits beyond
+        // the Basic Multilingual Plane, as Chakma's are).
+        if (locale.zeroDigit().size() > 1)
+            continue;
+        const QDate day(2019, 11, 16);
+        QVERIFY2(locale.toDate(locale.toString(day, format), format) == day,
+                 qPrintable(context + " " + locale.toString(day, format)));
+    }
 }
 
 void TestNav::commandLine_data()

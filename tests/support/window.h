@@ -1,7 +1,9 @@
 #pragma once
 
 // One window for a test: its dialogs answered by the test, its messages and
-// debug log collected, its controls found by name. Header only, since the
+// debug log collected, its controls found by name. It remembers its settings
+// in settingsFile, by default a fresh file of its own, so no test sees what
+// another left and the user's file is never read. Header only, since the
 // window tests alone link the window.
 
 #include "app/debuglog.h"
@@ -15,6 +17,7 @@
 #include <QPushButton>
 #include <QStringList>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QWebEngineView>
 
 #include <memory>
@@ -22,10 +25,13 @@
 namespace testsupport {
 
 struct Window {
-    explicit Window(const QLocale& locale = QLocale(QLocale::English, QLocale::UnitedStates))
+    explicit Window(const QLocale& locale = QLocale(QLocale::English, QLocale::UnitedStates),
+                    const QString& settingsFile = QString())
     {
         app::setLogSink([this](const QString& line) { log << line; });
-        form = std::make_unique<TForm1>(locale);
+        form = std::make_unique<TForm1>(
+            locale, settingsFile.isEmpty() ? settingsDir.filePath(QStringLiteral("viewer.ini"))
+                                           : settingsFile);
         form->dialogs.askOpenFileName = [this](QWidget*, const QString& last) {
             lastOpenNames << last;
             return openAnswer;
@@ -37,6 +43,7 @@ struct Window {
         form->dialogs.showMessage = [this](QWidget*, QMessageBox::Icon, const QString& text) {
             messages << text;
         };
+        form->dialogs.showFolder = [this](const QString& folder) { shownFolders << folder; };
     }
     ~Window()
     {
@@ -76,8 +83,9 @@ struct Window {
         button("btnOpen")->click();
     }
 
+    QTemporaryDir settingsDir;
     std::unique_ptr<TForm1> form;
-    QStringList log, messages, lastOpenNames, proposedNames;
+    QStringList log, messages, lastOpenNames, proposedNames, shownFolders;
     QString openAnswer, saveAnswer;
 };
 

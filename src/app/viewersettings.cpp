@@ -1,0 +1,99 @@
+#include "app/viewersettings.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace app {
+
+namespace {
+
+QString optionKey(ViewerSettings::Option option)
+{
+    switch (option) {
+    case ViewerSettings::Option::OneColor:
+        return QStringLiteral("options/oneColor");
+    case ViewerSettings::Option::Thinning:
+        return QStringLiteral("options/thinning");
+    case ViewerSettings::Option::FitTrack:
+        return QStringLiteral("options/fitTrack");
+    case ViewerSettings::Option::SpeedChart:
+        return QStringLiteral("chart/visible");
+    }
+    Q_UNREACHABLE();
+}
+
+const QString geometryKey = QStringLiteral("window/geometry");
+const QString openFolderKey = QStringLiteral("files/lastOpenFolder");
+const QString recentKey = QStringLiteral("files/recent");
+
+} // namespace
+
+ViewerSettings::ViewerSettings()
+    : ViewerSettings(userFileName())
+{
+}
+
+ViewerSettings::ViewerSettings(const QString& fileName)
+    : settings_(std::make_unique<QSettings>(fileName, QSettings::IniFormat))
+{
+}
+
+QString ViewerSettings::userFileName()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+           + QStringLiteral("/drovanta/viewer.ini");
+}
+
+bool ViewerSettings::option(Option option, bool fallback) const
+{
+    return settings_->value(optionKey(option), fallback).toBool();
+}
+
+void ViewerSettings::setOption(Option option, bool on)
+{
+    settings_->setValue(optionKey(option), on);
+}
+
+QByteArray ViewerSettings::windowGeometry() const
+{
+    return settings_->value(geometryKey).toByteArray();
+}
+
+void ViewerSettings::setWindowGeometry(const QByteArray& geometry)
+{
+    settings_->setValue(geometryKey, geometry);
+}
+
+QString ViewerSettings::lastOpenFolder() const
+{
+    return settings_->value(openFolderKey).toString();
+}
+
+void ViewerSettings::setLastOpenFolder(const QString& folder)
+{
+    settings_->setValue(openFolderKey, folder);
+}
+
+QStringList ViewerSettings::recentFiles() const
+{
+    QStringList files = settings_->value(recentKey).toStringList();
+    files.removeAll(QString());
+    return files.mid(0, maxRecentFiles);
+}
+
+void ViewerSettings::addRecentFile(const QString& path)
+{
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    QStringList files = recentFiles();
+    files.removeAll(absolute);
+    files.prepend(absolute);
+    settings_->setValue(recentKey, files.mid(0, maxRecentFiles));
+}
+
+void ViewerSettings::clearRecentFiles()
+{
+    settings_->remove(recentKey);
+}
+
+} // namespace app
