@@ -87,6 +87,16 @@ QList<qint64> ids(const store::Database& db, const QString& sql)
     return result;
 }
 
+// The rows the drawing's cursor reads of a range.
+qsizetype cursorRows(const store::Database& db, store::StampRange range)
+{
+    store::FixCursor cursor(db, range, store::Need::Position);
+    store::Fix fix;
+    while (cursor.next(fix)) {
+    }
+    return cursor.rowsRead();
+}
+
 // n fixes from hour:00 of a UTC day, one a minute.
 void addMinutes(TrackFile& track, qint64& id, QDate day, int hour, int n)
 {
@@ -274,8 +284,7 @@ void TestDayIndex::boundedQueryText()
     const store::Database plain = store::Database::open(path);
     QCOMPARE(store::rowsQuery(plain, dec5), store::rangeRowsQuery(dec5));
     // The drawing's cursor runs the bounded query and finds every row.
-    store::FixRows rows = store::fetchFixes(db, dec5, store::Need::Position);
-    QCOMPARE(rows.count, 31);
+    QCOMPARE(cursorRows(db, dec5), 31);
 }
 
 void TestDayIndex::totalExtentAndSize()
@@ -391,9 +400,7 @@ void TestDayIndex::refreshSeesWrites()
         QVERIFY(session.refresh());
         QCOMPARE(session.total(), 3 + round);
         QCOMPARE(session.index()->count(store::dayRange(day)), 3 + round);
-        QCOMPARE(store::fetchFixes(session.database(), store::dayRange(day), store::Need::Position)
-                     .count,
-                 3 + round);
+        QCOMPARE(cursorRows(session.database(), store::dayRange(day)), 3 + round);
         QVERIFY(!session.refresh());
     }
 }
