@@ -1,5 +1,7 @@
 #include "store/dayindex.h"
 
+#include <QScopeGuard>
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -19,6 +21,103 @@ qint64 floorDiv(qint64 value, qint64 divisor)
 
 } // namespace
 
+// Adds rows one by one. Runs as an aggregate inside SQLite's own loop over
+// the table, which costs far less per row than stepping a statement row by
+// row from here.
+class DayIndex::Builder {
+public:
+    Builder(DayIndex& index, ReadObserver* observer)
+        : index_(index)
+        , table_(index.slots_)
+        , observer_(observer)
+    {
+    }
+
+    void add(sqlite3_value* rowidValue, sqlite3_value* stampValue)
+    {
+        ++index_.total_;
+        if (observer_ && index_.total_ % 65536 == 0)
+            observer_->rowsRead(index_.total_);
+
+        qint64 rowid = 0;
+        if (sqlite3_value_type(rowidValue) == SQLITE_INTEGER)
+            rowid = sqlite3_value_int64(rowidValue);
+        else
+            index_.rowidsUsable_ = false;
+
+        qint64 stamp = 0;
+        switch (sqlite3_value_type(stampValue)) {
+        case SQLITE_INTEGER:
+            stamp = sqlite3_value_int64(stampValue);
+            break;
+        case SQLITE_FLOAT: {
+            // A REAL stamp lies in [A, B) exactly when its floor does, A and
+            // B being whole numbers. Values beyond the 64-bit range lie
+            // outside every range of whole-number bounds.
+            const double value = sqlite3_value_double(stampValue);
+            if (!(value >= -0x1p63 && value < 0x1p63)) {
+                ++index_.numeric_;
+                return;
+            }
+            stamp = qint64(std::floor(value));
+            break;
+        }
+        case SQLITE_NULL:
+            return;
+        default:
+            ++index_.unordered_;
+            return;
+        }
+        ++index_.numeric_;
+
+        // Rows mostly come in time order, so the slot of a row is nearly
+        // always the slot of the row before; the map finds the others.
+        const qint64 key = floorDiv(stamp, slotMs);
+        if (table_.empty() || table_[current_].key != key) {
+            const auto [found, added] = where_.try_emplace(key, table_.size());
+            if (added) {
+                if (!table_.empty() && key < table_.back().key)
+                    sorted_ = false;
+                table_.push_back({key, 0, rowid, rowid});
+            }
+            current_ = found->second;
+        }
+        Slot& slot = table_[current_];
+        ++slot.count;
+        slot.lowRowid = std::min(slot.lowRowid, rowid);
+        slot.highRowid = std::max(slot.highRowid, rowid);
+    }
+
+    void finish()
+    {
+        if (!sorted_)
+            std::sort(table_.begin(), table_.end(),
+                      [](const Slot& a, const Slot& b) { return a.key < b.key; });
+        table_.shrink_to_fit();
+        if (observer_)
+            observer_->rowsRead(index_.total_);
+    }
+
+    static void step(sqlite3_context* context, int, sqlite3_value** values)
+    {
+        auto* builder = static_cast<Builder*>(sqlite3_user_data(context));
+        try {
+            builder->add(values[0], values[1]);
+        } catch (const std::bad_alloc&) {
+            sqlite3_result_error_nomem(context);
+        }
+    }
+    static void final(sqlite3_context* context) { sqlite3_result_null(context); }
+
+private:
+    DayIndex& index_;
+    std::vector<Slot>& table_;
+    ReadObserver* observer_;
+    std::unordered_map<qint64, size_t> where_;
+    size_t current_ = 0;
+    bool sorted_ = true;
+};
+
 DayIndex DayIndex::build(const Database& db)
 {
     DayIndex index;
@@ -29,72 +128,20 @@ DayIndex DayIndex::build(const Database& db)
         if (highest.step())
             observer->rowsExpected(sqlite3_column_int64(highest.handle(), 0));
     }
-    Statement stmt = db.prepare(QStringLiteral("SELECT rowid, stamp FROM points"));
-    sqlite3_stmt* row = stmt.handle();
-
-    // Rows mostly come in time order, so the slot of a row is nearly always
-    // the slot of the row before; the map finds the others.
-    std::unordered_map<qint64, size_t> where;
-    size_t current = 0;
-    bool sorted = true;
-    std::vector<Slot>& table = index.slots_;
-    while (stmt.step()) {
-        ++index.total_;
-        if (observer && index.total_ % 65536 == 0)
-            observer->rowsRead(index.total_);
-
-        qint64 rowid = 0;
-        if (sqlite3_column_type(row, 0) == SQLITE_INTEGER)
-            rowid = sqlite3_column_int64(row, 0);
-        else
-            index.rowidsUsable_ = false;
-
-        qint64 stamp = 0;
-        switch (sqlite3_column_type(row, 1)) {
-        case SQLITE_INTEGER:
-            stamp = sqlite3_column_int64(row, 1);
-            break;
-        case SQLITE_FLOAT: {
-            // A REAL stamp lies in [A, B) exactly when its floor does, A and
-            // B being whole numbers. Values beyond the 64-bit range lie
-            // outside every range of whole-number bounds.
-            const double value = sqlite3_column_double(row, 1);
-            if (!(value >= -0x1p63 && value < 0x1p63)) {
-                ++index.numeric_;
-                continue;
-            }
-            stamp = qint64(std::floor(value));
-            break;
-        }
-        case SQLITE_NULL:
-            continue;
-        default:
-            ++index.unordered_;
-            continue;
-        }
-        ++index.numeric_;
-
-        const qint64 key = floorDiv(stamp, slotMs);
-        if (table.empty() || table[current].key != key) {
-            const auto [found, added] = where.try_emplace(key, table.size());
-            if (added) {
-                if (!table.empty() && key < table.back().key)
-                    sorted = false;
-                table.push_back({key, 0, rowid, rowid});
-            }
-            current = found->second;
-        }
-        Slot& slot = table[current];
-        ++slot.count;
-        slot.lowRowid = std::min(slot.lowRowid, rowid);
-        slot.highRowid = std::max(slot.highRowid, rowid);
+    Builder builder(index, observer);
+    // A function of this connection only, gone again before this returns;
+    // the file is not touched.
+    static const char name[] = "drovanta_day_index";
+    sqlite3_create_function_v2(db.handle(), name, 2, SQLITE_UTF8 | SQLITE_DIRECTONLY, &builder,
+                               nullptr, &Builder::step, &Builder::final, nullptr);
+    const auto unregister = qScopeGuard([&] {
+        sqlite3_create_function_v2(db.handle(), name, 2, SQLITE_UTF8, nullptr, nullptr, nullptr,
+                                   nullptr, nullptr);
+    });
+    Statement pass = db.prepare(QStringLiteral("SELECT drovanta_day_index(rowid, stamp) FROM points"));
+    while (pass.step()) {
     }
-    if (!sorted)
-        std::sort(table.begin(), table.end(),
-                  [](const Slot& a, const Slot& b) { return a.key < b.key; });
-    table.shrink_to_fit();
-    if (observer)
-        observer->rowsRead(index.total_);
+    builder.finish();
     return index;
 }
 

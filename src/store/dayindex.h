@@ -75,6 +75,7 @@ public:
     qsizetype memoryBytes() const;
 
 private:
+    class Builder;
     std::vector<Slot>::const_iterator lowerBound(qint64 key) const;
 
     std::vector<Slot> slots_; // sorted by key
