@@ -7,6 +7,8 @@
 #   bench_ratio LABEL NUM_LABEL DEN_LABEL
 #                                       prints and records NUM/DEN of two medians
 #   bench_peak_mb LABEL CMD...          peak resident memory of one run, in MB
+#   bench_record LABEL VALUE UNIT [DETAIL]
+#                                       records a figure a program measured itself
 #   bench_need PACKAGE...               installs those Debian packages that are missing
 #
 # CMD's standard output is thrown away (so a command "writing to /dev/null"
@@ -99,6 +101,11 @@ bench_peak_mb() {
     mb=$(awk -v k="$kb" 'BEGIN { printf "%.1f", k / 1024 }')
     BENCH_VALUE[$label]=$mb
     _bench_row "$label" "$mb" MB "(peak resident set)"
+}
+
+bench_record() {
+    BENCH_VALUE[$1]=$2
+    _bench_row "$1" "$2" "$3" "${4:-}"
 }
 
 bench_need() {

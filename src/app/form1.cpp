@@ -9,6 +9,7 @@
 #include "app/speedchart.h"
 #include "app/theme.h"
 #include "app/viewersettings.h"
+#include "app/worker.h"
 #include "export/gpx.h"
 #include "export/kml.h"
 #include "geo/distance.h"
@@ -18,6 +19,7 @@
 #include "map/stats.h"
 #include "nav/month.h"
 #include "product.h"
+#include "store/dayindex.h"
 #include "store/nativename.h"
 #include "store/stamp.h"
 #include "store/trackpath.h"
@@ -31,9 +33,11 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -41,14 +45,17 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSettings>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWebEngineView>
 
+#include <limits>
 #include <stdexcept>
 
 namespace {
@@ -161,6 +168,11 @@ TForm1::TForm1(const QLocale& locale, const QString& settingsFile, QWidget* pare
     setObjectName(QStringLiteral("Form1"));
     buildControls();
     addShortcuts();
+    worker_ = new app::Worker(this);
+    connect(worker_, &app::Worker::logLine, this, &TForm1::toLog);
+    connect(worker_, &app::Worker::progress, this, &TForm1::showProgress);
+    connect(worker_, &app::Worker::busyChanged, this, &TForm1::setBusy);
+    connect(worker_, &app::Worker::idle, this, &TForm1::idle);
     FormCreate();
     restoreSettings();
 }
@@ -170,6 +182,9 @@ TForm1::~TForm1()
     // A window closed by the program rather than the user keeps its place too.
     if (!isHidden())
         settings_->setWindowGeometry(saveGeometry());
+    // The reading stops before anything it reports to goes.
+    delete worker_;
+    worker_ = nullptr;
     // The page must go before its profile. Nothing is deleted from the disk:
     // the page file name is never written by this program, and a file of
     // that name belongs to someone else.
@@ -406,7 +421,22 @@ QWidget* TForm1::buildMapSide()
         app::createMapView(mapSide, this, [this](QEvent* event) { QWidget::event(event); });
     WebBrowser = map.view;
     pages_ = map.pages;
-    right->addWidget(WebBrowser, 1);
+    // The progress of long reads floats over the top of the map.
+    auto* mapArea = new QGridLayout;
+    mapArea->setContentsMargins(0, 0, 0, 0);
+    mapArea->addWidget(WebBrowser, 0, 0);
+    ProgressBar1 = named(new QProgressBar(mapSide), "ProgressBar1");
+    ProgressBar1->setFixedWidth(320);
+    ProgressBar1->setFormat(QStringLiteral("%v / %m fixes"));
+    ProgressBar1->hide();
+    mapArea->addWidget(ProgressBar1, 0, 0, Qt::AlignHCenter | Qt::AlignTop);
+    ProgressBar1->raise();
+    right->addLayout(mapArea, 1);
+    // Work that takes longer than half a second shows how far it got.
+    busyTimer_ = new QTimer(this);
+    busyTimer_->setSingleShot(true);
+    busyTimer_->setInterval(500);
+    connect(busyTimer_, &QTimer::timeout, ProgressBar1, &QWidget::show);
     SpeedChart = named(new app::SpeedChart(mapSide), "SpeedChart");
     SpeedChart->setLocale(locale_);
     right->addWidget(SpeedChart);
@@ -620,23 +650,25 @@ void TForm1::setDateBounds(QDate first, QDate last)
 void TForm1::openTrackFile(const QString& fileName)
 {
     toLog(QStringLiteral("OpenFile: ") + fileName);
-    // The new file is opened and counted before anything of the old one is
-    // let go: a file that is no track file changes nothing.
-    store::Database database;
-    qint64 total = 0;
-    try {
-        database = store::Database::open(fileName);
-        total = database.getSQLCount(store::totalCountQuery());
-    } catch (const store::Error& error) {
-        reportError(error.message());
+    // The new file is opened, counted and indexed before anything of the old
+    // one is let go: a file that is no track file changes nothing.
+    worker_->open(fileName, QDate::currentDate(), [this](const app::OpenOutcome& outcome) {
+        runHandler([&] { fileOpened(outcome); });
+    });
+}
+
+void TForm1::fileOpened(const app::OpenOutcome& outcome)
+{
+    if (!outcome.error.isEmpty()) {
+        reportError(outcome.error);
         return;
     }
     lastScanMonth_ = -1;
     MemoStats->clear();
     lblStatus->hide();
     closeDatabase();
-    settings_->addRecentFile(fileName);
-    openDatabase(std::move(database), total);
+    settings_->addRecentFile(outcome.path);
+    openDatabase(outcome);
     // Even when today could not be listed or drawn, the file is open and
     // can be browsed.
     setDatabaseMode(true);
@@ -645,24 +677,24 @@ void TForm1::openTrackFile(const QString& fileName)
 
 void TForm1::closeDatabase()
 {
-    db_.close();
+    openPath_.clear();
+    index_.reset();
+    drawnRange_.reset();
 }
 
-void TForm1::openDatabase(store::Database database, qint64 total)
+void TForm1::openDatabase(const app::OpenOutcome& outcome)
 {
-    db_ = std::move(database);
-    setWindowTitle(db_.path());
-    toMemo(QStringLiteral("Total: %1 points").arg(total));
+    openPath_ = outcome.path;
+    index_ = outcome.index;
+    setWindowTitle(outcome.path);
+    toMemo(QStringLiteral("Total: %1 points").arg(outcome.total));
     try {
-        const nav::DayBounds days = nav::fileDayBounds(db_);
-        setDateBounds(days.first, days.last);
-    } catch (const store::Error&) {
-        // The range fields keep their dates; the listing below says what is
-        // wrong with the file.
-    }
-    try {
+        // A file without fixes this month opens on its last day, with its
+        // whole span offered on the "Advanced" tab.
+        const nav::OpeningDays& opening = outcome.opening;
+        setDateBounds(opening.rangeFrom, opening.rangeTo);
         // Runs the calendar's handler at once when the date changes.
-        Calendar1->setSelectedDate(QDate::currentDate());
+        Calendar1->setSelectedDate(opening.day.isValid() ? opening.day : QDate::currentDate());
         scanCurrentMonth(Calendar1->selectedDate());
     } catch (const std::exception& error) {
         reportError(QString::fromUtf8(error.what()));
@@ -674,31 +706,21 @@ void TForm1::openDatabase(store::Database database, qint64 total)
 void TForm1::scanCurrentMonth(QDate date)
 {
     lblMapDate->setText(nav::mapDateLabel(date, locale_));
+    quint64 listing = 0;
     if (date.month() != lastScanMonth_ || date.year() != lastScanYear_)
-        listMonth(date);
-    const store::StampRange day = store::dayRange(date);
-    showTrackonMap(day.from, day.to);
+        listing = listMonth(date);
+    // One request: a month that cannot be listed has its day not drawn.
+    requestShow(listing, store::dayRange(date));
 }
 
-void TForm1::listMonth(QDate date)
+// The window's part of a listing; the counts come with the worker's answer.
+quint64 TForm1::listMonth(QDate date)
 {
     toLog(QStringLiteral("Scan current month"));
-    daysList->setUpdatesEnabled(false);
-    const auto updates = qScopeGuard([this] { daysList->setUpdatesEnabled(true); });
     daysList->clear();
     lastScanMonth_ = date.month();
     lastScanYear_ = date.year();
-    try {
-        const std::vector<qint64> counts = nav::countDaysOfMonth(db_, date.year(), date.month());
-        daysList->addItems(nav::dayListEntries(date, counts, locale_));
-        app::markDaysWithFixes(Calendar1, date, counts);
-    } catch (...) {
-        app::markDaysWithFixes(Calendar1, date, {});
-        // A month that could not be listed is not cached: the next pick in it
-        // tries again instead of showing an empty list as if it were right.
-        lastScanMonth_ = -1;
-        throw;
-    }
+    return ++listGeneration_;
 }
 
 void TForm1::Calendar1DateSelected()
@@ -778,33 +800,105 @@ void TForm1::dateToChange()
 
 void TForm1::showTrackonMap(qint64 dateFrom, qint64 dateTo)
 {
-    map::DrawOptions options{cbOneColor->isChecked(), cbOptimize->isChecked()};
-    options.fit = cbFitTrack->isChecked();
-    options.markers = options.legend = options.scale = true;
+    requestShow(0, {dateFrom, dateTo});
+}
+
+void TForm1::requestShow(quint64 listGeneration, store::StampRange range)
+{
+    app::ShowRequest request;
+    request.listGeneration = listGeneration;
+    request.year = lastScanYear_;
+    request.month = lastScanMonth_ > 0 ? lastScanMonth_ : 0;
+    request.range = range;
+    request.options = {cbOneColor->isChecked(), cbOptimize->isChecked()};
+    request.options.fit = cbFitTrack->isChecked();
+    request.options.markers = request.options.legend = request.options.scale = true;
+    request.credentials = credentials_;
+    // A hidden chart is not worked out.
+    request.profileColumns = cbSpeedChart->isChecked() ? app::SpeedChart::profileColumns : 0;
+    const DrawKey key{range, request.options.oneColor, request.options.optimize,
+                      request.options.fit};
+    if (pendingDraw_ != key) {
+        // A newer drawing: the one in progress stops, and its page never
+        // replaces this one's.
+        request.drawGeneration = ++drawGeneration_;
+        pendingDraw_ = key;
+    } else if (listGeneration == 0) {
+        return;
+    }
+    worker_->supersede(listGeneration_, drawGeneration_);
+    worker_->show(request, [this](const app::ShowOutcome& outcome) {
+        runHandler([&] { shown(outcome); });
+    });
+}
+
+void TForm1::fileReopened(const app::Reopened& reopened)
+{
+    if (!reopened.happened)
+        return;
+    if (!reopened.error.isEmpty()) {
+        reportError(reopened.error);
+        return;
+    }
+    index_ = reopened.index;
+}
+
+void TForm1::shown(const app::ShowOutcome& outcome)
+{
+    fileReopened(outcome.reopened);
+    const app::ShowRequest& request = outcome.request;
+    const bool current = request.drawGeneration != 0 && request.drawGeneration == drawGeneration_;
+    if (current)
+        pendingDraw_.reset();
+    // A listing lands when its month is still the one on the list.
+    if (request.year == lastScanYear_ && request.month == lastScanMonth_) {
+        const QDate month(request.year, request.month, 1);
+        if (outcome.listed) {
+            daysList->setUpdatesEnabled(false);
+            daysList->clear();
+            daysList->addItems(nav::dayListEntries(month, outcome.counts, locale_));
+            daysList->setUpdatesEnabled(true);
+            app::markDaysWithFixes(Calendar1, month, outcome.counts);
+        } else if (!outcome.listError.isEmpty()) {
+            daysList->clear();
+            app::markDaysWithFixes(Calendar1, month, {});
+            // A month that could not be listed is not cached: the next pick
+            // in it tries again instead of showing an empty list as if it
+            // were right.
+            lastScanMonth_ = -1;
+            reportError(outcome.listError);
+        }
+    }
+    if (!current || outcome.cancelled)
+        return;
     drawnRange_.reset();
     SpeedChart->clear();
-    // The rows are drawn as they are read, not held: the controls learn the
-    // row count before the page is finished, as a bad row must find them.
-    const auto found = [this](qsizetype rows) {
-        toMemo(QStringLiteral("found: %1 points").arg(rows));
-        const bool track = rows > 0;
-        btnExportKml->setEnabled(track);
-        WebBrowser->setVisible(track);
-        if (!track) {
-            WebBrowser->setUrl(QUrl(QStringLiteral("about:blank")));
-            // The figures of the range before would read as this range's.
-            lblStats->setText(noTrack);
-        }
-    };
-    const std::optional<map::Drawing> drawing = map::drawRange(
-        db_, {dateFrom, dateTo}, options, credentials_,
-        [this](const QString& line) { toLog(line); }, found);
-    if (!drawing)
-        return;
-    loadPage(drawing->html);
-    lblStats->setText(map::statsLabel(drawing->stats, locale_, map::Thousands::Grouped));
-    drawnRange_ = store::StampRange{dateFrom, dateTo};
-    showSpeedChart(cbSpeedChart->isChecked());
+    // The row count reaches the controls before a bad row's message.
+    if (outcome.found >= 0)
+        showFound(outcome.found);
+    if (!outcome.drawError.isEmpty())
+        reportError(outcome.drawError);
+    if (outcome.drawing) {
+        loadPage(outcome.drawing->html);
+        lblStats->setText(map::statsLabel(outcome.drawing->stats, locale_, map::Thousands::Grouped));
+        drawnRange_ = request.range;
+        if (outcome.profile)
+            SpeedChart->setProfile(*outcome.profile);
+        showSpeedChart(cbSpeedChart->isChecked());
+    }
+}
+
+void TForm1::showFound(qsizetype rows)
+{
+    toMemo(QStringLiteral("found: %1 points").arg(rows));
+    const bool track = rows > 0;
+    btnExportKml->setEnabled(track);
+    WebBrowser->setVisible(track);
+    if (!track) {
+        WebBrowser->setUrl(QUrl(QStringLiteral("about:blank")));
+        // The figures of the range before would read as this range's.
+        lblStats->setText(noTrack);
+    }
 }
 
 void TForm1::loadPage(const QByteArray& html)
@@ -821,9 +915,15 @@ void TForm1::showSpeedChart(bool visible)
         SpeedChart->clear();
         return;
     }
-    if (!drawnRange_ || !db_.isOpen() || SpeedChart->profile().rows > 0)
+    if (!drawnRange_ || SpeedChart->profile().rows > 0)
         return;
-    SpeedChart->setProfile(map::speedProfile(db_, *drawnRange_, app::SpeedChart::profileColumns));
+    const store::StampRange range = *drawnRange_;
+    worker_->speedProfile(range, app::SpeedChart::profileColumns,
+                          [this, range](const map::SpeedProfile& profile) {
+                              // Only for the range still on the map.
+                              if (drawnRange_ == range && !SpeedChart->isHidden())
+                                  SpeedChart->setProfile(profile);
+                          });
 }
 
 // --- KML export ---------------------------------------------------------
@@ -843,36 +943,20 @@ void TForm1::exportToKML(qint64 dateFrom, qint64 dateTo)
 {
     toLog(QStringLiteral("export to KML"));
     const store::StampRange range{dateFrom, dateTo};
-    toLog(store::rangeRowsQuery(range));
-    kml::Document document =
-        kml::buildDocument(db_, range, [this](const QString& line) { toLog(line); });
-    if (document.rows == 0) {
-        dialogs.showMessage(this, QMessageBox::Information, noTrack);
+    if (index_ && index_->answers(range) && index_->count(range) > 0) {
+        // The index knows there is a track: the dialog comes at once, and
+        // the document is read and written once a name was chosen.
+        btnExportKml->setEnabled(true);
+        const QString target = askExportTarget();
+        if (!target.isEmpty())
+            exportRange(range, target);
         return;
     }
-    btnExportKml->setEnabled(true);
-    // Named after what it holds: the calendar's day, or both days of a range.
-    const QString proposed =
-        singleDay_ ? kml::defaultFileName(Calendar1->selectedDate())
-                   : kml::defaultFileName(this->dateFrom->date(), this->dateTo->date());
-    QString target = dialogs.askSaveFileName(this, proposed);
-    if (target.isEmpty())
-        return;
-    // A name typed without an extension gets the one of its kind.
-    if (QFileInfo(target).suffix().isEmpty())
-        target +=
-            target.endsWith(QLatin1Char('.')) ? QStringLiteral("kml") : QStringLiteral(".kml");
-    // A slip in the dialog must not replace the track being read, nor the
-    // newest rows SQLite keeps beside it.
-    if (const QString clash = store::trackFileClash(target, db_.path()); !clash.isEmpty())
-        throw std::runtime_error(clash.toStdString());
-    if (hasSuffix(target, "gpx")) {
-        document = {}; // not needed: its memory goes before the GPX is written
-        exportToGPX(dateFrom, dateTo, target);
-        return;
-    }
-    io::saveFile(target, document.bytes);
-    showSaved(target);
+    // Otherwise the rows are read first, to know whether there are any.
+    worker_->exportTrack(range, QString(), app::Worker::Format::Kml,
+                         [this, range](const app::ExportOutcome& outcome) {
+                             runHandler([&] { exportRead(range, outcome); });
+                         });
 }
 
 void TForm1::showSaved(const QString& fileName)
@@ -887,21 +971,119 @@ void TForm1::showSaved(const QString& fileName)
 
 void TForm1::exportToGPX(qint64 dateFrom, qint64 dateTo, const QString& fileName)
 {
-    toLog(QStringLiteral("export to GPX"));
-    const store::StampRange range{dateFrom, dateTo};
-    toLog(store::rangeRowsQuery(range));
-    // Written while the rows are read; the file is replaced only once whole.
-    io::AtomicSave file(fileName);
-    const qsizetype rows = gpx::writeDocument(
-        db_, range, [&](const char* data, qsizetype size) { file.write(data, size); },
-        [this](const QString& line) { toLog(line); });
-    if (rows == 0) {
-        // The track file lost the range's fixes since they were counted.
+    exportRange({dateFrom, dateTo}, fileName);
+}
+
+QString TForm1::askExportTarget()
+{
+    // Named after what it holds: the calendar's day, or both days of a range.
+    const QString proposed =
+        singleDay_ ? kml::defaultFileName(Calendar1->selectedDate())
+                   : kml::defaultFileName(dateFrom->date(), dateTo->date());
+    QString target = dialogs.askSaveFileName(this, proposed);
+    // A name typed without an extension gets the one of its kind.
+    if (!target.isEmpty() && QFileInfo(target).suffix().isEmpty())
+        target +=
+            target.endsWith(QLatin1Char('.')) ? QStringLiteral("kml") : QStringLiteral(".kml");
+    // A slip in the dialog must not replace the track being read, nor the
+    // newest rows SQLite keeps beside it.
+    if (!target.isEmpty()) {
+        if (const QString clash = store::trackFileClash(target, openPath_); !clash.isEmpty())
+            throw std::runtime_error(clash.toStdString());
+    }
+    return target;
+}
+
+// Reads the range and writes it to target, KML or GPX by its extension.
+void TForm1::exportRange(store::StampRange range, const QString& target)
+{
+    const auto format = hasSuffix(target, "gpx") ? app::Worker::Format::Gpx
+                                                  : app::Worker::Format::Kml;
+    worker_->exportTrack(range, target, format,
+                         [this, target](const app::ExportOutcome& outcome) {
+                             runHandler([&] { exportWritten(outcome, target); });
+                         });
+}
+
+void TForm1::exportRead(store::StampRange range, const app::ExportOutcome& outcome)
+{
+    fileReopened(outcome.reopened);
+    if (!outcome.error.isEmpty())
+        throw std::runtime_error(outcome.error.toStdString());
+    if (!outcome.reopened.error.isEmpty())
+        return;
+    if (outcome.document.rows == 0) {
         dialogs.showMessage(this, QMessageBox::Information, noTrack);
         return;
     }
-    file.commit();
-    showSaved(fileName);
+    btnExportKml->setEnabled(true);
+    const QString target = askExportTarget();
+    if (target.isEmpty())
+        return;
+    // The KML document read already is written as it is; a GPX document is
+    // read anew.
+    if (hasSuffix(target, "gpx")) {
+        exportRange(range, target);
+        return;
+    }
+    worker_->save(outcome.document.bytes, target,
+                  [this, target](const app::ExportOutcome& written) {
+                      runHandler([&] { exportWritten(written, target); });
+                  });
+}
+
+void TForm1::exportWritten(const app::ExportOutcome& outcome, const QString& target)
+{
+    fileReopened(outcome.reopened);
+    if (!outcome.error.isEmpty())
+        throw std::runtime_error(outcome.error.toStdString());
+    if (outcome.saved)
+        showSaved(target);
+    // The track file lost the range's fixes since they were counted.
+    if (!outcome.saved && outcome.reopened.error.isEmpty())
+        dialogs.showMessage(this, QMessageBox::Information, noTrack);
+}
+
+// --- Work in progress ---------------------------------------------------
+
+bool TForm1::busy() const
+{
+    return worker_->pending() > 0;
+}
+
+bool TForm1::waitIdle(int timeoutMs)
+{
+    if (!busy())
+        return true;
+    QEventLoop loop;
+    connect(this, &TForm1::idle, &loop, &QEventLoop::quit);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return !busy();
+}
+
+void TForm1::setBusy(bool busy)
+{
+    if (busy) {
+        setCursor(Qt::BusyCursor);
+        ProgressBar1->setRange(0, 0);
+        busyTimer_->start();
+    } else {
+        unsetCursor();
+        busyTimer_->stop();
+        ProgressBar1->hide();
+    }
+}
+
+void TForm1::showProgress(qint64 rows, qint64 total)
+{
+    if (total > 0) {
+        const int maximum = int(qMin<qint64>(total, std::numeric_limits<int>::max()));
+        ProgressBar1->setRange(0, maximum);
+        ProgressBar1->setValue(int(qMin<qint64>(rows, maximum)));
+    } else {
+        ProgressBar1->setRange(0, 0); // how much is left is not known
+    }
 }
 
 // --- Dropping a track file ------------------------------------------------

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "map/credentials.h"
-#include "store/database.h"
 #include "store/stamp.h"
 
 #include <QDate>
@@ -23,16 +22,27 @@ class QLabel;
 class QListWidget;
 class QMenu;
 class QPlainTextEdit;
+class QProgressBar;
 class QPushButton;
 class QTabWidget;
 class QToolButton;
+class QTimer;
 class QWebEngineView;
 
 namespace app {
 class PageSchemeHandler;
 class SpeedChart;
 class ViewerSettings;
+class Worker;
+struct ExportOutcome;
+struct OpenOutcome;
+struct Reopened;
+struct ShowOutcome;
 } // namespace app
+
+namespace store {
+class DayIndex;
+}
 
 // The modal dialogs the window shows. Tests put their own answers here so no
 // dialog ever blocks them.
@@ -92,6 +102,17 @@ public:
     void exportToKML(qint64 dateFrom, qint64 dateTo);
     void exportToGPX(qint64 dateFrom, qint64 dateTo, const QString& fileName);
 
+    // The file is read on a thread of its own: handlers return at once and
+    // their results arrive through the event loop. Waits, running the event
+    // loop, until every request given so far has been answered; false when
+    // timeoutMs ran out first.
+    bool waitIdle(int timeoutMs = 60000);
+    bool busy() const;
+
+signals:
+    // Every request given so far has been answered.
+    void idle();
+
 public slots:
     void btnOpenClick();
     void Calendar1DateSelected();
@@ -126,12 +147,26 @@ private:
     void initWelcome();
 
     void openTrackFile(const QString& fileName);
+    void fileOpened(const app::OpenOutcome& outcome);
     void closeDatabase();
-    void openDatabase(store::Database database, qint64 total);
-    void listMonth(QDate date);
+    void openDatabase(const app::OpenOutcome& outcome);
+    quint64 listMonth(QDate date);
     void followCalendarPage(int year, int month);
     void loadPage(const QByteArray& html);
     void showSpeedChart(bool visible);
+
+    // Asks the worker to list a month (listGeneration from listMonth, or 0)
+    // and to draw a range.
+    void requestShow(quint64 listGeneration, store::StampRange range);
+    void shown(const app::ShowOutcome& outcome);
+    void showFound(qsizetype rows);
+    void fileReopened(const app::Reopened& reopened);
+    QString askExportTarget();
+    void exportRange(store::StampRange range, const QString& target);
+    void exportRead(store::StampRange range, const app::ExportOutcome& outcome);
+    void exportWritten(const app::ExportOutcome& outcome, const QString& target);
+    void setBusy(bool busy);
+    void showProgress(qint64 rows, qint64 total);
 
     // Runs one handler. Errors end it and are shown once the outermost
     // handler returns: the opening of a file runs the calendar's handler
@@ -141,7 +176,23 @@ private:
 
     QLocale locale_;
     std::unique_ptr<app::ViewerSettings> settings_;
-    store::Database db_;
+    app::Worker* worker_ = nullptr;
+    // What the window knows of the open file; the worker owns the connection.
+    QString openPath_;
+    std::shared_ptr<const store::DayIndex> index_;
+    // Each new list or drawing gets the next number; the worker drops what
+    // an older number asked for, and an older answer never reaches the
+    // screen.
+    quint64 listGeneration_ = 0;
+    quint64 drawGeneration_ = 0;
+    // The drawing on its way: the same request again (the calendar's two
+    // notifications of one click) is not sent twice.
+    struct DrawKey {
+        store::StampRange range;
+        bool oneColor, optimize, fit;
+        friend bool operator==(const DrawKey&, const DrawKey&) = default;
+    };
+    std::optional<DrawKey> pendingDraw_;
     map::Credentials credentials_;
     QString htmlFilename_;
     QString lastOpenFileName_;
@@ -189,4 +240,6 @@ private:
     QLabel* lblStatus = nullptr;
     QWebEngineView* WebBrowser = nullptr;
     app::SpeedChart* SpeedChart = nullptr;
+    QProgressBar* ProgressBar1 = nullptr;
+    QTimer* busyTimer_ = nullptr;
 };

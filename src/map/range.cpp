@@ -4,6 +4,7 @@
 #include "map/templates.h"
 #include "map/thinning.h"
 #include "map/walk.h"
+#include "store/dayindex.h"
 #include "store/fixes.h"
 
 #include <limits>
@@ -24,7 +25,7 @@ std::optional<Drawing> drawRangeOnce(const store::Database& db, store::StampRang
                                      const geo::Log& log,
                                      const std::function<void(qsizetype)>& found)
 {
-    log(store::rangeRowsQuery(range));
+    log(store::rowsQuery(db, range));
     store::FixCursor cursor(db, range, rowsNeeded(options));
 
     // One walk per thinning band, smallest band first; without thinning one

@@ -1,5 +1,6 @@
 #include "nav/month.h"
 
+#include "store/dayindex.h"
 #include "store/stamp.h"
 
 #include <QDateTime>
@@ -34,6 +35,12 @@ std::vector<qint64> countDaysOfMonth(const store::Database& db, int year, int mo
 {
     return db.read([&] {
         std::vector<qint64> counts(size_t(QDate(year, month, 1).daysInMonth()), 0);
+        if (const store::DayIndex* index = db.dayIndex();
+            index && index->answers(store::monthRange(year, month))) {
+            for (size_t i = 0; i < counts.size(); ++i)
+                counts[i] = index->count(store::dayRange(QDate(year, month, int(i) + 1)));
+            return counts;
+        }
         store::Statement stmt = db.prepare(monthCountQuery(year, month));
         while (stmt.step()) {
             const qint64 day = stmt.int64(0);
@@ -42,6 +49,23 @@ std::vector<qint64> countDaysOfMonth(const store::Database& db, int year, int mo
         }
         return counts;
     });
+}
+
+OpeningDays openingDays(const store::Database& db, QDate today)
+{
+    const store::DayIndex* index = db.dayIndex();
+    if (!index || !index->exact() || index->count(store::monthRange(today.year(), today.month())) > 0)
+        return {today, {}, {}};
+    const std::optional<store::StampRange> extent = index->extent();
+    if (!extent)
+        return {today, {}, {}};
+    // The extent runs from the first slot with fixes to the end of the last,
+    // so its last instant lies in the last slot.
+    const QDate first = store::stampDay(extent->from);
+    const QDate last = store::stampDay(extent->to - 1);
+    if (!first.isValid() || !last.isValid())
+        return {today, {}, {}};
+    return {last, first, last};
 }
 
 QStringList dayListEntries(QDate date, const std::vector<qint64>& counts, const QLocale& locale)

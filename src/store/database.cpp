@@ -192,6 +192,7 @@ struct Database::Connection {
     std::mutex mutex; // interrupt() may come from another thread
     std::atomic<bool> interrupted{false};
     int readDepth = 0;
+    ReadObserver* observer = nullptr;
 
     ~Connection() { sqlite3_close_v2(db); }
 };
@@ -266,6 +267,7 @@ Database::Database() = default;
 Database::Database(Database&& other) noexcept
     : connection_(std::move(other.connection_))
     , path_(std::move(other.path_))
+    , dayIndex_(std::move(other.dayIndex_))
 {
 }
 
@@ -275,6 +277,7 @@ Database& Database::operator=(Database&& other) noexcept
         close();
         connection_ = std::move(other.connection_);
         path_ = std::move(other.path_);
+        dayIndex_ = std::move(other.dayIndex_);
     }
     return *this;
 }
@@ -292,6 +295,43 @@ bool Database::isOpen() const
 void Database::close()
 {
     connection_.reset();
+    dayIndex_.reset();
+}
+
+namespace {
+
+// SQLite asks every few thousand virtual machine steps, a few times a
+// millisecond, so a stop lands at once even inside one long step.
+void installObserver(sqlite3* db, ReadObserver* observer)
+{
+    if (observer)
+        sqlite3_progress_handler(
+            db, 4000,
+            [](void* data) { return static_cast<ReadObserver*>(data)->stopRequested() ? 1 : 0; },
+            observer);
+    else
+        sqlite3_progress_handler(db, 0, nullptr, nullptr);
+}
+
+} // namespace
+
+void Database::setObserver(ReadObserver* observer)
+{
+    if (!connection_)
+        return;
+    connection_->observer = observer;
+    if (connection_->db)
+        installObserver(connection_->db, observer);
+}
+
+ReadObserver* Database::observer() const
+{
+    return connection_ ? connection_->observer : nullptr;
+}
+
+sqlite3* Database::handle() const
+{
+    return connection_ ? connection_->db : nullptr;
 }
 
 Database Database::open(const QString& path)
@@ -386,7 +426,11 @@ void Database::connect() const
 
     const FileState state(real);
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+    // A connection is used by one thread at a time (interrupt() only sets a
+    // flag), so SQLite need not lock its own mutex around every step and
+    // column read of a scan.
+    const int rc = sqlite3_open_v2(uri.constData(), &db,
+                                   SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
                                    nullptr);
     if (rc != SQLITE_OK) {
         const QString reason = db ? QString::fromUtf8(sqlite3_errmsg(db))
@@ -402,6 +446,7 @@ void Database::connect() const
     // another program's short write.
     sqlite3_busy_timeout(db, 2000);
     sqlite3_exec(db, "PRAGMA mmap_size=201326592", nullptr, nullptr, nullptr);
+    installObserver(db, c.observer);
 
     const std::lock_guard lock(c.mutex);
     sqlite3_close_v2(std::exchange(c.db, db));

@@ -28,13 +28,30 @@ private:
     int code_ = 0;
 };
 
-// A read stopped by Database::interrupt(): nothing is wrong with the file.
+// A read stopped by Database::interrupt() or by the connection's observer:
+// nothing is wrong with the file.
 class Interrupted : public Error {
 public:
     using Error::Error;
 };
 
+// Follows the long reads of one connection: how far they got, and whether
+// they should stop. Both are called on the thread that reads.
+class ReadObserver {
+public:
+    virtual ~ReadObserver() = default;
+    // Every few thousand rows of a read that walks many: the rows read so far
+    // in that read.
+    virtual void rowsRead(qint64 /*rows*/) {}
+    // About how many rows a read that walks the whole table will walk.
+    virtual void rowsExpected(qint64 /*rows*/) {}
+    // Asked now and then while SQLite works; true stops the running statement,
+    // which then throws Interrupted.
+    virtual bool stopRequested() const { return false; }
+};
+
 class Database;
+class DayIndex;
 
 // One prepared statement; move-only, finalized when destroyed.
 class Statement {
@@ -120,6 +137,21 @@ public:
     // thread while the database is open and not being moved or closed.
     void interrupt() const;
 
+    // The observer of this connection's reads, or none; it stays with the
+    // connection when it is opened again. Not owned: it must outlive the
+    // connection or be taken off first.
+    void setObserver(ReadObserver* observer);
+    ReadObserver* observer() const;
+
+    // The day index of the file as this connection reads it: queries of a
+    // range read only the rows it points to. None for one-shot readers.
+    void setDayIndex(std::shared_ptr<const DayIndex> index) { dayIndex_ = std::move(index); }
+    const DayIndex* dayIndex() const { return dayIndex_.get(); }
+
+    // SQLite's connection, for the store's own use; it changes when read()
+    // opens the file again.
+    sqlite3* handle() const;
+
 private:
     struct Connection;
     void readSteadily(const std::function<void()>& body) const;
@@ -127,6 +159,7 @@ private:
 
     std::unique_ptr<Connection> connection_;
     QString path_;
+    std::shared_ptr<const DayIndex> dayIndex_;
 };
 
 // The version of the SQLite library in use, such as "3.40.1".

@@ -1,5 +1,7 @@
 #include "store/fixes.h"
 
+#include "store/dayindex.h"
+
 #include <sqlite3.h>
 
 #include <charconv>
@@ -99,7 +101,8 @@ QString BadValue::message(const QString& path) const
 }
 
 FixCursor::FixCursor(const Database& db, StampRange range, Need need)
-    : stmt_(db.prepare(rangeRowsQuery(range)))
+    : stmt_(db.prepare(rowsQuery(db, range)))
+    , observer_(db.observer())
 {
     auto require = [this](const char* name) {
         const int index = stmt_.columnIndex(name);
@@ -164,6 +167,8 @@ bool FixCursor::nextRow()
     if (!stmt_.step())
         return false;
     ++rows_;
+    if (observer_ && rows_ % 4096 == 0)
+        observer_->rowsRead(rows_);
     return true;
 }
 

@@ -51,7 +51,9 @@ struct TimedFix {
 enum class Need { Position, PositionAndSpeed, PositionSpeedAndStamp, Timed };
 
 // Walks the rows of a range, in ascending id order, converting only the
-// columns that are needed. Columns are resolved once; a result without one of
+// columns that are needed. The query is rowsQuery(db, range): bounded by the
+// connection's day index where it has one. The connection's observer hears
+// how many rows were read. Columns are resolved once; a result without one of
 // them throws Error naming the column. Reading goes on past a bad value so
 // that the caller still learns the row count: bad() holds the first one.
 // Walk it inside Database::read(), so that a walk spoilt by another
@@ -76,6 +78,7 @@ private:
     std::optional<double> optionalNumber(int column) const;
 
     Statement stmt_;
+    ReadObserver* observer_ = nullptr;
     int idColumn_ = -1;
     int stampColumn_ = -1;
     int speedColumn_ = -1;

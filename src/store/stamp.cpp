@@ -22,6 +22,11 @@ StampRange dayRange(QDate day)
     return {startOf(day), startOf(day.addDays(1))};
 }
 
+QDate stampDay(qint64 stamp)
+{
+    return QDateTime::fromMSecsSinceEpoch(stamp, Qt::UTC).date();
+}
+
 StampRange dateRange(QDate firstDay, QDate lastDay)
 {
     return {startOf(firstDay), startOf(lastDay.addDays(1))};
@@ -49,6 +54,16 @@ QString rangeRowsQuery(StampRange range)
 {
     return QStringLiteral(
                "SELECT * FROM points where (stamp >= %1) AND (stamp < %2) ORDER BY id ASC")
+        .arg(range.from)
+        .arg(range.to);
+}
+
+QString rangeRowsQuery(StampRange range, qint64 firstRowid, qint64 lastRowid)
+{
+    return QStringLiteral("SELECT * FROM points where rowid BETWEEN %1 AND %2 AND (stamp >= %3) "
+                          "AND (stamp < %4) ORDER BY id ASC")
+        .arg(firstRowid)
+        .arg(lastRowid)
         .arg(range.from)
         .arg(range.to);
 }

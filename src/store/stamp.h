@@ -20,6 +20,9 @@ struct StampRange {
 
 // The whole calendar day: its 00:00:00.000 up to the next day's 00:00:00.000.
 StampRange dayRange(QDate day);
+// The calendar day whose dayRange holds stamp; invalid for a stamp beyond
+// the calendar.
+QDate stampDay(qint64 stamp);
 // From the start of the first day to the end of the last day, both included.
 StampRange dateRange(QDate firstDay, QDate lastDay);
 // Every day of one month.
@@ -29,5 +32,8 @@ StampRange monthRange(int year, int month);
 QString totalCountQuery();
 QString rangeCountQuery(StampRange range);
 QString rangeRowsQuery(StampRange range);
+// The rows of a range whose rowids are known to lie between firstRowid and
+// lastRowid: SQLite then reads only those rows instead of the whole table.
+QString rangeRowsQuery(StampRange range, qint64 firstRowid, qint64 lastRowid);
 
 } // namespace store

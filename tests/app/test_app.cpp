@@ -14,7 +14,9 @@
 #include "map/walk.h"
 #include "nav/month.h"
 #include "store/database.h"
+#include "store/dayindex.h"
 #include "store/fixes.h"
+#include "store/session.h"
 #include "store/stamp.h"
 
 #include "fakeleaflet.h"
@@ -46,6 +48,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
@@ -90,6 +93,15 @@ void addDrive(TrackFile& file, qint64& id, QDate day, int hour, int n, double la
     const qint64 start = utcStamp(day.year(), day.month(), day.day(), hour);
     for (int k = 0; k < n; ++k, ++id)
         file.add(id, start + k * 1000, 10.0, lat + k * 0.0001, 4.89);
+}
+
+// The rows query of a range as the window runs it: bounded by the rowids of
+// the file's day index.
+QString indexedRowsQuery(const QString& file, store::StampRange range)
+{
+    store::Session session;
+    session.open(file);
+    return store::rowsQuery(session.database(), range);
 }
 
 // The shared window with what these tests look at besides.
@@ -186,6 +198,8 @@ private slots:
     void clickOnAnotherDay();
     void monthOfAnotherYear();
     void monthButtonKeepsTheDay();
+    void opensOnTheData();
+    void clickDuringLongDrawing();
     void viewSelectedDates_data();
     void viewSelectedDates();
     void toFollowsFrom();
@@ -488,12 +502,13 @@ void TestApp::openingSucceeds()
     QVERIFY(w.button("btnExportKml")->isEnabled());
 
     // The calendar moved to today: its handler ran once inside the opening,
-    // then the opening's own scan found the month listed.
+    // then the opening's own scan found the month listed and today's
+    // drawing already on its way: today is read once.
     QCOMPARE(w.calendar()->selectedDate(), today_);
     QCOMPARE(w.logCount(QStringLiteral("OpenFile: ") + file), 1);
     QCOMPARE(w.logCountStartingWith(QStringLiteral("Selected month2: ")), 1);
     QCOMPARE(w.logCount(QStringLiteral("Scan current month")), 1);
-    QCOMPARE(w.logCount(QStringLiteral("found: 3 records")), 2);
+    QCOMPARE(w.logCount(QStringLiteral("found: 3 records")), 1);
     QCOMPARE(w.form->lastScanMonth(), today_.month());
     QCOMPARE(w.form->lastScanYear(), today_.year());
 
@@ -531,6 +546,7 @@ void TestApp::openingSucceeds()
     // The calendar already shows today, so only the opening's own scan runs
     // and the range view asked for last stays the export's range.
     w.button("btnViewDates")->click();
+    w.settle();
     QVERIFY(!w.form->singleDay());
     w.log.clear();
     w.open(file);
@@ -594,6 +610,7 @@ void TestApp::openingFails()
 
     w.log.clear();
     w.calendar()->setSelectedDate(otherDay_);
+    w.settle();
     QCOMPARE(w.messages.size(), 2);
     QCOMPARE(w.logCount(QStringLiteral("found: 2 records")), 1);
     QVERIFY(w.memo().endsWith(QStringLiteral("found: 2 points")));
@@ -659,6 +676,7 @@ void TestApp::openedFileButTodayFails()
         QCOMPARE(w.form->lastScanMonth(), -1);
         w.log.clear();
         w.calendar()->setSelectedDate(otherDay_);
+        w.settle();
         QCOMPARE(w.logCount(QStringLiteral("Scan current month")), 1);
         QCOMPARE(w.messages.size(), 2);
     }
@@ -698,13 +716,15 @@ void TestApp::droppedFileOpens()
     QVERIFY(!drop(path(QStringLiteral("notes.txt"))));
     QVERIFY(drop(file));
     QTRY_VERIFY(w.form->databaseMode());
+    w.settle();
     QCOMPARE(w.form->windowTitle(), file);
     QVERIFY(w.memo().startsWith(QStringLiteral("Total: 5 points")));
     QCOMPARE(w.browser()->url().scheme(), QString::fromLatin1(app::pageScheme));
 }
 
 // A real click on another day of the listed month: the handler runs twice
-// (the date changed, the day was clicked) and the month is not listed again.
+// (the date changed, the day was clicked), the day is read once, through the
+// day index, and the month is not listed again.
 void TestApp::clickOnAnotherDay()
 {
     Window w;
@@ -734,10 +754,13 @@ void TestApp::clickOnAnotherDay()
 
     w.log.clear();
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
+    w.settle();
     QCOMPARE(w.calendar()->selectedDate(), picked);
     QCOMPARE(w.logCount(nav::selectedDateLogLine(picked, QLocale(QLocale::English))), 2);
     QCOMPARE(w.logCount(QStringLiteral("Scan current month")), 0);
-    QCOMPARE(w.logCount(store::rangeRowsQuery(store::dayRange(picked))), 2);
+    // No fix that day: the bounded query reads no row at all.
+    QCOMPARE(w.logCountStartingWith(QStringLiteral("SELECT * FROM points")), 1);
+    QCOMPARE(w.logCount(store::rangeRowsQuery(store::dayRange(picked), 1, 0)), 1);
     QCOMPARE(w.dayEntries(), listed);
     QCOMPARE(w.label("lblMapDate")->text(),
              QLocale(QLocale::English).toString(picked, QStringLiteral("dd MMMM yyyy")));
@@ -750,6 +773,7 @@ void TestApp::clickOnAnotherDay()
     // A click on the day already chosen runs the handler once.
     w.log.clear();
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
+    w.settle();
     QCOMPARE(w.logCountStartingWith(QStringLiteral("Selected month2: ")), 1);
 }
 
@@ -766,10 +790,12 @@ void TestApp::monthOfAnotherYear()
     Window w(QLocale(QLocale::English, QLocale::UnitedKingdom));
     w.open(file);
     w.calendar()->setSelectedDate(QDate(2020, 12, 5));
+    w.settle();
     QCOMPARE(w.dayEntries(),
              (QStringList{"5 December, points: 4", "Total: 4 points in December 2020"}));
     w.log.clear();
     w.calendar()->setSelectedDate(QDate(2019, 12, 5));
+    w.settle();
     QCOMPARE(w.logCount(QStringLiteral("Scan current month")), 1);
     QCOMPARE(w.log.first(), QStringLiteral("Selected month2: 2019, December 05"));
     QCOMPARE(w.dayEntries(), (QStringList{"5 December, points: 6", "24 December, points: 1",
@@ -777,6 +803,7 @@ void TestApp::monthOfAnotherYear()
     QCOMPARE(w.label("lblMapDate")->text(), QStringLiteral("05 December 2019"));
     QCOMPARE(w.form->lastScanYear(), 2019);
     w.calendar()->setSelectedDate(QDate(2018, 12, 5));
+    w.settle();
     QCOMPARE(w.dayEntries(), QStringList{"No points in: December 2018"});
     QVERIFY(w.messages.isEmpty());
 }
@@ -789,14 +816,119 @@ void TestApp::monthButtonKeepsTheDay()
     w.open(thisMonthFile());
     w.form->show();
     w.calendar()->setSelectedDate(QDate(2024, 1, 31));
+    w.settle();
     w.log.clear();
     auto* next = w.calendar()->findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth"));
     QVERIFY(next);
     QTest::mouseClick(next, Qt::LeftButton);
+    w.settle();
     QCOMPARE(w.calendar()->selectedDate(), QDate(2024, 2, 29));
     QCOMPARE(w.logCountStartingWith(QStringLiteral("Selected month2: ")), 1);
     QCOMPARE(w.logCount(QStringLiteral("Scan current month")), 1);
     QCOMPARE(w.label("lblMapDate")->text(), QStringLiteral("29 February 2024"));
+}
+
+// A file without fixes this month opens on its last day with fixes, and
+// offers its whole span on the "Advanced" tab.
+void TestApp::opensOnTheData()
+{
+    const QString file = path(QStringLiteral("older-year.db"));
+    {
+        TrackFile track(file);
+        qint64 id = 1;
+        addDrive(track, id, QDate(2023, 3, 10), 9, 2);
+        addDrive(track, id, QDate(2023, 11, 29), 23, 3);
+    }
+    Window w;
+    w.open(file);
+    QVERIFY2(w.messages.isEmpty(), qPrintable(w.messages.join('\n')));
+    QCOMPARE(w.calendar()->selectedDate(), QDate(2023, 11, 29));
+    QCOMPARE(w.get<QDateEdit>("dateFrom")->date(), QDate(2023, 3, 10));
+    QCOMPARE(w.get<QDateEdit>("dateTo")->date(), QDate(2023, 11, 29));
+    QCOMPARE(w.dayEntries(), (QStringList{"29 November, points: 3",
+                                                 "Total: 3 points in November 2023"}));
+    QCOMPARE(w.label("lblMapDate")->text(), QStringLiteral("29 November 2023"));
+    QCOMPARE(w.logCount(QStringLiteral("found: 3 records")), 1);
+    QVERIFY(w.button("btnExportKml")->isEnabled());
+    // The range offered holds every fix of the file.
+    w.button("btnViewDates")->click();
+    w.settle();
+    QVERIFY(w.memo().endsWith(QStringLiteral("found: 5 points")));
+}
+
+// A day picked while a long drawing runs is answered at once; the drawing
+// stops, and its page, figures and counts never reach the screen.
+void TestApp::clickDuringLongDrawing()
+{
+    const QString file = path(QStringLiteral("long-day.db"));
+    constexpr int longRows = 600000;
+    {
+        TrackFile track(file);
+        qint64 id = 1;
+        addDrive(track, id, today_, 10, 3);
+        const qint64 start = utcStamp(otherDay_.year(), otherDay_.month(), otherDay_.day(), 1);
+        track.exec(QStringLiteral(
+                       "WITH RECURSIVE n(k) AS (SELECT 0 UNION ALL SELECT k + 1 FROM n WHERE k < %1) "
+                       "INSERT INTO points SELECT k + 10, 80, %2 + k * 100, 10.0, "
+                       "52.0 + k * 0.000001, 4.89, 150.0, 5.0 FROM n")
+                       .arg(longRows - 1)
+                       .arg(start));
+    }
+    Window w;
+    w.form->show();
+    w.open(file);
+    QVERIFY2(w.messages.isEmpty(), qPrintable(w.messages.join('\n')));
+    const QString todaysStats = w.label("lblStats")->text();
+    QVERIFY(todaysStats.startsWith(QStringLiteral("Total distance: ")));
+
+    // The first report of rows read comes while the long day is being read:
+    // then today is picked again.
+    auto* bar = w.get<QProgressBar>("ProgressBar1");
+    bool clicked = false, busyAtClick = false;
+    QString labelAtClick;
+    Qt::CursorShape cursorAtClick = Qt::ArrowCursor;
+    QMetaObject::Connection progress = connect(bar, &QProgressBar::valueChanged, this, [&](int rows) {
+        if (clicked || rows <= 0)
+            return;
+        clicked = true;
+        w.calendar()->setSelectedDate(today_);
+        busyAtClick = w.form->busy();
+        cursorAtClick = w.form->cursor().shape();
+        labelAtClick = w.label("lblMapDate")->text();
+    });
+    // Each published page has an address of its own; the browser may still
+    // report the opening's page late.
+    const QUrl openingPage = w.browser()->url();
+    QStringList pages;
+    connect(w.browser(), &QWebEngineView::urlChanged, this, [&](const QUrl& url) {
+        if (url != openingPage)
+            pages << url.toString();
+    });
+    w.log.clear();
+    w.calendar()->setSelectedDate(otherDay_);
+    w.settle();
+    disconnect(progress);
+
+    QVERIFY(clicked);
+    QVERIFY(busyAtClick);
+    QCOMPARE(cursorAtClick, Qt::BusyCursor);
+    QCOMPARE(labelAtClick, nav::mapDateLabel(today_, QLocale(QLocale::English)));
+    // The long drawing stopped before its end: it counted nothing, drew nothing.
+    QCOMPARE(w.logCount(QStringLiteral("found: %1 records").arg(longRows)), 0);
+    QVERIFY(!w.memo().contains(QStringLiteral("found: %1 points").arg(longRows)));
+    QCOMPARE(w.logCount(QStringLiteral("found: 3 records")), 1);
+    // Only today's page landed, with today's figures, and nothing is left
+    // half done.
+    QVERIFY2(pages.size() == 1, qPrintable(pages.join('\n')));
+    QCOMPARE(w.browser()->url().toString(), pages.constFirst());
+    QVERIFY(!w.browser()->isHidden());
+    QCOMPARE(w.label("lblStats")->text(), todaysStats);
+    QCOMPARE(w.label("lblMapDate")->text(), nav::mapDateLabel(today_, QLocale(QLocale::English)));
+    QVERIFY(w.memo().endsWith(QStringLiteral("found: 3 points")));
+    QVERIFY(w.button("btnExportKml")->isEnabled());
+    QVERIFY(!w.form->busy());
+    QVERIFY(bar->isHidden());
+    QCOMPARE(w.form->cursor().shape(), Qt::ArrowCursor);
 }
 
 void TestApp::viewSelectedDates_data()
@@ -834,10 +966,11 @@ void TestApp::viewSelectedDates()
     dateFrom->setDate(from);
     w.log.clear();
     w.button("btnViewDates")->click();
+    w.settle();
 
     // The last fix of 3 May is part of every range that ends on that day.
     const int expected = found + (from <= QDate(2019, 5, 3) && to >= QDate(2019, 5, 3) ? 1 : 0);
-    QCOMPARE(w.log.value(0), store::rangeRowsQuery(store::dateRange(from, to)));
+    QCOMPARE(w.log.value(0), indexedRowsQuery(file, store::dateRange(from, to)));
     QCOMPARE(w.log.value(1), QStringLiteral("found: %1 records").arg(expected));
     QVERIFY(w.memo().endsWith(QStringLiteral("found: %1 points").arg(expected)));
     QVERIFY(!w.form->singleDay());
@@ -920,6 +1053,7 @@ void TestApp::regionalSettings()
     QCOMPARE(w.log.value(1), QStringLiteral("Test diastance(2.03km): ") + selfTest);
     w.open(file);
     w.calendar()->setSelectedDate(QDate(2020, 12, 5));
+    w.settle();
     QCOMPARE(w.dayEntries(), days);
     QCOMPARE(w.label("lblMapDate")->text(), mapDate);
     QCOMPARE(w.label("lblStats")->text(), stats);
@@ -938,11 +1072,17 @@ void TestApp::drawingFailsOnBadRow()
     }
     Window w;
     w.open(file);
+    // The file opens on its last day, whose bad row is reported.
+    QCOMPARE(w.calendar()->selectedDate(), QDate(2020, 6, 2));
+    QCOMPARE(w.messages.size(), 1);
+    w.messages.clear();
     w.calendar()->setSelectedDate(QDate(2020, 6, 1));
+    w.settle();
     QVERIFY(w.messages.isEmpty());
     const QString stats = w.label("lblStats")->text();
     const QUrl page = w.browser()->url();
     w.calendar()->setSelectedDate(QDate(2020, 6, 2));
+    w.settle();
     QCOMPARE(w.messages.size(), 1);
     QVERIFY2(w.messages[0].contains(QStringLiteral("42")) && w.messages[0].contains("longitude"),
              qPrintable(w.messages[0]));
@@ -963,16 +1103,18 @@ void TestApp::exportCancelledWritesNothing()
     w.log.clear();
     w.saveAnswer.clear();
     w.button("btnExportKml")->click();
+    w.settle();
     QCOMPARE(w.proposedNames,
              QStringList{today_.toString(QStringLiteral("yyyy-MM-dd")) + "-drovanta.kml"});
-    QCOMPARE(w.log.mid(0, 4),
-             (QStringList{QStringLiteral("export day to KML"), QStringLiteral("export to KML"),
-                          store::rangeRowsQuery(store::dayRange(today_)),
-                          QStringLiteral("found: 3 records")}));
+    // The day index knows the day has fixes: the dialog came at once, and
+    // with no name chosen nothing was read.
+    QCOMPARE(w.log, (QStringList{QStringLiteral("export day to KML"),
+                                 QStringLiteral("export to KML")}));
     QVERIFY(w.messages.isEmpty());
     QVERIFY(kmlFiles().isEmpty());
     // A second export after a cancelled one works the same way.
     w.button("btnExportKml")->click();
+    w.settle();
     QCOMPARE(w.proposedNames.size(), 2);
     QVERIFY(kmlFiles().isEmpty());
 }
@@ -991,19 +1133,24 @@ void TestApp::exportWritesTheRange()
     Window w;
     w.open(file);
     w.calendar()->setSelectedDate(QDate(2019, 5, 7));
+    w.settle();
     w.get<QDateEdit>("dateTo")->setDate(QDate(2019, 5, 2));
     w.get<QDateEdit>("dateFrom")->setDate(QDate(2019, 5, 1));
     w.button("btnViewDates")->click();
+    w.settle();
     w.log.clear();
     w.saveAnswer = out.filePath(QStringLiteral("range.kml"));
     w.button("btnExportKml")->click();
+    w.settle();
     QVERIFY2(w.messages.isEmpty(), qPrintable(w.messages.join('\n')));
     // The range of the date edits, both days included, and named after them
     // rather than after the calendar's day.
     QCOMPARE(w.log.value(2),
-             store::rangeRowsQuery(store::dateRange(QDate(2019, 5, 1), QDate(2019, 5, 2))));
+             indexedRowsQuery(file, store::dateRange(QDate(2019, 5, 1), QDate(2019, 5, 2))));
     QCOMPARE(w.log.value(3), QStringLiteral("found: 7 records"));
     QCOMPARE(w.proposedNames, QStringList{QStringLiteral("2019-05-01_2019-05-02-drovanta.kml")});
+    // The dialog came before anything was read.
+    QCOMPARE(w.logAtSaveDialog, 2);
     QFile saved(w.saveAnswer);
     QVERIFY(saved.open(QIODevice::ReadOnly));
     const QByteArray bytes = saved.readAll();
@@ -1042,12 +1189,17 @@ void TestApp::exportWritesGpx()
     Window w;
     w.open(file);
     w.calendar()->setSelectedDate(QDate(2019, 5, 1));
+    w.settle();
     w.log.clear();
     w.saveAnswer = out.filePath(QStringLiteral("day.GPX"));
     w.button("btnExportKml")->click();
+    w.settle();
     QVERIFY2(w.messages.isEmpty(), qPrintable(w.messages.join('\n')));
-    const QString query = store::rangeRowsQuery(store::dayRange(QDate(2019, 5, 1)));
-    QCOMPARE(w.log.mid(4), (QStringList{QStringLiteral("export to GPX"), query,
+    // The day index knows the day has fixes: the dialog came first, then
+    // the rows were read once, for the GPX document.
+    QCOMPARE(w.logAtSaveDialog, 2);
+    const QString query = indexedRowsQuery(file, store::dayRange(QDate(2019, 5, 1)));
+    QCOMPARE(w.log.mid(2), (QStringList{QStringLiteral("export to GPX"), query,
                                         QStringLiteral("found: 5 records")}));
     // The bytes of the command-line tool, nothing else in the folder.
     QByteArray expected;
@@ -1075,9 +1227,11 @@ void TestApp::exportEmptyRange()
     w.get<QDateEdit>("dateTo")->setDate(QDate(2001, 1, 1));
     w.get<QDateEdit>("dateFrom")->setDate(QDate(2001, 1, 1));
     w.button("btnViewDates")->click();
+    w.settle();
     QVERIFY(!w.button("btnExportKml")->isEnabled());
     w.log.clear();
     w.form->btnExportKmlClick(); // the button is disabled; the handler alone
+    w.settle();
     QCOMPARE(w.messages, QStringList{noTrack});
     QVERIFY(w.proposedNames.isEmpty());
     QCOMPARE(w.log.last(), QStringLiteral("found: 0 records"));
@@ -1149,9 +1303,11 @@ void TestApp::exportUnwritableTarget()
         small.rlim_cur = 512;
         setrlimit(RLIMIT_FSIZE, &small);
         w.button("btnExportKml")->click();
+        w.settle();
         setrlimit(RLIMIT_FSIZE, &before);
     } else {
         w.button("btnExportKml")->click();
+        w.settle();
     }
     QCOMPARE(w.messages.size(), 1);
     QVERIFY2(w.messages[0].contains(full), qPrintable(w.messages[0]));
@@ -1201,7 +1357,7 @@ void TestApp::largePageDrawsEverySegment()
     QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 20000); // the welcome page
     w.open(file);
     QVERIFY2(w.messages.isEmpty(), qPrintable(w.messages.join('\n')));
-    QCOMPARE(w.logCount(QStringLiteral("total points on map: %1").arg(drawing.segments)), 2);
+    QCOMPARE(w.logCount(QStringLiteral("total points on map: %1").arg(drawing.segments)), 1);
     QCOMPARE(w.browser()->url().scheme(), QString::fromLatin1(app::pageScheme));
 
     QTRY_COMPARE_WITH_TIMEOUT(
@@ -1307,7 +1463,7 @@ void TestApp::mapDrawsOffline()
     w.form->show();
     w.open(thisMonthFile());
     QVERIFY2(w.messages.isEmpty(), qPrintable(w.messages.join('\n')));
-    QCOMPARE(w.logCount(QStringLiteral("total points on map: 2")), 2);
+    QCOMPARE(w.logCount(QStringLiteral("total points on map: 2")), 1);
     layers = w.evaluate(drawnLayers);
     QCOMPARE(layers.toString(), QStringLiteral("2 2"));
     QVERIFY(assets->asked.contains(
@@ -1359,6 +1515,7 @@ void TestApp::tamperedLibraryIsRefused()
     auto* goodAssets = new CountingAssets(w.form.get(), good.path());
     replaceAssets(w.browser()->page()->profile(), goodAssets);
     w.calendar()->setSelectedDate(otherDay_);
+    w.settle();
     QCOMPARE(w.evaluate(drawnLayers).toString(), QStringLiteral("1 2"));
 }
 
@@ -1514,11 +1671,13 @@ void TestApp::speedChartCanBeHidden()
         auto* chart = w.get<app::SpeedChart>("SpeedChart");
         QCOMPARE(chart->profile().rows, 3);
         w.get<QCheckBox>("cbSpeedChart")->click();
+        w.settle();
         QVERIFY(chart->isHidden());
         QCOMPARE(chart->profile().rows, 0);
         QCOMPARE(QSettings(settings, QSettings::IniFormat).value("chart/visible"), QVariant(false));
         // Another day: not worked out while hidden.
         w.calendar()->setSelectedDate(otherDay_);
+        w.settle();
         QCOMPARE(chart->profile().rows, 0);
     }
     Window w(english, settings);
@@ -1530,6 +1689,7 @@ void TestApp::speedChartCanBeHidden()
     QCOMPARE(chart->profile().rows, 0);
     // Shown again: the chart of the day on the map.
     option->click();
+    w.settle();
     QVERIFY(!chart->isHidden());
     QCOMPARE(chart->profile().rows, 3);
     QVERIFY(QSettings(settings, QSettings::IniFormat).value("chart/visible").toBool());
@@ -1592,6 +1752,7 @@ void TestApp::exportAddsTheExtension()
     w.open(thisMonthFile());
     w.saveAnswer = out.filePath(typed);
     w.button("btnExportKml")->click();
+    w.settle();
     QVERIFY2(w.messages.isEmpty(), qPrintable(w.messages.join('\n')));
     QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{saved});
     QVERIFY(w.label("lblStatus")->text().contains(out.filePath(saved)));
@@ -1616,6 +1777,7 @@ void TestApp::rangeStartsAtTheFilesDays()
     QVERIFY(w.log.filter(QStringLiteral("dateFromChange")).isEmpty());
     // The whole year at one click, and its heading.
     w.button("btnViewDates")->click();
+    w.settle();
     QCOMPARE(w.label("lblMapDate")->text(),
              QStringLiteral("1 January 2023 \u2013 31 December 2023"));
     QVERIFY(w.memo().endsWith(QStringLiteral("found: 6 points")));
@@ -1697,6 +1859,7 @@ void TestApp::settingsRoundTrip()
         placed = w.form->geometry();
         w.open(second);
         w.form->openFile(first); // from the command line or a drop: listed too
+        w.settle();
         w.form->close();
     }
     QVERIFY(QFile::exists(settingsFile));
@@ -1727,6 +1890,7 @@ void TestApp::settingsRoundTrip()
     }
     QCOMPARE(entries, (QStringList{first, second, QStringLiteral("Clear list")}));
     menu->actions().at(1)->trigger();
+    w.settle();
     QVERIFY(w.form->databaseMode());
     QCOMPARE(w.form->windowTitle(), second);
     emit menu->aboutToShow();
@@ -1752,24 +1916,30 @@ void TestApp::shortcuts()
     QVERIFY(w.log.filter(QStringLiteral("SELECT")).isEmpty());
     w.openAnswer = thisMonthFile();
     QTest::keyClick(w.form.get(), Qt::Key_O, Qt::ControlModifier);
+    w.settle();
     QCOMPARE(w.lastOpenNames.size(), 1);
     QVERIFY(w.form->databaseMode());
 
     QTest::keyClick(w.form.get(), Qt::Key_E, Qt::ControlModifier);
+    w.settle();
     QCOMPARE(w.proposedNames.size(), 1);
 
     // F5 reads the day again from the file, its month too.
     w.log.clear();
     QTest::keyClick(w.form.get(), Qt::Key_F5);
+    w.settle();
     QCOMPARE(w.logCount(QStringLiteral("Scan current month")), 1);
-    QCOMPARE(w.logCount(store::rangeRowsQuery(store::dayRange(today_))), 1);
+    QCOMPARE(w.logCount(indexedRowsQuery(thisMonthFile(), store::dayRange(today_))), 1);
     // and the range, after a range was viewed.
     w.button("btnViewDates")->click();
+    w.settle();
     w.log.clear();
     QTest::keyClick(w.form.get(), Qt::Key_F5);
-    QCOMPARE(w.log.value(0),
-             store::rangeRowsQuery(store::dateRange(w.get<QDateEdit>("dateFrom")->date(),
-                                                    w.get<QDateEdit>("dateTo")->date())));
+    w.settle();
+    QCOMPARE(w.log.filter(QStringLiteral("SELECT")).value(0),
+             indexedRowsQuery(thisMonthFile(),
+                              store::dateRange(w.get<QDateEdit>("dateFrom")->date(),
+                                               w.get<QDateEdit>("dateTo")->date())));
 
     // The calendar's keys still move days and months.
     w.tabs()->setCurrentWidget(w.get<QWidget>("TabItem1"));
@@ -1781,6 +1951,7 @@ void TestApp::shortcuts()
     QTest::keyClick(view, Qt::Key_Left);
     QCOMPARE(w.calendar()->selectedDate(), QDate(2024, 1, 30));
     QTest::keyClick(view, Qt::Key_PageDown);
+    w.settle();
     QCOMPARE(w.calendar()->selectedDate(), QDate(2024, 2, 29));
     QCOMPARE(w.label("lblMapDate")->text(), QStringLiteral("29 February 2024"));
 

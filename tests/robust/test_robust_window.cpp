@@ -40,6 +40,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -131,6 +132,7 @@ private slots:
     void fileNameNotUtf8();
     void fileReplacedOrDeletedWhileOpen_data();
     void fileReplacedOrDeletedWhileOpen();
+    void othersWriteWhileOpen_data();
     void othersWriteWhileOpen();
 
 private:
@@ -154,15 +156,14 @@ void TestRobustWindow::initTestCase()
 void TestRobustWindow::checkGoodFileOpensAndDraws(Window& w)
 {
     const qsizetype messages = w.messages.size();
-    // Moving the calendar to today draws today once more, as picking it would.
-    const bool moves = w.calendar()->selectedDate() != QDate::currentDate();
     w.log.clear();
     w.open(good_);
     QVERIFY2(w.messages.size() == messages, qPrintable(w.messages.join('\n')));
     QCOMPARE(w.form->windowTitle(), good_);
     QVERIFY(w.form->databaseMode());
     QVERIFY2(w.memo().startsWith(QStringLiteral("Total: 13 points")), qPrintable(w.memo()));
-    QCOMPARE(w.log.count(QStringLiteral("found: 12 records")), moves ? 2 : 1);
+    // Moving the calendar to today runs its handler, but today is read once.
+    QCOMPARE(w.log.count(QStringLiteral("found: 12 records")), 1);
     QVERIFY(w.stats().startsWith(QStringLiteral("Total distance: ")));
     QCOMPARE(w.browser()->url().scheme(), QString::fromLatin1(app::pageScheme));
     QCOMPARE(w.drawnLines(), goodSegments_);
@@ -308,6 +309,7 @@ void TestRobustWindow::badFiles()
         // The good file still answers: another day of it is listed and drawn.
         w.log.clear();
         w.calendar()->setSelectedDate(QDate::currentDate().addDays(1));
+        w.settle();
         QCOMPARE(w.messages.size(), 1);
         QCOMPARE(w.log.count(QStringLiteral("found: 1 records")), 1);
     } else if (outcome == QLatin1String("opened, today fails")) {
@@ -358,6 +360,7 @@ void TestRobustWindow::saveNeverOntoTheTrackFile()
     }();
     w.saveAnswer = place.filePath(target);
     w.get<QPushButton>("btnExportKml")->click();
+    w.settle();
     QCOMPARE(w.messages.size(), 1);
     QVERIFY2(w.messages[0].contains(w.saveAnswer) && w.messages[0].contains("never written"),
              qPrintable(w.messages[0]));
@@ -393,8 +396,8 @@ void TestRobustWindow::fileReplacedOrDeletedWhileOpen_data()
     QTest::newRow("deleted") << true;
 }
 
-// The window keeps reading the file it opened (or says it cannot), and
-// opening the path again reads what is there now.
+// The window notices before the next action: it reads the file that is now
+// at the path, or says there is none; opening the path again reads the same.
 void TestRobustWindow::fileReplacedOrDeletedWhileOpen()
 {
     QFETCH(bool, remove);
@@ -418,12 +421,16 @@ void TestRobustWindow::fileReplacedOrDeletedWhileOpen()
 
     w.log.clear();
     w.calendar()->setSelectedDate(QDate::currentDate().addDays(1));
+    w.settle();
     w.calendar()->setSelectedDate(QDate::currentDate());
-    if (w.messages.isEmpty()) {
-        // Still the file that was opened.
-        QCOMPARE(w.log.count(QStringLiteral("found: 12 records")), 1);
-    } else {
+    w.settle();
+    if (remove) {
+        QVERIFY(!w.messages.isEmpty());
         QVERIFY2(w.messages.join('\n').contains(file), qPrintable(w.messages.join('\n')));
+        QVERIFY(w.messages.last().contains(QStringLiteral("no such file")));
+    } else {
+        QVERIFY2(w.messages.isEmpty(), qPrintable(w.messages.join('\n')));
+        QCOMPARE(w.log.count(QStringLiteral("found: 8 records")), 1);
     }
     const qsizetype messages = w.messages.size();
     w.log.clear();
@@ -439,27 +446,48 @@ void TestRobustWindow::fileReplacedOrDeletedWhileOpen()
     checkGoodFileOpensAndDraws(w);
 }
 
+void TestRobustWindow::othersWriteWhileOpen_data()
+{
+    QTest::addColumn<QString>("journal");
+    QTest::addColumn<bool>("writerStays"); // the writer still has the file open
+    QTest::newRow("rollback journal") << "DELETE" << false;
+    QTest::newRow("WAL") << "WAL" << false;
+    QTest::newRow("WAL, writer still open") << "WAL" << true;
+}
+
 // While the window has a file open, the phone's sync tool can still write
-// to it, and the window reads what it wrote.
+// to it, and the window reads what it wrote at the next click, without a
+// word about it.
 void TestRobustWindow::othersWriteWhileOpen()
 {
-    const QString file = path(QStringLiteral("shared.db"));
+    QFETCH(QString, journal);
+    QFETCH(bool, writerStays);
+    const QString file = path(QStringLiteral("shared-%1.db").arg(QTest::currentDataTag()));
     writeTrack(file, todayRows());
+    TrackFile::existing(file).exec(QStringLiteral("PRAGMA journal_mode=") + journal);
     Window w;
     w.open(file);
     QVERIFY(w.messages.isEmpty());
-    {
-        TrackFile writer = TrackFile::existing(file);
-        writer.exec(QStringLiteral("PRAGMA busy_timeout=0"));
-        writer.insert(trackColumns.join(", "),
-                      {qint64(50), qint64(80), todayRows()[0][2].toLongLong() + 60000, 3.0, 50.0012,
-                       9.9994, 150.0});
+    std::optional<TrackFile> writer = TrackFile::existing(file);
+    writer->exec(QStringLiteral("PRAGMA busy_timeout=0"));
+    for (int round = 1; round <= 2; ++round) {
+        if (!writer)
+            writer.emplace(TrackFile::existing(file));
+        writer->insert(trackColumns.join(", "),
+                       {qint64(50 + round), qint64(80),
+                        todayRows()[0][2].toLongLong() + 60000 * round, 3.0, 50.0012, 9.9994,
+                        150.0});
+        if (!writerStays)
+            writer.reset();
+        w.log.clear();
+        w.calendar()->setSelectedDate(QDate::currentDate().addDays(1));
+        w.settle();
+        w.calendar()->setSelectedDate(QDate::currentDate());
+        w.settle();
+        QVERIFY2(w.messages.isEmpty(), qPrintable(w.messages.join('\n')));
+        QCOMPARE(w.log.count(QStringLiteral("found: %1 records").arg(12 + round)), 1);
+        QVERIFY(w.memo().startsWith(QStringLiteral("Total: 13 points")));
     }
-    w.log.clear();
-    w.calendar()->setSelectedDate(QDate::currentDate().addDays(1));
-    w.calendar()->setSelectedDate(QDate::currentDate());
-    QVERIFY(w.messages.isEmpty());
-    QCOMPARE(w.log.count(QStringLiteral("found: 13 records")), 1);
 }
 
 int main(int argc, char* argv[])

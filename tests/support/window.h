@@ -18,6 +18,7 @@
 #include <QStringList>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QWebEngineView>
 
 #include <memory>
@@ -38,6 +39,7 @@ struct Window {
         };
         form->dialogs.askSaveFileName = [this](QWidget*, const QString& proposed) {
             proposedNames << proposed;
+            logAtSaveDialog = int(log.size());
             return saveAnswer;
         };
         form->dialogs.showMessage = [this](QWidget*, QMessageBox::Icon, const QString& text) {
@@ -76,17 +78,24 @@ struct Window {
         return entries;
     }
 
-    // Opens path as "Open..." does, the dialog answering path.
+    // The window reads on a thread of its own: waits until it has answered
+    // every request given so far.
+    void settle() const { QVERIFY2(form->waitIdle(), "the window's requests did not end"); }
+
+    // Opens path as "Open..." does, the dialog answering path, and waits
+    // until the opening is done.
     void open(const QString& path)
     {
         openAnswer = path;
         button("btnOpen")->click();
+        settle();
     }
 
     QTemporaryDir settingsDir;
     std::unique_ptr<TForm1> form;
     QStringList log, messages, lastOpenNames, proposedNames, shownFolders;
     QString openAnswer, saveAnswer;
+    int logAtSaveDialog = -1; // log lines written when the save dialog came
 };
 
 } // namespace testsupport

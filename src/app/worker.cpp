@@ -1,0 +1,271 @@
+#include "app/worker.h"
+
+#include "export/gpx.h"
+#include "io/savefile.h"
+#include "map/range.h"
+#include "store/dayindex.h"
+
+#include <QMetaObject>
+
+namespace app {
+
+Worker::Worker(QObject* parent)
+    : QObject(parent)
+{
+    session_.setObserver(this);
+    runner_ = new QObject;
+    runner_->moveToThread(&thread_);
+    connect(&thread_, &QThread::finished, runner_, &QObject::deleteLater);
+    thread_.setObjectName(QStringLiteral("track reader"));
+    thread_.start();
+}
+
+Worker::~Worker()
+{
+    // What runs stops at SQLite's next look; what waits is dropped.
+    stopping_ = true;
+    thread_.quit();
+    thread_.wait();
+}
+
+template <typename Outcome>
+void Worker::post(std::function<Outcome()> job, std::function<void(const Outcome&)> done)
+{
+    if (++pending_ == 1)
+        emit busyChanged(true);
+    QMetaObject::invokeMethod(
+        runner_,
+        [this, job = std::move(job), done = std::move(done)] {
+            sinceProgress_.invalidate();
+            expected_ = -1;
+            stale_ = {};
+            const Outcome outcome = job();
+            stale_ = {};
+            QMetaObject::invokeMethod(
+                this,
+                [this, outcome, done] {
+                    // A callback that posts more keeps the worker busy:
+                    // idle only once nothing is left.
+                    done(outcome);
+                    if (--pending_ == 0) {
+                        emit busyChanged(false);
+                        emit idle();
+                    }
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
+void Worker::supersede(quint64 listGeneration, quint64 drawGeneration)
+{
+    latestList_ = listGeneration;
+    latestDraw_ = drawGeneration;
+}
+
+Reopened Worker::refresh()
+{
+    Reopened reopened;
+    try {
+        if (session_.isOpen() && session_.refresh()) {
+            reopened.happened = true;
+            reopened.index = session_.index();
+            log(QStringLiteral("File changed, read anew: ") + session_.path());
+        }
+    } catch (const store::Interrupted&) {
+        throw;
+    } catch (const store::Error& error) {
+        reopened.happened = true;
+        reopened.error = error.message();
+    }
+    return reopened;
+}
+
+qint64 Worker::expectedRows(store::StampRange range) const
+{
+    const store::DayIndex* index = session_.index().get();
+    return index && index->answers(range) ? index->count(range) : -1;
+}
+
+void Worker::open(const QString& path, QDate today, std::function<void(const OpenOutcome&)> done)
+{
+    post<OpenOutcome>(
+        [this, path, today] {
+            OpenOutcome outcome;
+            outcome.path = path;
+            try {
+                session_.open(path);
+                outcome.total = session_.total();
+                outcome.index = session_.index();
+                outcome.opening = nav::openingDays(session_.database(), today);
+            } catch (const std::exception& error) {
+                outcome.error = QString::fromUtf8(error.what());
+            }
+            return outcome;
+        },
+        std::move(done));
+}
+
+void Worker::show(const ShowRequest& request, std::function<void(const ShowOutcome&)> done)
+{
+    post<ShowOutcome>(
+        [this, request] {
+            ShowOutcome outcome;
+            outcome.request = request;
+            const auto listStale = [this, g = request.listGeneration] {
+                return g != latestList_.load();
+            };
+            const auto drawStale = [this, g = request.drawGeneration] {
+                return g != latestDraw_.load();
+            };
+            const bool listing = request.listGeneration != 0 && !listStale();
+            const bool drawing = request.drawGeneration != 0 && !drawStale();
+            if ((!listing && !drawing) || !session_.isOpen()) {
+                outcome.cancelled = true;
+                return outcome;
+            }
+            try {
+                stale_ = [=] { return (!listing || listStale()) && (!drawing || drawStale()); };
+                outcome.reopened = refresh();
+                if (!outcome.reopened.error.isEmpty())
+                    return outcome;
+                // A file read anew lists the month on the list again.
+                if (listing || (outcome.reopened.happened && request.month != 0)) {
+                    stale_ = listing ? std::function<bool()>(listStale) : drawStale;
+                    try {
+                        outcome.counts = nav::countDaysOfMonth(session_.database(), request.year,
+                                                               request.month);
+                        outcome.listed = true;
+                    } catch (const store::Interrupted&) {
+                        throw;
+                    } catch (const std::exception& error) {
+                        // The day of a month that could not be listed is not
+                        // drawn either.
+                        outcome.listError = QString::fromUtf8(error.what());
+                        return outcome;
+                    }
+                }
+                if (!drawing || drawStale()) {
+                    outcome.cancelled = drawing;
+                    return outcome;
+                }
+                stale_ = drawStale;
+                expected_ = expectedRows(request.range);
+                try {
+                    outcome.drawing = map::drawRange(
+                        session_.database(), request.range, request.options,
+                        request.credentials, [this](const QString& line) { log(line); },
+                        [&outcome](qsizetype rows) { outcome.found = rows; });
+                    if (outcome.drawing && request.profileColumns > 0)
+                        outcome.profile = map::speedProfile(session_.database(), request.range,
+                                                            request.profileColumns);
+                } catch (const store::Interrupted&) {
+                    throw;
+                } catch (const std::exception& error) {
+                    outcome.drawError = QString::fromUtf8(error.what());
+                }
+            } catch (const store::Interrupted&) {
+                outcome.cancelled = true;
+                outcome.found = -1;
+                outcome.drawing.reset();
+            }
+            return outcome;
+        },
+        std::move(done));
+}
+
+void Worker::exportTrack(store::StampRange range, const QString& target, Format format,
+                         std::function<void(const ExportOutcome&)> done)
+{
+    post<ExportOutcome>(
+        [this, range, target, format] {
+            ExportOutcome outcome;
+            try {
+                outcome.reopened = refresh();
+                if (!outcome.reopened.error.isEmpty())
+                    return outcome;
+                expected_ = expectedRows(range);
+                if (format == Format::Gpx && !target.isEmpty()) {
+                    log(QStringLiteral("export to GPX"));
+                    log(store::rowsQuery(session_.database(), range));
+                    // Written while the rows are read; the file is replaced
+                    // only once whole.
+                    io::AtomicSave file(target);
+                    outcome.document.rows = gpx::writeDocument(
+                        session_.database(), range,
+                        [&](const char* data, qsizetype size) { file.write(data, size); },
+                        [this](const QString& line) { log(line); });
+                    if (outcome.document.rows > 0) {
+                        file.commit();
+                        outcome.saved = true;
+                    }
+                    return outcome;
+                }
+                log(store::rowsQuery(session_.database(), range));
+                outcome.document = kml::buildDocument(session_.database(), range,
+                                                      [this](const QString& line) { log(line); });
+                if (!target.isEmpty() && outcome.document.rows > 0) {
+                    io::saveFile(target, outcome.document.bytes);
+                    outcome.saved = true;
+                    outcome.document.bytes.clear();
+                }
+            } catch (const std::exception& error) {
+                outcome.error = QString::fromUtf8(error.what());
+            }
+            return outcome;
+        },
+        std::move(done));
+}
+
+void Worker::save(const QByteArray& bytes, const QString& target,
+                  std::function<void(const ExportOutcome&)> done)
+{
+    post<ExportOutcome>(
+        [bytes, target] {
+            ExportOutcome outcome;
+            try {
+                io::saveFile(target, bytes);
+                outcome.saved = true;
+            } catch (const std::exception& error) {
+                outcome.error = QString::fromUtf8(error.what());
+            }
+            return outcome;
+        },
+        std::move(done));
+}
+
+void Worker::speedProfile(store::StampRange range, int columns,
+                          std::function<void(const map::SpeedProfile&)> done)
+{
+    post<map::SpeedProfile>(
+        [this, range, columns] {
+            try {
+                return map::speedProfile(session_.database(), range, columns);
+            } catch (const std::exception&) {
+                // The drawing of the range said what is wrong with it.
+                return map::SpeedProfile{};
+            }
+        },
+        std::move(done));
+}
+
+void Worker::rowsRead(qint64 rows)
+{
+    // A few reports a second are enough for a progress bar.
+    if (sinceProgress_.isValid() && sinceProgress_.elapsed() < 100)
+        return;
+    sinceProgress_.start();
+    emit progress(rows, expected_);
+}
+
+void Worker::rowsExpected(qint64 rows)
+{
+    expected_ = rows;
+}
+
+bool Worker::stopRequested() const
+{
+    return stopping_.load(std::memory_order_relaxed) || (stale_ && stale_());
+}
+
+} // namespace app

@@ -1,0 +1,140 @@
+#pragma once
+
+#include "export/kml.h"
+#include "map/range.h"
+#include "map/speedprofile.h"
+#include "nav/month.h"
+#include "store/session.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QThread>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace app {
+
+// A file that changed on disk was opened anew before the action.
+struct Reopened {
+    bool happened = false;
+    std::shared_ptr<const store::DayIndex> index; // the new file's, or none
+    QString error; // the changed file could not be opened: nothing else was done
+};
+
+struct OpenOutcome {
+    QString path;
+    QString error; // the file was not opened; the one before stays open
+    qint64 total = 0;
+    std::shared_ptr<const store::DayIndex> index;
+    nav::OpeningDays opening;
+};
+
+// One action of the calendar or the "Advanced" tab: a month to list, a range
+// to draw, or both. A generation of 0 asks for nothing of that kind; one
+// that a newer request has replaced is skipped, or stopped where it is.
+struct ShowRequest {
+    quint64 listGeneration = 0;
+    quint64 drawGeneration = 0;
+    int year = 0; // the month on the list (listed again when the file changed)
+    int month = 0;
+    store::StampRange range;
+    map::DrawOptions options;
+    map::Credentials credentials;
+    int profileColumns = 0; // the speed chart's, worked out with the drawing; 0: none
+};
+
+struct ShowOutcome {
+    ShowRequest request;
+    Reopened reopened;
+    bool listed = false;
+    std::vector<qint64> counts;
+    QString listError; // the month could not be listed, nor the range drawn
+    bool cancelled = false; // replaced by a newer request: nothing to show
+    qsizetype found = -1;   // rows of the range, once all were read
+    std::optional<map::Drawing> drawing;
+    std::optional<map::SpeedProfile> profile;
+    QString drawError;
+};
+
+struct ExportOutcome {
+    Reopened reopened;
+    kml::Document document; // bytes only when it is not written here
+    QString error;
+    bool saved = false;
+};
+
+// The one thread that reads track files for the window, with its own
+// connection: opening, listing, drawing and exporting happen there while
+// the window goes on painting and answering. Requests run one after the
+// other in the order given; each one's outcome comes back to the window's
+// thread, in the same order, through the callback given with it. Before
+// each request the file is checked for changes and opened anew if needed.
+class Worker : public QObject, private store::ReadObserver {
+    Q_OBJECT
+public:
+    explicit Worker(QObject* parent = nullptr);
+    ~Worker() override;
+
+    void open(const QString& path, QDate today, std::function<void(const OpenOutcome&)> done);
+    void show(const ShowRequest& request, std::function<void(const ShowOutcome&)> done);
+    // Reads the range and writes it to target, as GPX or KML; with no
+    // target, reads the KML document only.
+    enum class Format { Kml, Gpx };
+    void exportTrack(store::StampRange range, const QString& target, Format format,
+                     std::function<void(const ExportOutcome&)> done);
+    // Writes a document built before.
+    void save(const QByteArray& bytes, const QString& target,
+              std::function<void(const ExportOutcome&)> done);
+    // The speed chart's profile of a range drawn before.
+    void speedProfile(store::StampRange range, int columns,
+                      std::function<void(const map::SpeedProfile&)> done);
+
+    // Requests of older generations stop at once: a newer list or drawing
+    // replaced them. Called by the window's thread.
+    void supersede(quint64 listGeneration, quint64 drawGeneration);
+
+    // Requests given and not yet answered.
+    int pending() const { return pending_; }
+
+signals:
+    // Lines for the debug log, in the order the work writes them.
+    void logLine(const QString& line);
+    // Rows read of the request in progress; total is -1 when not known.
+    void progress(qint64 rows, qint64 total);
+    void busyChanged(bool busy);
+    void idle();
+
+private:
+    // Runs job on the worker thread, then done(outcome) on this object's.
+    template <typename Outcome>
+    void post(std::function<Outcome()> job, std::function<void(const Outcome&)> done);
+    Reopened refresh();
+    qint64 expectedRows(store::StampRange range) const;
+    void log(const QString& line) { emit logLine(line); }
+
+    void rowsRead(qint64 rows) override;
+    void rowsExpected(qint64 rows) override;
+    bool stopRequested() const override;
+
+    QThread thread_;
+    QObject* runner_ = nullptr; // lives in thread_
+    int pending_ = 0;
+
+    std::atomic<quint64> latestList_{0};
+    std::atomic<quint64> latestDraw_{0};
+    std::atomic<bool> stopping_{false};
+
+    // Touched by the worker thread only.
+    store::Session session_;
+    std::function<bool()> stale_; // whether the request in progress is replaced
+    qint64 expected_ = -1;
+    QElapsedTimer sinceProgress_;
+};
+
+} // namespace app

@@ -1,0 +1,218 @@
+#include "store/dayindex.h"
+
+#include <QScopeGuard>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <unordered_map>
+
+namespace store {
+
+namespace {
+
+qint64 floorDiv(qint64 value, qint64 divisor)
+{
+    const qint64 quotient = value / divisor;
+    return quotient - (value % divisor < 0 ? 1 : 0);
+}
+
+} // namespace
+
+// Adds rows one by one. Runs as an aggregate inside SQLite's own loop over
+// the table, which costs far less per row than stepping a statement row by
+// row from here.
+class DayIndex::Builder {
+public:
+    Builder(DayIndex& index, ReadObserver* observer)
+        : index_(index)
+        , table_(index.slots_)
+        , observer_(observer)
+    {
+    }
+
+    void add(sqlite3_value* rowidValue, sqlite3_value* stampValue)
+    {
+        ++index_.total_;
+        if (observer_ && index_.total_ % 65536 == 0)
+            observer_->rowsRead(index_.total_);
+
+        qint64 rowid = 0;
+        if (sqlite3_value_type(rowidValue) == SQLITE_INTEGER)
+            rowid = sqlite3_value_int64(rowidValue);
+        else
+            index_.rowidsUsable_ = false;
+
+        qint64 stamp = 0;
+        switch (sqlite3_value_type(stampValue)) {
+        case SQLITE_INTEGER:
+            stamp = sqlite3_value_int64(stampValue);
+            break;
+        case SQLITE_FLOAT: {
+            // A REAL stamp lies in [A, B) exactly when its floor does, A and
+            // B being whole numbers. Values beyond the 64-bit range lie
+            // outside every range of whole-number bounds.
+            const double value = sqlite3_value_double(stampValue);
+            if (!(value >= -0x1p63 && value < 0x1p63)) {
+                ++index_.numeric_;
+                return;
+            }
+            stamp = qint64(std::floor(value));
+            break;
+        }
+        case SQLITE_NULL:
+            return;
+        default:
+            ++index_.unordered_;
+            return;
+        }
+        ++index_.numeric_;
+
+        // Rows mostly come in time order, so the slot of a row is nearly
+        // always the slot of the row before; the map finds the others.
+        const qint64 key = floorDiv(stamp, slotMs);
+        if (table_.empty() || table_[current_].key != key) {
+            const auto [found, added] = where_.try_emplace(key, table_.size());
+            if (added) {
+                if (!table_.empty() && key < table_.back().key)
+                    sorted_ = false;
+                table_.push_back({key, 0, rowid, rowid});
+            }
+            current_ = found->second;
+        }
+        Slot& slot = table_[current_];
+        ++slot.count;
+        slot.lowRowid = std::min(slot.lowRowid, rowid);
+        slot.highRowid = std::max(slot.highRowid, rowid);
+    }
+
+    void finish()
+    {
+        if (!sorted_)
+            std::sort(table_.begin(), table_.end(),
+                      [](const Slot& a, const Slot& b) { return a.key < b.key; });
+        table_.shrink_to_fit();
+        if (observer_)
+            observer_->rowsRead(index_.total_);
+    }
+
+    static void step(sqlite3_context* context, int, sqlite3_value** values)
+    {
+        auto* builder = static_cast<Builder*>(sqlite3_user_data(context));
+        try {
+            builder->add(values[0], values[1]);
+        } catch (const std::bad_alloc&) {
+            sqlite3_result_error_nomem(context);
+        }
+    }
+    static void final(sqlite3_context* context) { sqlite3_result_null(context); }
+
+private:
+    DayIndex& index_;
+    std::vector<Slot>& table_;
+    ReadObserver* observer_;
+    std::unordered_map<qint64, size_t> where_;
+    size_t current_ = 0;
+    bool sorted_ = true;
+};
+
+DayIndex DayIndex::build(const Database& db)
+{
+    DayIndex index;
+    ReadObserver* observer = db.observer();
+    if (observer) {
+        // Rowids mostly run from 1 without gaps; their maximum is found at once.
+        Statement highest = db.prepare(QStringLiteral("SELECT max(rowid) FROM points"));
+        if (highest.step())
+            observer->rowsExpected(sqlite3_column_int64(highest.handle(), 0));
+    }
+    Builder builder(index, observer);
+    // A function of this connection only, gone again before this returns;
+    // the file is not touched.
+    static const char name[] = "drovanta_day_index";
+    sqlite3_create_function_v2(db.handle(), name, 2, SQLITE_UTF8 | SQLITE_DIRECTONLY, &builder,
+                               nullptr, &Builder::step, &Builder::final, nullptr);
+    const auto unregister = qScopeGuard([&] {
+        sqlite3_create_function_v2(db.handle(), name, 2, SQLITE_UTF8, nullptr, nullptr, nullptr,
+                                   nullptr, nullptr);
+    });
+    Statement pass = db.prepare(QStringLiteral("SELECT drovanta_day_index(rowid, stamp) FROM points"));
+    while (pass.step()) {
+    }
+    builder.finish();
+    return index;
+}
+
+bool DayIndex::onSlots(StampRange range)
+{
+    return range.from % slotMs == 0 && range.to % slotMs == 0;
+}
+
+std::vector<DayIndex::Slot>::const_iterator DayIndex::lowerBound(qint64 key) const
+{
+    return std::lower_bound(slots_.begin(), slots_.end(), key,
+                            [](const Slot& slot, qint64 k) { return slot.key < k; });
+}
+
+qint64 DayIndex::count(StampRange range) const
+{
+    if (range.from >= range.to)
+        return 0;
+    const qint64 end = floorDiv(range.to, slotMs);
+    qint64 n = 0;
+    for (auto it = lowerBound(floorDiv(range.from, slotMs)); it != slots_.end() && it->key < end;
+         ++it)
+        n += it->count;
+    return n;
+}
+
+RowidSpan DayIndex::span(StampRange range) const
+{
+    RowidSpan span;
+    if (range.from >= range.to)
+        return span;
+    const qint64 end = floorDiv(range.to, slotMs);
+    for (auto it = lowerBound(floorDiv(range.from, slotMs)); it != slots_.end() && it->key < end;
+         ++it) {
+        if (span.empty()) {
+            span = {it->lowRowid, it->highRowid};
+        } else {
+            span.first = std::min(span.first, it->lowRowid);
+            span.last = std::max(span.last, it->highRowid);
+        }
+    }
+    return span;
+}
+
+QString DayIndex::rowsQuery(StampRange range) const
+{
+    if (!rowidsUsable_ || !answers(range))
+        return rangeRowsQuery(range);
+    const RowidSpan rows = span(range);
+    return rangeRowsQuery(range, rows.first, rows.last);
+}
+
+std::optional<StampRange> DayIndex::extent() const
+{
+    if (slots_.empty())
+        return std::nullopt;
+    constexpr qint64 lastKey = std::numeric_limits<qint64>::max() / slotMs;
+    const qint64 end = slots_.back().key < lastKey ? (slots_.back().key + 1) * slotMs
+                                                   : std::numeric_limits<qint64>::max();
+    return StampRange{slots_.front().key * slotMs, end};
+}
+
+qsizetype DayIndex::memoryBytes() const
+{
+    return qsizetype(sizeof(DayIndex) + slots_.capacity() * sizeof(Slot));
+}
+
+QString rowsQuery(const Database& db, StampRange range)
+{
+    const DayIndex* index = db.dayIndex();
+    return index ? index->rowsQuery(range) : rangeRowsQuery(range);
+}
+
+} // namespace store

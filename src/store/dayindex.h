@@ -1,0 +1,92 @@
+#pragma once
+
+#include "store/database.h"
+#include "store/stamp.h"
+
+#include <optional>
+#include <vector>
+
+namespace store {
+
+// The rowids that the rows of a range lie between, both included.
+struct RowidSpan {
+    qint64 first = 1;
+    qint64 last = 0; // below first: no row
+    bool empty() const { return last < first; }
+    friend bool operator==(const RowidSpan&, const RowidSpan&) = default;
+};
+
+// What one pass over the rowid and stamp of every row of points tells about a
+// track file, kept for a session that asks many questions of it: for each
+// quarter of an hour that holds fixes, their number and their lowest and
+// highest rowid. A quarter of an hour divides every day, whatever its time
+// zone (all zone offsets are whole quarters), so any day or range of days
+// is a run of whole slots: its count is a sum, and its rows lie between the
+// lowest and the highest rowid of those slots.
+//
+// The counts are those of SQL's "stamp >= A AND stamp < B": INTEGER and REAL
+// stamps by their value; NULL stamps in no range; TEXT and BLOB stamps, which
+// SQLite orders after every number, in no range either, as long as the
+// column compares numbers as numbers. A column of TEXT affinity would compare
+// its text with the text of A and B instead: it holds no numbers at all, so a
+// file whose stamps are all text is marked not exact, and its readers keep to
+// the plain queries.
+class DayIndex {
+public:
+    static constexpr qint64 slotMs = 15 * 60 * 1000;
+
+    struct Slot {
+        qint64 key; // floor(stamp / slotMs)
+        qint64 count;
+        qint64 lowRowid;
+        qint64 highRowid;
+    };
+
+    // One pass over "SELECT rowid, stamp FROM points". Throws Error when the
+    // pass fails: no table points, no column stamp, no rowid (a WITHOUT ROWID
+    // table or a view); Interrupted when the connection's observer stops it.
+    static DayIndex build(const Database& db);
+
+    // Every row of the table, as "SELECT Count(*) FROM points" counts them.
+    qint64 total() const { return total_; }
+    // Whether count() and span() agree with SQL's comparisons for this file.
+    bool exact() const { return !(unordered_ > 0 && numeric_ == 0); }
+    // Whether the rows of a range can be found by their rowids.
+    bool hasRowids() const { return rowidsUsable_; }
+    // Whether both ends of range fall on slot boundaries.
+    static bool onSlots(StampRange range);
+    // Whether count() answers range exactly.
+    bool answers(StampRange range) const { return exact() && onSlots(range); }
+
+    // The fixes with from <= stamp < to; range must be on slot boundaries.
+    qint64 count(StampRange range) const;
+    // The rowids those fixes lie between; empty when there are none.
+    RowidSpan span(StampRange range) const;
+    // The rows query of range, bounded by span() when the index answers it,
+    // else the plain query.
+    QString rowsQuery(StampRange range) const;
+
+    // From the start of the first slot with fixes to the end of the last;
+    // none when no stamp is a number.
+    std::optional<StampRange> extent() const;
+
+    const std::vector<Slot>& slotTable() const { return slots_; }
+    // Bytes held, for the benchmark's report.
+    qsizetype memoryBytes() const;
+
+private:
+    class Builder;
+    std::vector<Slot>::const_iterator lowerBound(qint64 key) const;
+
+    std::vector<Slot> slots_; // sorted by key
+    qint64 total_ = 0;
+    qint64 numeric_ = 0;   // INTEGER and REAL stamps
+    qint64 unordered_ = 0; // TEXT and BLOB stamps
+    bool rowidsUsable_ = true;
+};
+
+// The rows query of range on db: bounded through the connection's day index
+// where it answers the range, else the plain query of a range.
+QString rowsQuery(const Database& db, StampRange range);
+
+} // namespace store

@@ -1,0 +1,52 @@
+#include "store/session.h"
+
+namespace store {
+
+void Session::open(const QString& path)
+{
+    Database db = Database::open(path);
+    db.setObserver(observer_);
+    const ChangeWatch watch = ChangeWatch::take(db);
+    std::shared_ptr<const DayIndex> index;
+    qint64 total = 0;
+    try {
+        index = std::make_shared<const DayIndex>(db.read([&] { return DayIndex::build(db); }));
+        total = index->total();
+    } catch (const Interrupted&) {
+        throw;
+    } catch (const Error&) {
+        // Not indexable: the plain count says whether it is a track file at
+        // all, with the message it has always given.
+        total = db.getSQLCount(totalCountQuery());
+    }
+    db.setDayIndex(index);
+    db_ = std::move(db);
+    index_ = std::move(index);
+    watch_ = watch;
+    total_ = total;
+}
+
+bool Session::refresh()
+{
+    if (!db_.isOpen() || !watch_.changed(db_))
+        return false;
+    const QString path = db_.path();
+    open(path);
+    return true;
+}
+
+void Session::close()
+{
+    db_.close();
+    index_.reset();
+    watch_ = {};
+    total_ = 0;
+}
+
+void Session::setObserver(ReadObserver* observer)
+{
+    observer_ = observer;
+    db_.setObserver(observer);
+}
+
+} // namespace store

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "store/changewatch.h"
+#include "store/database.h"
+#include "store/dayindex.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace store {
+
+// One track file as a browsing session reads it: the connection, the day
+// index built at opening, and the watch that tells when the file changed
+// under it. Every query of the session goes through database(), which
+// carries the index, so ranges read only the rows the index points to.
+class Session {
+public:
+    // Opens path and counts its rows, building the day index in the same
+    // pass. A file whose index cannot be built (no rowid, no stamp column)
+    // opens all the same and is read with the plain queries. Throws Error
+    // naming the file; the file open before then stays open.
+    void open(const QString& path);
+
+    // Before each action: when the file or its -wal changed since it was
+    // read, opens it anew and builds its index again; true when it did.
+    // Throws Error when the file as it is now cannot be opened; the session
+    // keeps what it had.
+    bool refresh();
+
+    void close();
+    bool isOpen() const { return db_.isOpen(); }
+    const Database& database() const { return db_; }
+    const QString& path() const { return db_.path(); }
+    // The rows of the file, as "SELECT Count(*) FROM points" counts them.
+    qint64 total() const { return total_; }
+    // None when the file has no usable index.
+    const std::shared_ptr<const DayIndex>& index() const { return index_; }
+
+    // Follows every read of the session, also those of later openings.
+    void setObserver(ReadObserver* observer);
+
+private:
+    Database db_;
+    std::shared_ptr<const DayIndex> index_;
+    ChangeWatch watch_;
+    qint64 total_ = 0;
+    ReadObserver* observer_ = nullptr;
+};
+
+} // namespace store
