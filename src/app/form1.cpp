@@ -689,8 +689,8 @@ void TForm1::openDatabase(const app::OpenOutcome& outcome)
     setWindowTitle(outcome.path);
     toMemo(QStringLiteral("Total: %1 points").arg(outcome.total));
     try {
-        // A file without fixes this month opens on its last day, with its
-        // whole span offered on the "Advanced" tab.
+        // A file without fixes this month opens on its last day; the
+        // "Advanced" tab offers its whole span.
         const nav::OpeningDays& opening = outcome.opening;
         setDateBounds(opening.rangeFrom, opening.rangeTo);
         // Runs the calendar's handler at once when the date changes.

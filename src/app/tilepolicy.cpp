@@ -1,6 +1,5 @@
 #include "app/tilepolicy.h"
 
-#include "app/about.h"
 #include "product.h"
 
 #include <QWebEngineUrlRequestInfo>
@@ -9,22 +8,29 @@ namespace app {
 
 QString mapUserAgent()
 {
-    return QStringLiteral("drovanta-viewer/%1 (+%2) QtWebEngine/%3")
-        .arg(QLatin1String(DROVANTA_VERSION), QLatin1String(homePage), QLatin1String(qVersion()));
+    // Names the program and its version, as tile servers ask; its home page
+    // only when it has a real one.
+    const QLatin1String home(DROVANTA_HOME_PAGE);
+    return QStringLiteral("drovanta-viewer/%1%2 QtWebEngine/%3")
+        .arg(QLatin1String(DROVANTA_VERSION),
+             home.isEmpty() ? QString() : QStringLiteral(" (+%1)").arg(home),
+             QLatin1String(qVersion()));
 }
 
 QByteArray tileReferer()
 {
-    return QByteArray(homePage) + '/';
+    const QByteArray home(DROVANTA_HOME_PAGE);
+    return home.isEmpty() ? QByteArray() : home + '/';
 }
 
 void applyTilePolicy(QWebEngineUrlRequestInfo& info)
 {
     // Never to a plain http server: the browser would cancel a request that
     // sends an https address there.
-    if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeImage
+    const QByteArray referer = tileReferer();
+    if (!referer.isEmpty() && info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeImage
         && info.requestUrl().scheme() == QLatin1String("https"))
-        info.setHttpHeader(QByteArrayLiteral("Referer"), tileReferer());
+        info.setHttpHeader(QByteArrayLiteral("Referer"), referer);
 }
 
 } // namespace app

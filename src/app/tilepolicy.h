@@ -9,8 +9,9 @@ namespace app {
 
 // Tile servers ask the programs that use them to say who they are
 // (OpenStreetMap's tile usage policy among them): every request of the map
-// pages carries a User-Agent naming this program and its version, and tile
-// requests over https a Referer naming its home page. Nothing else of the browser's
+// pages carries a User-Agent naming this program and its version, and,
+// where the program has a home page (DROVANTA_HOME_PAGE at build time), tile
+// requests over https a Referer naming it. Nothing else of the browser's
 // requests changes: no cache-defeating headers, nothing fetched ahead of
 // what the map shows.
 QString mapUserAgent();

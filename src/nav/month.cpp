@@ -54,7 +54,18 @@ std::vector<qint64> countDaysOfMonth(const store::Database& db, int year, int mo
 OpeningDays openingDays(const store::Database& db, QDate today)
 {
     const store::DayIndex* index = db.dayIndex();
-    if (!index || !index->exact() || index->count(store::monthRange(today.year(), today.month())) > 0)
+    if (!index) {
+        // A file read without an index: its ends in id order, two look-ups.
+        // A file they fail on still opens; its listing says what is wrong.
+        try {
+            const DayBounds bounds = fileDayBounds(db);
+            return {today, bounds.first, bounds.last};
+        } catch (const store::Error&) {
+            return {today, {}, {}};
+        }
+    }
+    // Text stamps compare as text: the index knows nothing sure of the days.
+    if (!index->exact())
         return {today, {}, {}};
     const std::optional<store::StampRange> extent = index->extent();
     if (!extent)
@@ -65,7 +76,8 @@ OpeningDays openingDays(const store::Database& db, QDate today)
     const QDate last = store::stampDay(extent->to - 1);
     if (!first.isValid() || !last.isValid())
         return {today, {}, {}};
-    return {last, first, last};
+    const bool thisMonth = index->count(store::monthRange(today.year(), today.month())) > 0;
+    return {thisMonth ? today : last, first, last};
 }
 
 QStringList dayListEntries(QDate date, const std::vector<qint64>& counts, const QLocale& locale)

@@ -27,8 +27,8 @@ struct OpeningDays {
 };
 
 // Today, when today's month holds fixes or nothing is known of the file's
-// days; otherwise the last day that holds fixes, with the range from the
-// first day to the last.
+// days, otherwise the last day that holds fixes; and the range from the
+// file's first day to its last.
 OpeningDays openingDays(const store::Database& db, QDate today);
 
 // The entries of the day list: "5 December, points: 1234" for each day with

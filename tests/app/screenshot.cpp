@@ -60,19 +60,10 @@ int main(int argc, char* argv[])
             form.findChild<QTabWidget*>(QStringLiteral("TabControl1"))
                 ->setCurrentWidget(form.findChild<QWidget*>(tab));
         QApplication::processEvents();
-        // SHOT_POPUP=dateFrom and the like open that date field's calendar,
-        // a window of its own: the picture is then taken from the screen.
-        auto* field = form.findChild<QDateEdit*>(qEnvironmentVariable("SHOT_POPUP"));
-        if (!field) {
-            status = form.grab().save(args[2]) ? 0 : 1;
-            application.quit();
-            return;
-        }
-        const QPoint arrow(field->width() - 12, field->height() / 2);
-        QMouseEvent press(QEvent::MouseButtonPress, arrow, field->mapToGlobal(arrow),
-                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(field, &press);
-        QTimer::singleShot(800, &form, [&] {
+        // The picture is taken from the screen, as the user sees it: a
+        // grab of the widgets would also paint the date fields' calendars,
+        // which are hidden windows of their own.
+        const auto fromScreen = [&] {
             const QRect area = form.frameGeometry();
             status = form.screen()
                              ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
@@ -80,7 +71,18 @@ int main(int argc, char* argv[])
                          ? 0
                          : 1;
             application.quit();
-        });
+        };
+        // SHOT_POPUP=dateFrom and the like open that date field's calendar.
+        auto* field = form.findChild<QDateEdit*>(qEnvironmentVariable("SHOT_POPUP"));
+        if (!field) {
+            fromScreen();
+            return;
+        }
+        const QPoint arrow(field->width() - 12, field->height() / 2);
+        QMouseEvent press(QEvent::MouseButtonPress, arrow, field->mapToGlobal(arrow),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(field, &press);
+        QTimer::singleShot(800, &form, fromScreen);
     };
     // Once every tile in view has come, and the map has settled.
     std::function<void()> waitForTiles = [&] {

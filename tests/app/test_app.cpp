@@ -1522,7 +1522,7 @@ void TestApp::tamperedLibraryIsRefused()
 void TestApp::tileRequestsSayWhoAsks_data()
 {
     QTest::addColumn<testsupport::TileServer::Scheme>("scheme");
-    QTest::newRow("https: with the home page as Referer") << testsupport::TileServer::Scheme::Https;
+    QTest::newRow("https: the home page, if any, as Referer") << testsupport::TileServer::Scheme::Https;
     QTest::newRow("http: no Referer, tiles cached") << testsupport::TileServer::Scheme::Http;
 }
 
@@ -1558,7 +1558,7 @@ void TestApp::tileRequestsSayWhoAsks()
             QVERIFY(!request.headers.contains("pragma"));
             QVERIFY(!request.headers.value("cache-control").contains("no-cache"));
         }
-        QVERIFY(app::mapUserAgent().startsWith(QStringLiteral("drovanta-viewer/1.1 (+")));
+        QVERIFY(app::mapUserAgent().startsWith(QStringLiteral("drovanta-viewer/1.1 ")));
         cachePath = w.browser()->page()->profile()->cachePath();
     }
     QVERIFY2(cachePath.startsWith(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)),

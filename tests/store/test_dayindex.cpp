@@ -320,16 +320,19 @@ void TestDayIndex::openingDays_data()
     QTest::addColumn<QDate>("from");
     QTest::addColumn<QDate>("to");
     const QDate today(2026, 3, 10);
-    QTest::newRow("fixes this month") << "this month" << today << QDate() << QDate();
+    QTest::newRow("fixes this month") << "this month" << today << QDate(2026, 3, 1)
+                                      << QDate(2026, 3, 1);
     QTest::newRow("an older year") << "2023" << QDate(2023, 11, 30) << QDate(2023, 1, 2)
                                    << QDate(2023, 11, 30);
     QTest::newRow("no fixes") << "empty" << today << QDate() << QDate();
     QTest::newRow("text stamps only") << "text" << today << QDate() << QDate();
-    QTest::newRow("no rowid") << "no rowid" << today << QDate() << QDate();
+    // Without an index the ends in id order: the first fix written last is
+    // not seen.
+    QTest::newRow("no rowid") << "no rowid" << today << QDate(2023, 6, 2) << QDate(2023, 11, 30);
 }
 
-// A file with no fix in the current month opens on its last day, its whole
-// span offered as the range; otherwise it opens on today.
+// A file with no fix in the current month opens on its last day, otherwise
+// on today; its whole span is offered as the range.
 void TestDayIndex::openingDays()
 {
     QFETCH(QString, kind);
