@@ -60,9 +60,8 @@ int main(int argc, char* argv[])
             form.findChild<QTabWidget*>(QStringLiteral("TabControl1"))
                 ->setCurrentWidget(form.findChild<QWidget*>(tab));
         QApplication::processEvents();
-        // The picture is taken from the screen, as the user sees it: a
-        // grab of the widgets would also paint the date fields' calendars,
-        // which are hidden windows of their own.
+        // The picture is taken from the screen, as the user sees it, with
+        // any pop-up open.
         const auto fromScreen = [&] {
             const QRect area = form.frameGeometry();
             status = form.screen()
@@ -73,7 +72,9 @@ int main(int argc, char* argv[])
             application.quit();
         };
         // SHOT_POPUP=dateFrom and the like open that date field's calendar.
-        auto* field = form.findChild<QDateEdit*>(qEnvironmentVariable("SHOT_POPUP"));
+        // (An empty name would find any date field.)
+        const QString popup = qEnvironmentVariable("SHOT_POPUP");
+        auto* field = popup.isEmpty() ? nullptr : form.findChild<QDateEdit*>(popup);
         if (!field) {
             fromScreen();
             return;
