@@ -49,6 +49,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -980,7 +981,12 @@ QString TForm1::askExportTarget()
     const QString proposed =
         singleDay_ ? kml::defaultFileName(Calendar1->selectedDate())
                    : kml::defaultFileName(dateFrom->date(), dateTo->date());
-    QString target = dialogs.askSaveFileName(this, proposed);
+    // In the folder of the last export, or else the user's documents rather
+    // than wherever the program was started from.
+    QString folder = settings_->lastExportFolder();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QString target = dialogs.askSaveFileName(this, QDir(folder).filePath(proposed));
     // A name typed without an extension gets the one of its kind.
     if (!target.isEmpty() && QFileInfo(target).suffix().isEmpty())
         target +=
@@ -1037,8 +1043,10 @@ void TForm1::exportWritten(const app::ExportOutcome& outcome, const QString& tar
     fileReopened(outcome.reopened);
     if (!outcome.error.isEmpty())
         throw std::runtime_error(outcome.error.toStdString());
-    if (outcome.saved)
+    if (outcome.saved) {
+        settings_->setLastExportFolder(QFileInfo(target).absolutePath());
         showSaved(target);
+    }
     // The track file lost the range's fixes since they were counted.
     if (!outcome.saved && outcome.reopened.error.isEmpty())
         dialogs.showMessage(this, QMessageBox::Information, noTrack);

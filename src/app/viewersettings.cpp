@@ -25,6 +25,7 @@ QString optionKey(ViewerSettings::Option option)
 
 const QString geometryKey = QStringLiteral("window/geometry");
 const QString openFolderKey = QStringLiteral("files/lastOpenFolder");
+const QString exportFolderKey = QStringLiteral("files/lastExportFolder");
 const QString recentKey = QStringLiteral("files/recent");
 
 } // namespace
@@ -73,6 +74,16 @@ QString ViewerSettings::lastOpenFolder() const
 void ViewerSettings::setLastOpenFolder(const QString& folder)
 {
     settings_->setValue(openFolderKey, folder);
+}
+
+QString ViewerSettings::lastExportFolder() const
+{
+    return settings_->value(exportFolderKey).toString();
+}
+
+void ViewerSettings::setLastExportFolder(const QString& folder)
+{
+    settings_->setValue(exportFolderKey, folder);
 }
 
 QStringList ViewerSettings::recentFiles() const

@@ -39,6 +39,9 @@ public:
     // The folder the open dialog showed a file from last; empty at first.
     QString lastOpenFolder() const;
     void setLastOpenFolder(const QString& folder);
+    // The folder an export was saved in last; empty at first.
+    QString lastExportFolder() const;
+    void setLastExportFolder(const QString& folder);
 
     // Track files opened lately, the latest first, at most maxRecentFiles.
     static constexpr int maxRecentFiles = 8;

@@ -1173,6 +1173,11 @@ void TestApp::exportWritesTheRange()
     w.saveAnswer.clear();
     w.button("btnExportKml")->click();
     QCOMPARE(w.proposedNames.last(), QStringLiteral("2019-05-01-drovanta.kml"));
+    // The first proposal is in the user's documents, the next one in the
+    // folder of the last export.
+    QCOMPARE(w.proposedFolders.first(),
+             QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    QCOMPARE(w.proposedFolders.last(), out.path());
 }
 
 void TestApp::exportWritesGpx()

@@ -10,6 +10,7 @@
 #include "app/form1.h"
 
 #include <QCalendarWidget>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QLocale>
@@ -38,7 +39,8 @@ struct Window {
             return openAnswer;
         };
         form->dialogs.askSaveFileName = [this](QWidget*, const QString& proposed) {
-            proposedNames << proposed;
+            proposedNames << QFileInfo(proposed).fileName();
+            proposedFolders << QFileInfo(proposed).path();
             logAtSaveDialog = int(log.size());
             return saveAnswer;
         };
@@ -93,7 +95,7 @@ struct Window {
 
     QTemporaryDir settingsDir;
     std::unique_ptr<TForm1> form;
-    QStringList log, messages, lastOpenNames, proposedNames, shownFolders;
+    QStringList log, messages, lastOpenNames, proposedNames, proposedFolders, shownFolders;
     QString openAnswer, saveAnswer;
     int logAtSaveDialog = -1; // log lines written when the save dialog came
 };
