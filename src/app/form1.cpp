@@ -437,7 +437,13 @@ QWidget* TForm1::buildMapSide()
     busyTimer_ = new QTimer(this);
     busyTimer_->setSingleShot(true);
     busyTimer_->setInterval(500);
-    connect(busyTimer_, &QTimer::timeout, ProgressBar1, &QWidget::show);
+    connect(busyTimer_, &QTimer::timeout, this, [this] {
+        ProgressBar1->show();
+        // The heading names the range on its way already: the figures of
+        // the one before are greyed until its own arrive.
+        if (pendingDraw_)
+            lblStats->setEnabled(false);
+    });
     SpeedChart = named(new app::SpeedChart(mapSide), "SpeedChart");
     SpeedChart->setLocale(locale_);
     right->addWidget(SpeedChart);
@@ -872,6 +878,7 @@ void TForm1::shown(const app::ShowOutcome& outcome)
     }
     if (!current || outcome.cancelled)
         return;
+    lblStats->setEnabled(true);
     drawnRange_.reset();
     SpeedChart->clear();
     // The row count reaches the controls before a bad row's message.
