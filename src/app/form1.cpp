@@ -906,6 +906,9 @@ void TForm1::showFound(qsizetype rows)
         WebBrowser->setUrl(QUrl(QStringLiteral("about:blank")));
         // The figures of the range before would read as this range's.
         lblStats->setText(noTrack);
+        // An empty chart beside no map says nothing; it comes back with the
+        // next track.
+        SpeedChart->hide();
     }
 }
 

@@ -897,11 +897,11 @@ void TestApp::clickDuringLongDrawing()
         labelAtClick = w.label("lblMapDate")->text();
     });
     // Each published page has an address of its own; the browser may still
-    // report the opening's page late.
+    // report the opening's page, or the welcome page before it, late.
     const QUrl openingPage = w.browser()->url();
     QStringList pages;
     connect(w.browser(), &QWebEngineView::urlChanged, this, [&](const QUrl& url) {
-        if (url != openingPage)
+        if (url != openingPage && url.scheme() != QLatin1String("data"))
             pages << url.toString();
     });
     w.log.clear();
