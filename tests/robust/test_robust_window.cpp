@@ -166,7 +166,8 @@ void TestRobustWindow::checkGoodFileOpensAndDraws(Window& w)
     QCOMPARE(w.log.count(QStringLiteral("found: 12 records")), 1);
     QVERIFY(w.stats().startsWith(QStringLiteral("Total distance: ")));
     QCOMPARE(w.browser()->url().scheme(), QString::fromLatin1(app::pageScheme));
-    QCOMPARE(w.drawnLines(), goodSegments_);
+    // The page of the file before may still be on screen for a moment.
+    QTRY_COMPARE_WITH_TIMEOUT(w.drawnLines(), goodSegments_, 20000);
 }
 
 void TestRobustWindow::badFiles_data()
