@@ -217,27 +217,31 @@ void TestTripsCli::outputFile()
 void TestTripsCli::failures_data()
 {
     QTest::addColumn<QStringList>("args");
-    QTest::addColumn<int>("status");
-    QTest::addColumn<QByteArray>("err");
-    QTest::newRow("a day without fixes") << QStringList{"--day", "2021-06-12"} << 1
-                                         << QByteArray("No track. Please choose another date.");
-    QTest::newRow("the track file as output") << QStringList{"--day", "2021-06-10", "-o", "TRACK"}
-                                              << 2 << QByteArray("it is the track file");
-    QTest::newRow("no range") << QStringList{"--csv"} << 2 << QByteArray("--day");
-    QTest::newRow("unknown zone") << QStringList{"--day", "2021-06-10", "--tz", "Moon/Base"} << 2
-                                  << QByteArray("\"Moon/Base\" is not a time zone");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("messageHolds");
+    const QString trips = QStringLiteral("trips");
+    QTest::newRow("a day without fixes")
+        << QStringList{trips, track_, "--day", "2021-06-12"} << 1
+        << QStringList{"No track. Please choose another date."};
+    QTest::newRow("the track file as output")
+        << QStringList{trips, track_, "--day", "2021-06-10", "-o", track_} << 2
+        << QStringList{"it is the track file"};
+    QTest::newRow("unknown zone")
+        << QStringList{trips, track_, "--day", "2021-06-10", "--tz", "Moon/Base"} << 2
+        << QStringList{"\"Moon/Base\" is not a time zone"};
+    testsupport::addRangeUsageRows(trips, track_);
 }
 
 void TestTripsCli::failures()
 {
     QFETCH(QStringList, args);
-    QFETCH(int, status);
-    QFETCH(QByteArray, err);
-    args.replaceInStrings(QStringLiteral("TRACK"), track_);
-    const testsupport::CliRun run = runCli(QStringList{QStringLiteral("trips"), track_} + args);
-    QCOMPARE(run.status, status);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, messageHolds);
+    const testsupport::CliRun run = runCli(args);
+    QCOMPARE(run.status, exitCode);
     QCOMPARE(run.out, QByteArray());
-    QVERIFY2(run.err.contains(err), run.err.constData());
+    for (const QString& part : messageHolds)
+        QVERIFY2(QString::fromUtf8(run.err).contains(part), run.err.constData());
 }
 
 QTEST_GUILESS_MAIN(TestTripsCli)
