@@ -1094,7 +1094,7 @@ void TestMap::streamedRange()
     map::Drawing held;
     try {
         const testsupport::FixRows fetched = testsupport::fetchFixes(db, range, map::rowsNeeded(options));
-        heldLog.append(QStringLiteral("found: %1 records").arg(fetched.count));
+        heldLog.append(QStringLiteral("found: %1 records").arg(fetched.rowsRead));
         held = testsupport::drawTrack(fetched, options, credentials,
                               [&](const QString& text) { heldLog.append(text); });
     } catch (const store::Error& e) {

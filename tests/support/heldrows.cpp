@@ -28,7 +28,8 @@ FixRows fetchFixes(const store::Database& db, store::StampRange range, store::Ne
         if (!cursor.bad())
             rows.fixes.push_back(fix);
     }
-    rows.count = cursor.rowsRead();
+    rows.count = cursor.handed();
+    rows.rowsRead = cursor.rowsRead();
     rows.firstBad = cursor.bad();
     return rows;
 }

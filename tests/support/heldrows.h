@@ -37,12 +37,13 @@ private:
 };
 
 // The whole result of a range, fetched before anything is drawn: count is the
-// number of rows, fixes holds the rows before the first bad value (all of
-// them when there is none).
+// number of positions (rows less the GPS glitches left out), fixes holds those
+// before the first bad value (all of them when there is none).
 struct FixRows {
     QString path; // the track file, for messages
     FixList fixes;
     qsizetype count = 0;
+    qsizetype rowsRead = 0; // every row of the result
     std::optional<store::BadValue> firstBad;
 };
 
