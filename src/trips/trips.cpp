@@ -189,6 +189,9 @@ RangeTrips splitRangeOnce(const store::Database& db, store::StampRange range, co
 {
     if (log)
         log(store::rowsQuery(db, range));
+    // One pass front to back: a mapped file would only add its size to the
+    // resident memory.
+    const store::WithoutMemoryMap unmapped(db);
     // Every fix needs its time here; a speed that is missing counts as 0.
     store::FixCursor cursor(db, range, store::Need::Timed);
     Splitter splitter;
