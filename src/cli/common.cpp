@@ -130,13 +130,13 @@ QTimeZone zoneFrom(const QCommandLineParser& parser)
 
 void addRangeOptions(QCommandLineParser& parser)
 {
-    addZoneOption(parser);
     parser.addOption(
         {QStringLiteral("day"), QStringLiteral("One whole day."), QStringLiteral("YYYY-MM-DD")});
     parser.addOption({QStringLiteral("from"), QStringLiteral("First day of a range."),
                       QStringLiteral("YYYY-MM-DD")});
     parser.addOption({QStringLiteral("to"), QStringLiteral("Last day of a range (included)."),
                       QStringLiteral("YYYY-MM-DD")});
+    addZoneOption(parser);
 }
 
 QDate dateFromText(const QString& text, const QString& format)
