@@ -1027,6 +1027,7 @@ void TForm1::showTrips(const trips::RangeTrips& found)
     for (size_t i = 0; i < dayTrips_.size(); ++i) {
         auto* item = new QListWidgetItem(trips::listEntry(dayTrips_[i], zone_, locale_, false));
         item->setData(Qt::UserRole, int(i));
+        item->setToolTip(trips::figuresText(dayTrips_[i], locale_));
         tripsList->addItem(item);
     }
 }

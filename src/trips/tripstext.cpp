@@ -70,6 +70,14 @@ QString listEntry(const Trip& trip, const QTimeZone& zone, const QLocale& locale
            + roughDuration(trip.durationMs());
 }
 
+QString figuresText(const Trip& trip, const QLocale& locale)
+{
+    return QStringLiteral("moving %1 of %2, max %3 km/h, average %4 km/h")
+        .arg(durationText(trip.movingMs), durationText(trip.durationMs()),
+             locale.toString(trip.figures.maxSpeed() * 3.6, 'f', 2),
+             locale.toString(trip.figures.averageSpeed() * 3.6, 'f', 2));
+}
+
 QStringList textLines(const std::vector<Trip>& trips, const QTimeZone& zone)
 {
     QStringList lines;
@@ -81,10 +89,11 @@ QStringList textLines(const std::vector<Trip>& trips, const QTimeZone& zone)
         const QString endText = end.date() == start.date()
                                     ? end.toString(QStringLiteral("HH:mm:ss"))
                                     : end.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        lines << QStringLiteral("%1 - %2  %3  %4 km  max %5 km/h  avg %6 km/h")
+        lines << QStringLiteral("%1 - %2  %3  moving %4  %5 km  max %6 km/h  avg %7 km/h")
                      .arg(start.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), endText,
-                          durationText(trip.durationMs()), kilometres(trip, 2),
-                          kmh(trip.figures.maxSpeed()), kmh(trip.figures.averageSpeed()));
+                          durationText(trip.durationMs()), durationText(trip.movingMs),
+                          kilometres(trip, 2), kmh(trip.figures.maxSpeed()),
+                          kmh(trip.figures.averageSpeed()));
         metres += trip.figures.distance();
         ms += trip.durationMs();
     }
@@ -140,10 +149,5 @@ QByteArray csvDocument(const std::vector<Trip>& trips, const QTimeZone& zone)
     return document;
 }
 
-QString csvFileName(QDate calendarDate)
-{
-    return calendarDate.toString(QStringLiteral("yyyy-MM-dd"))
-           + QStringLiteral("-drovanta-trips.csv");
-}
 
 } // namespace trips

@@ -21,8 +21,13 @@ QString durationText(qint64 ms);
 // An entry of the window's trip list: "08:10–08:42, 12.3 km, 32 min", the
 // day first ("7 Nov, ...") when the list spans more than one day.
 QString listEntry(const Trip& trip, const QTimeZone& zone, const QLocale& locale, bool withDate);
+// Its figures beyond the entry: "moving 1:10:00 of 1:22:35, max 72.00 km/h,
+// average 54.00 km/h".
+QString figuresText(const Trip& trip, const QLocale& locale);
 
-// The command line's lines: one a trip, then "Total: 3 trips, 45.67 km in 1:12:30".
+// The command line's lines: one a trip ("2021-11-08 00:50:05 - 02:12:40
+// 1:22:35  moving 1:10:00  45.00 km  max 72.00 km/h  avg 54.00 km/h"), then
+// "Total: 3 trips, 45.67 km in 1:12:30".
 QStringList textLines(const std::vector<Trip>& trips, const QTimeZone& zone);
 
 // A mileage log: a header line and a line a trip (RFC 4180: comma-separated,
@@ -32,8 +37,5 @@ QStringList textLines(const std::vector<Trip>& trips, const QTimeZone& zone);
 QByteArray csvDocument(const std::vector<Trip>& trips, const QTimeZone& zone);
 // One field as RFC 4180 writes it.
 QByteArray csvField(const QString& text);
-
-// "2021-11-07-drovanta-trips.csv" of the calendar's date.
-QString csvFileName(QDate calendarDate);
 
 } // namespace trips

@@ -2311,6 +2311,8 @@ void TestApp::tripsOfTheDay()
     };
     QCOMPARE(entries(trips), (QStringList{"07:30\u201307:50, 18.0 km, 20 min",
                                           "18:00\u201318:10, 9.0 km, 10 min"}));
+    QCOMPARE(trips->item(1)->toolTip(),
+             QStringLiteral("moving 0:10:00 of 0:10:00, max 54.00 km/h, average 54.00 km/h"));
 
     // One trip alone: its rows, its figures, its clock times in Moscow.
     w.log.clear();

@@ -331,21 +331,24 @@ void TestTrips::texts()
     QCOMPARE(trips::durationText(trip.durationMs()), QStringLiteral("1:22:35"));
     QCOMPARE(trips::listEntry(trip, moscow, english, false),
              QStringLiteral("00:50\u201302:12, 45.0 km, 1 h 23 min"));
+    QCOMPARE(trips::figuresText(trip, english),
+             QStringLiteral("moving 1:10:00 of 1:22:35, max 72.00 km/h, average 54.00 km/h"));
     QCOMPARE(trips::listEntry(trip, moscow, QLocale(QLocale::German), true),
              QStringLiteral("8 Nov., 00:50\u201302:12, 45,0 km, 1 h 23 min"));
     QCOMPARE(trips::textLines({trip, trip}, moscow),
-             (QStringList{"2021-11-08 00:50:05 - 02:12:40  1:22:35  45.00 km  max 72.00 km/h  "
+             (QStringList{"2021-11-08 00:50:05 - 02:12:40  1:22:35  moving 1:10:00  45.00 km  max 72.00 km/h  "
                           "avg 54.00 km/h",
-                          "2021-11-08 00:50:05 - 02:12:40  1:22:35  45.00 km  max 72.00 km/h  "
+                          "2021-11-08 00:50:05 - 02:12:40  1:22:35  moving 1:10:00  45.00 km  max 72.00 km/h  "
                           "avg 54.00 km/h",
                           "Total: 2 trips, 90.00 km in 2:45:10"}));
     // A trip over midnight shows the day it ends.
     QCOMPARE(trips::textLines({trip}, QTimeZone("America/New_York")).first(),
-             QStringLiteral("2021-11-07 16:50:05 - 18:12:40  1:22:35  45.00 km  max 72.00 km/h  "
+             QStringLiteral("2021-11-07 16:50:05 - 18:12:40  1:22:35  moving 1:10:00  45.00 km  "
+                            "max 72.00 km/h  "
                             "avg 54.00 km/h"));
     trip.end.stamp = utcStamp(2021, 11, 8, 5, 1);
     QCOMPARE(trips::textLines({trip}, QTimeZone("America/New_York")).first(),
-             QStringLiteral("2021-11-07 16:50:05 - 2021-11-08 00:01:00  7:10:55  45.00 km  "
+             QStringLiteral("2021-11-07 16:50:05 - 2021-11-08 00:01:00  7:10:55  moving 1:10:00  45.00 km  "
                             "max 72.00 km/h  avg 54.00 km/h"));
     QCOMPARE(trips::textLines({}, moscow), QStringList{"Total: 0 trips, 0.00 km in 0:00:00"});
     QCOMPARE(trips::csvDocument({trip}, moscow),
@@ -353,8 +356,6 @@ void TestTrips::texts()
                         "start latitude,start longitude,end latitude,end longitude\r\n"
                         "2021-11-08,00:50:05,08:01:00,7:10:55,45.000,72.00,54.00,55.750000,"
                         "37.620000,55.800000,37.700000\r\n"));
-    QCOMPARE(trips::csvFileName(QDate(2021, 11, 7)),
-             QStringLiteral("2021-11-07-drovanta-trips.csv"));
 }
 
 void TestTrips::csvQuoting_data()

@@ -121,11 +121,11 @@ void TestTripsCli::dayInLocalTime()
     QCOMPARE(lines.size(), 4); // two trips, the total, and the end of the last line
     // Leaving the parking place at 07:30 and standing again at 07:50.
     // 18 km and some metres of the parked phone's scatter at either end.
-    QCOMPARE(lines[0], QByteArray("2021-06-10 07:30:00 - 07:50:01  0:20:01  18.02 km  max 54.00 "
-                                  "km/h  avg 54.00 km/h"));
+    QCOMPARE(lines[0], QByteArray("2021-06-10 07:30:00 - 07:50:01  0:20:01  moving 0:20:00  "
+                                  "18.02 km  max 54.00 km/h  avg 54.00 km/h"));
     // The day ends at local midnight, and so does the drive in it.
-    QCOMPARE(lines[1], QByteArray("2021-06-10 23:50:00 - 23:59:59  0:09:59  7.19 km  max 43.20 "
-                                  "km/h  avg 43.20 km/h"));
+    QCOMPARE(lines[1], QByteArray("2021-06-10 23:50:00 - 23:59:59  0:09:59  moving 0:09:59  "
+                                  "7.19 km  max 43.20 km/h  avg 43.20 km/h"));
     QCOMPARE(lines[2], QByteArray("Total: 2 trips, 25.21 km in 0:30:00"));
     QCOMPARE(lines[3], QByteArray());
 }
@@ -160,7 +160,7 @@ void TestTripsCli::utcDays()
     const QList<QByteArray> lines = run.out.split('\n');
     QCOMPARE(lines.size(), 4);
     QVERIFY2(lines[0].startsWith("2021-06-10 04:30:00 - 04:50:01  0:20:01"), lines[0]);
-    QVERIFY2(lines[1].startsWith("2021-06-10 20:50:00 - 21:19:59  0:29:59  21.59 km"), lines[1]);
+    QVERIFY2(lines[1].startsWith("2021-06-10 20:50:00 - 21:19:59  0:29:59  moving 0:29:59  21.59 km"), lines[1]);
 }
 
 void TestTripsCli::csvForSpreadsheets()
