@@ -5,6 +5,8 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+
 namespace nav {
 
 namespace {
@@ -53,11 +55,18 @@ std::vector<qint64> countDaysOfMonth(const store::Database& db, int year, int mo
 {
     return db.read([&] {
         std::vector<qint64> counts(size_t(QDate(year, month, 1).daysInMonth()), 0);
-        if (const store::DayIndex* index = db.dayIndex();
-            index && index->answers(store::monthRange(year, month, zone))) {
+        if (const store::DayIndex* index = db.dayIndex()) {
+            // Every day of every zone of our time starts on a slot; a zone's
+            // old local mean time (an offset in odd seconds) does not.
+            std::vector<store::StampRange> days;
             for (size_t i = 0; i < counts.size(); ++i)
-                counts[i] = index->count(store::dayRange(QDate(year, month, int(i) + 1), zone));
-            return counts;
+                days.push_back(store::dayRange(QDate(year, month, int(i) + 1), zone));
+            if (std::all_of(days.begin(), days.end(),
+                            [&](store::StampRange day) { return index->answers(day); })) {
+                for (size_t i = 0; i < counts.size(); ++i)
+                    counts[i] = index->count(days[i]);
+                return counts;
+            }
         }
         store::Statement stmt = db.prepare(monthCountQuery(year, month, zone));
         while (stmt.step()) {
