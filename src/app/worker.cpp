@@ -161,8 +161,18 @@ void Worker::show(const ShowRequest& request, std::function<void(const ShowOutco
                     if (outcome.drawing && request.profileColumns > 0)
                         outcome.profile = map::speedProfile(session_.database(), request.range,
                                                             request.profileColumns);
-                    if (outcome.drawing && request.listTrips)
-                        outcome.trips = trips::splitRange(session_.database(), request.range, {});
+                    if (outcome.drawing && request.listTrips) {
+                        // The trips need every fix's time; a stamp that is
+                        // no number leaves the list empty, not the map.
+                        try {
+                            outcome.trips =
+                                trips::splitRange(session_.database(), request.range, {});
+                        } catch (const store::Interrupted&) {
+                            throw;
+                        } catch (const store::Error& error) {
+                            log(QStringLiteral("No trips: ") + error.message());
+                        }
+                    }
                 } catch (const store::Interrupted&) {
                     throw;
                 } catch (const std::exception& error) {
