@@ -44,6 +44,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
@@ -560,6 +561,14 @@ void TForm1::restoreSettings()
         cbTimeZone->setCurrentIndex(index >= 0 ? index : 0);
     }
     connect(cbTimeZone, &QComboBox::activated, this, &TForm1::timeZonePicked);
+    // A name typed that is no zone gives way to the zone in use.
+    connect(cbTimeZone->lineEdit(), &QLineEdit::editingFinished, this, [this] {
+        if (cbTimeZone->findText(cbTimeZone->currentText()) >= 0)
+            return;
+        const int index = cbTimeZone->findData(settings_->timeZoneName());
+        cbTimeZone->setCurrentIndex(index >= 0 ? index : 0);
+        cbTimeZone->setEditText(cbTimeZone->itemText(cbTimeZone->currentIndex()));
+    });
 }
 
 void TForm1::fillTimeZones()

@@ -2250,6 +2250,15 @@ void TestApp::timeZoneSetting()
         QCOMPARE(w.log.count(indexedRowsQuery(file, store::dayRange(QDate(2021, 11, 6), newYork))),
                  1);
         QCOMPARE(w.memo().split('\n').last(), QStringLiteral("found: 1 points"));
+
+        // A name that is no zone changes nothing and gives way to the zone in use.
+        zones->setFocus();
+        zones->lineEdit()->selectAll();
+        QTest::keyClicks(zones, QStringLiteral("Moon/Base"));
+        QTest::keyClick(zones, Qt::Key_Return);
+        w.settle();
+        QCOMPARE(w.form->timeZone().id(), QByteArray("America/New_York"));
+        QCOMPARE(zones->currentText(), QStringLiteral("America/New_York"));
     }
     {
         // Remembered: the next window starts in New York.
