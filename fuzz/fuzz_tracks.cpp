@@ -393,7 +393,7 @@ void run(Input& in)
     qsizetype found = -1;
     try {
         streamed = map::drawRange(db, range, options, credentials, quiet,
-                                  [&found](qsizetype rows) { found = rows; });
+                                  [&found](const map::RangeFound& f) { found = f.rows; });
         if (inRange >= 0 && found != inRange)
             violated("the streamed rows differ from the count", QString::number(found));
     } catch (const store::Error& error) {
@@ -438,7 +438,7 @@ void run(Input& in)
 
     try {
         const kml::Document document = kml::buildDocument(db, range, quiet);
-        if (inRange >= 0 && document.rows != inRange)
+        if (inRange >= 0 && document.rows + document.glitches.count != inRange)
             violated("the KML rows differ from the count", QString::number(document.rows));
         for (const char c : document.bytes) {
             if (static_cast<unsigned char>(c) >= 0x80)

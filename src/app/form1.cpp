@@ -23,11 +23,14 @@
 #include "store/nativename.h"
 #include "store/stamp.h"
 #include "store/trackpath.h"
+#include "trips/tripstext.h"
 
 #include <QAction>
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QCompleter>
 #include <QDateEdit>
 #include <QDesktopServices>
 #include <QDir>
@@ -41,6 +44,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
@@ -86,7 +90,10 @@ void setPixelSize(QWidget* widget, int pixels)
 
 // The formats the Export button writes; the file's extension picks one.
 const QStringList exportFilters = {QStringLiteral("KML files (*.kml)"),
-                                   QStringLiteral("GPX files (*.gpx)")};
+                                   QStringLiteral("GPX files (*.gpx)"),
+                                   QStringLiteral("Trips (CSV) (*.csv)")};
+const QStringList exportSuffixes = {QStringLiteral("kml"), QStringLiteral("gpx"),
+                                    QStringLiteral("csv")};
 
 bool hasSuffix(const QString& fileName, const char* suffix)
 {
@@ -95,7 +102,7 @@ bool hasSuffix(const QString& fileName, const char* suffix)
 
 bool isExportFile(const QString& fileName)
 {
-    return hasSuffix(fileName, "kml") || hasSuffix(fileName, "gpx");
+    return hasSuffix(fileName, "kml") || hasSuffix(fileName, "gpx") || hasSuffix(fileName, "csv");
 }
 
 // The one track file a drag carries, or "".
@@ -142,7 +149,7 @@ TForm1Dialogs TForm1Dialogs::standard()
         QObject::connect(
             &dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
                 const QString suffix =
-                    filter == exportFilters.at(1) ? QStringLiteral("gpx") : QStringLiteral("kml");
+                    exportSuffixes.value(exportFilters.indexOf(filter), QStringLiteral("kml"));
                 dialog.setDefaultSuffix(suffix);
                 const QFileInfo typed(dialog.selectedFiles().value(0));
                 if (isExportFile(typed.fileName()))
@@ -255,10 +262,17 @@ QWidget* TForm1::buildCalendarTab()
     daysList = named(new QListWidget(GroupBox5), "daysList");
     daysList->setFocusPolicy(Qt::NoFocus);
     daysList->setSelectionMode(QAbstractItemView::NoSelection);
+    // The drives of the day shown: a click draws one alone.
+    lblTrips = named(new QLabel(QStringLiteral("Trips of the day:"), GroupBox5), "lblTrips");
+    tripsList = named(new QListWidget(GroupBox5), "tripsList");
+    tripsList->setFocusPolicy(Qt::NoFocus);
+    tripsList->setSelectionMode(QAbstractItemView::SingleSelection);
     {
         auto* trips = new QVBoxLayout(GroupBox5);
         trips->setContentsMargins(4, 8, 4, 4);
-        trips->addWidget(daysList);
+        trips->addWidget(daysList, 3);
+        trips->addWidget(lblTrips);
+        trips->addWidget(tripsList, 2);
     }
     calendarTab->addWidget(GroupBox5, 1);
     return TabItem1;
@@ -355,6 +369,22 @@ QWidget* TForm1::buildOptionsTab()
         options->addWidget(cbOptimize);
         options->addWidget(cbFitTrack);
         options->addWidget(cbSpeedChart);
+        options->addSpacing(10);
+        // Days run from midnight to midnight of this zone: UTC as the phone
+        // stamps them, this computer's zone, or any zone typed or picked.
+        lblTimeZone = named(new QLabel(QStringLiteral("Days and clock times in the time zone:"),
+                                       TabItem7),
+                            "lblTimeZone");
+        cbTimeZone = named(new QComboBox(TabItem7), "cbTimeZone");
+        cbTimeZone->setEditable(true);
+        cbTimeZone->setInsertPolicy(QComboBox::NoInsert);
+        cbTimeZone->completer()->setFilterMode(Qt::MatchContains);
+        cbTimeZone->completer()->setCompletionMode(QCompleter::PopupCompletion);
+        cbTimeZone->completer()->setCaseSensitivity(Qt::CaseInsensitive);
+        lblTimeZone->setBuddy(cbTimeZone);
+        fillTimeZones();
+        options->addWidget(lblTimeZone);
+        options->addWidget(cbTimeZone);
         options->addStretch(1);
     }
     return TabItem7;
@@ -413,8 +443,14 @@ QWidget* TForm1::buildMapSide()
         label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     }
+    lblNotes = named(new QLabel(mapSide), "lblNotes");
+    lblNotes->setWordWrap(true);
+    lblNotes->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    lblNotes->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblNotes->hide();
     right->addWidget(lblMapDate);
     right->addWidget(lblStats);
+    right->addWidget(lblNotes);
     right->addSpacing(6);
 
     // Drops on the map are the window's, like drops anywhere else on it.
@@ -475,6 +511,8 @@ void TForm1::connectHandlers()
     connect(Calendar1, &QCalendarWidget::clicked, this, &TForm1::Calendar1DateSelected);
     connect(Calendar1, &QCalendarWidget::currentPageChanged, this, &TForm1::followCalendarPage);
     connect(recentMenu, &QMenu::aboutToShow, this, &TForm1::fillRecentMenu);
+    connect(daysList, &QListWidget::itemClicked, this, &TForm1::daysListClick);
+    connect(tripsList, &QListWidget::itemClicked, this, &TForm1::tripsListClick);
     connect(lblStatus, &QLabel::linkActivated, this,
             [this](const QString& link) { dialogs.showFolder(QUrl(link).toLocalFile()); });
 }
@@ -514,6 +552,64 @@ void TForm1::restoreSettings()
     }
     if (const QByteArray geometry = settings_->windowGeometry(); !geometry.isEmpty())
         restoreGeometry(geometry);
+    const QString zoneName = settings_->timeZoneName();
+    zone_ = store::timeZoneNamed(zoneName).value_or(QTimeZone::utc());
+    SpeedChart->setTimeZone(zone_);
+    {
+        const QSignalBlocker quiet(cbTimeZone);
+        const int index = cbTimeZone->findData(zoneName);
+        cbTimeZone->setCurrentIndex(index >= 0 ? index : 0);
+    }
+    connect(cbTimeZone, &QComboBox::activated, this, &TForm1::timeZonePicked);
+    // A name typed that is no zone gives way to the zone in use.
+    connect(cbTimeZone->lineEdit(), &QLineEdit::editingFinished, this, [this] {
+        if (cbTimeZone->findText(cbTimeZone->currentText()) >= 0)
+            return;
+        const int index = cbTimeZone->findData(settings_->timeZoneName());
+        cbTimeZone->setCurrentIndex(index >= 0 ? index : 0);
+        cbTimeZone->setEditText(cbTimeZone->itemText(cbTimeZone->currentIndex()));
+    });
+}
+
+void TForm1::fillTimeZones()
+{
+    cbTimeZone->addItem(QStringLiteral("UTC"), QStringLiteral("UTC"));
+    cbTimeZone->addItem(QStringLiteral("This computer's zone (%1)")
+                            .arg(QString::fromUtf8(QTimeZone::systemTimeZoneId())),
+                        QStringLiteral("local"));
+    for (const QByteArray& id : QTimeZone::availableTimeZoneIds()) {
+        const QString name = QString::fromUtf8(id);
+        // Only the names of places: the list also holds fixed offsets and
+        // aliases of UTC, which the first entry stands for.
+        if (!name.contains(QLatin1Char('/')) || name.startsWith(QLatin1String("Etc/")))
+            continue;
+        cbTimeZone->addItem(name, name);
+    }
+}
+
+QDate TForm1::today() const
+{
+    // In UTC the calendar opens on this computer's date, as it always has.
+    if (zone_ == QTimeZone::utc())
+        return QDate::currentDate();
+    return QDateTime::currentDateTime().toTimeZone(zone_).date();
+}
+
+void TForm1::timeZonePicked(int index)
+{
+    const QString name = cbTimeZone->itemData(index).toString();
+    const std::optional<QTimeZone> zone = store::timeZoneNamed(name);
+    if (!zone)
+        return;
+    settings_->setTimeZoneName(name);
+    if (*zone == zone_)
+        return;
+    zone_ = *zone;
+    toLog(QStringLiteral("Time zone: ") + name);
+    SpeedChart->setTimeZone(zone_);
+    // The days are other days now: the month is listed again and what is
+    // shown drawn again.
+    drawAgain();
 }
 
 void TForm1::fillRecentMenu()
@@ -659,7 +755,7 @@ void TForm1::openTrackFile(const QString& fileName)
     toLog(QStringLiteral("OpenFile: ") + fileName);
     // The new file is opened, counted and indexed before anything of the old
     // one is let go: a file that is no track file changes nothing.
-    worker_->open(fileName, QDate::currentDate(), [this](const app::OpenOutcome& outcome) {
+    worker_->open(fileName, today(), zone_, [this](const app::OpenOutcome& outcome) {
         runHandler([&] { fileOpened(outcome); });
     });
 }
@@ -701,7 +797,7 @@ void TForm1::openDatabase(const app::OpenOutcome& outcome)
         const nav::OpeningDays& opening = outcome.opening;
         setDateBounds(opening.rangeFrom, opening.rangeTo);
         // Runs the calendar's handler at once when the date changes.
-        Calendar1->setSelectedDate(opening.day.isValid() ? opening.day : QDate::currentDate());
+        Calendar1->setSelectedDate(opening.day.isValid() ? opening.day : today());
         scanCurrentMonth(Calendar1->selectedDate());
     } catch (const std::exception& error) {
         reportError(QString::fromUtf8(error.what()));
@@ -717,7 +813,7 @@ void TForm1::scanCurrentMonth(QDate date)
     if (date.month() != lastScanMonth_ || date.year() != lastScanYear_)
         listing = listMonth(date);
     // One request: a month that cannot be listed has its day not drawn.
-    requestShow(listing, store::dayRange(date));
+    requestShow(listing, store::dayRange(date, zone_), TripList::Split);
 }
 
 // The window's part of a listing; the counts come with the worker's answer.
@@ -771,7 +867,7 @@ void TForm1::btnViewDatesClick()
         singleDay_ = false;
         lblMapDate->setText(nav::rangeDateLabel(first, last, locale_));
         // Both days included: from the start of "From:" to the end of "To:".
-        const store::StampRange range = store::dateRange(first, last);
+        const store::StampRange range = store::dateRange(first, last, zone_);
         showTrackonMap(range.from, range.to);
     });
 }
@@ -810,21 +906,30 @@ void TForm1::showTrackonMap(qint64 dateFrom, qint64 dateTo)
     requestShow(0, {dateFrom, dateTo});
 }
 
-void TForm1::requestShow(quint64 listGeneration, store::StampRange range)
+void TForm1::requestShow(quint64 listGeneration, store::StampRange range, TripList trips)
 {
     app::ShowRequest request;
     request.listGeneration = listGeneration;
     request.year = lastScanYear_;
     request.month = lastScanMonth_ > 0 ? lastScanMonth_ : 0;
+    request.zone = zone_;
     request.range = range;
     request.options = {cbOneColor->isChecked(), cbOptimize->isChecked()};
     request.options.fit = cbFitTrack->isChecked();
     request.options.markers = request.options.legend = request.options.scale = true;
+    request.options.zone = zone_;
     request.credentials = credentials_;
     // A hidden chart is not worked out.
     request.profileColumns = cbSpeedChart->isChecked() ? app::SpeedChart::profileColumns : 0;
+    request.listTrips = trips == TripList::Split;
     const DrawKey key{range, request.options.oneColor, request.options.optimize,
-                      request.options.fit};
+                      request.options.fit, zone_};
+    if (trips != TripList::Keep) {
+        // Another day or range: the trips of a day replace the list once
+        // drawn; a range has none listed.
+        dayTrips_.clear();
+        tripsList->clear();
+    }
     if (pendingDraw_ != key) {
         // A newer drawing: the one in progress stops, and its page never
         // replaces this one's.
@@ -864,6 +969,13 @@ void TForm1::shown(const app::ShowOutcome& outcome)
             daysList->setUpdatesEnabled(false);
             daysList->clear();
             daysList->addItems(nav::dayListEntries(month, outcome.counts, locale_));
+            // The entries of days, in day order, carry their date.
+            int row = 0;
+            for (size_t i = 0; i < outcome.counts.size(); ++i) {
+                if (outcome.counts[i] > 0)
+                    daysList->item(row++)->setData(Qt::UserRole,
+                                                    QDate(request.year, request.month, int(i) + 1));
+            }
             daysList->setUpdatesEnabled(true);
             app::markDaysWithFixes(Calendar1, month, outcome.counts);
         } else if (!outcome.listError.isEmpty()) {
@@ -882,24 +994,29 @@ void TForm1::shown(const app::ShowOutcome& outcome)
     drawnRange_.reset();
     SpeedChart->clear();
     // The row count reaches the controls before a bad row's message.
-    if (outcome.found >= 0)
-        showFound(outcome.found);
+    if (outcome.found)
+        showFound(*outcome.found);
     if (!outcome.drawError.isEmpty())
         reportError(outcome.drawError);
     if (outcome.drawing) {
         loadPage(outcome.drawing->html);
         lblStats->setText(map::statsLabel(outcome.drawing->stats, locale_, map::Thousands::Grouped));
+        showNotes(outcome.drawing->notes());
         drawnRange_ = request.range;
         if (outcome.profile)
             SpeedChart->setProfile(*outcome.profile);
+        if (outcome.trips)
+            showTrips(*outcome.trips);
         showSpeedChart(cbSpeedChart->isChecked());
     }
 }
 
-void TForm1::showFound(qsizetype rows)
+void TForm1::showFound(const map::RangeFound& found)
 {
-    toMemo(QStringLiteral("found: %1 points").arg(rows));
-    const bool track = rows > 0;
+    toMemo(QStringLiteral("found: %1 points").arg(found.rows));
+    const bool track = found.positions > 0;
+    // A range of glitches only says why it holds no track.
+    showNotes(track || !found.glitches.count ? QStringList() : QStringList{found.glitches.note()});
     btnExportKml->setEnabled(track);
     WebBrowser->setVisible(track);
     if (!track) {
@@ -910,6 +1027,51 @@ void TForm1::showFound(qsizetype rows)
         // next track.
         SpeedChart->hide();
     }
+}
+
+void TForm1::showTrips(const trips::RangeTrips& found)
+{
+    dayTrips_ = found.trips;
+    tripsList->clear();
+    for (size_t i = 0; i < dayTrips_.size(); ++i) {
+        auto* item = new QListWidgetItem(trips::listEntry(dayTrips_[i], zone_, locale_, false));
+        item->setData(Qt::UserRole, int(i));
+        item->setToolTip(trips::figuresText(dayTrips_[i], locale_));
+        tripsList->addItem(item);
+    }
+}
+
+void TForm1::daysListClick(QListWidgetItem* item)
+{
+    const QDate day = item ? item->data(Qt::UserRole).toDate() : QDate();
+    if (!day.isValid())
+        return;
+    if (Calendar1->selectedDate() == day) {
+        // The day shown: drawn whole again, as a click on it in the calendar.
+        Calendar1DateSelected();
+        return;
+    }
+    Calendar1->setSelectedDate(day);
+}
+
+void TForm1::tripsListClick(QListWidgetItem* item)
+{
+    runHandler([&] {
+        const int index = item ? item->data(Qt::UserRole).toInt() : -1;
+        if (index < 0 || size_t(index) >= dayTrips_.size())
+            return;
+        const trips::Trip& trip = dayTrips_[size_t(index)];
+        lblMapDate->setText(nav::mapDateLabel(Calendar1->selectedDate(), locale_)
+                            + QStringLiteral(", ") + trips::timeSpan(trip, zone_));
+        // From the trip's first fix to its last, both included.
+        requestShow(0, {trip.start.stamp, trip.end.stamp + 1}, TripList::Keep);
+    });
+}
+
+void TForm1::showNotes(const QStringList& notes)
+{
+    lblNotes->setText(notes.join(QLatin1Char('\n')));
+    lblNotes->setVisible(!notes.isEmpty());
 }
 
 void TForm1::loadPage(const QByteArray& html)
@@ -943,9 +1105,9 @@ void TForm1::btnExportKmlClick()
 {
     runHandler([this] {
         toLog(QStringLiteral("export day to KML"));
-        const store::StampRange range = singleDay_
-                                            ? store::dayRange(Calendar1->selectedDate())
-                                            : store::dateRange(dateFrom->date(), dateTo->date());
+        const store::StampRange range =
+            singleDay_ ? store::dayRange(Calendar1->selectedDate(), zone_)
+                       : store::dateRange(dateFrom->date(), dateTo->date(), zone_);
         exportToKML(range.from, range.to);
     });
 }
@@ -1013,12 +1175,15 @@ QString TForm1::askExportTarget()
 // Reads the range and writes it to target, KML or GPX by its extension.
 void TForm1::exportRange(store::StampRange range, const QString& target)
 {
-    const auto format = hasSuffix(target, "gpx") ? app::Worker::Format::Gpx
-                                                  : app::Worker::Format::Kml;
-    worker_->exportTrack(range, target, format,
-                         [this, target](const app::ExportOutcome& outcome) {
-                             runHandler([&] { exportWritten(outcome, target); });
-                         });
+    const auto format = hasSuffix(target, "gpx")   ? app::Worker::Format::Gpx
+                        : hasSuffix(target, "csv") ? app::Worker::Format::TripsCsv
+                                                   : app::Worker::Format::Kml;
+    worker_->exportTrack(
+        range, target, format,
+        [this, target](const app::ExportOutcome& outcome) {
+            runHandler([&] { exportWritten(outcome, target); });
+        },
+        zone_);
 }
 
 void TForm1::exportRead(store::StampRange range, const app::ExportOutcome& outcome)
@@ -1029,7 +1194,11 @@ void TForm1::exportRead(store::StampRange range, const app::ExportOutcome& outco
     if (!outcome.reopened.error.isEmpty())
         return;
     if (outcome.document.rows == 0) {
-        dialogs.showMessage(this, QMessageBox::Information, noTrack);
+        // A range of glitches only says why it holds no track.
+        const store::Glitches& glitches = outcome.document.glitches;
+        dialogs.showMessage(this, QMessageBox::Information,
+                            glitches.count ? noTrack + QLatin1Char('\n') + glitches.note()
+                                           : noTrack);
         return;
     }
     btnExportKml->setEnabled(true);
@@ -1038,7 +1207,7 @@ void TForm1::exportRead(store::StampRange range, const app::ExportOutcome& outco
         return;
     // The KML document read already is written as it is; a GPX document is
     // read anew.
-    if (hasSuffix(target, "gpx")) {
+    if (hasSuffix(target, "gpx") || hasSuffix(target, "csv")) {
         exportRange(range, target);
         return;
     }

@@ -1,25 +1,30 @@
 #pragma once
 
 #include "map/credentials.h"
+#include "map/range.h"
 #include "store/stamp.h"
 
 #include <QDate>
 #include <QLocale>
 #include <QMessageBox>
 #include <QString>
+#include <QTimeZone>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QCalendarWidget;
 class QCheckBox;
+class QComboBox;
 class QDateEdit;
 class QFrame;
 class QGroupBox;
 class QLabel;
 class QListWidget;
+class QListWidgetItem;
 class QMenu;
 class QPlainTextEdit;
 class QProgressBar;
@@ -43,6 +48,11 @@ struct ShowOutcome;
 namespace store {
 class DayIndex;
 }
+
+namespace trips {
+struct RangeTrips;
+struct Trip;
+} // namespace trips
 
 // The modal dialogs the window shows. Tests put their own answers here so no
 // dialog ever blocks them.
@@ -92,6 +102,8 @@ public:
     int lastScanYear() const { return lastScanYear_; }
     QString getHtmlFilename() const { return htmlFilename_; }
     const QLocale& regionalSettings() const { return locale_; }
+    // The zone whose days the calendar, the lists and the ranges take.
+    const QTimeZone& timeZone() const { return zone_; }
 
     void toLog(const QString& text) const;
     void toMemo(const QString& text);
@@ -154,12 +166,28 @@ private:
     void followCalendarPage(int year, int month);
     void loadPage(const QByteArray& html);
     void showSpeedChart(bool visible);
+    // A day of the month list picks that day in the calendar.
+    void daysListClick(QListWidgetItem* item);
+    // A trip of the list is drawn alone, with its figures.
+    void tripsListClick(QListWidgetItem* item);
+    void showTrips(const trips::RangeTrips& found);
+    // What the figures or the map leave out, beside the statistics; hidden when empty.
+    void showNotes(const QStringList& notes);
+    void fillTimeZones();
+    // The zone picked on the Options tab: remembered, and the month and the
+    // day or range shown are listed and drawn again in its days.
+    void timeZonePicked(int index);
+    QDate today() const;
 
     // Asks the worker to list a month (listGeneration from listMonth, or 0)
     // and to draw a range.
-    void requestShow(quint64 listGeneration, store::StampRange range);
+    // The trip list: the drawn day's trips replace it, a range clears it, a
+    // trip of it drawn alone keeps it.
+    enum class TripList { Split, Clear, Keep };
+    void requestShow(quint64 listGeneration, store::StampRange range,
+                     TripList trips = TripList::Clear);
     void shown(const app::ShowOutcome& outcome);
-    void showFound(qsizetype rows);
+    void showFound(const map::RangeFound& found);
     void fileReopened(const app::Reopened& reopened);
     QString askExportTarget();
     void exportRange(store::StampRange range, const QString& target);
@@ -175,6 +203,7 @@ private:
     void reportError(const QString& message);
 
     QLocale locale_;
+    QTimeZone zone_ = QTimeZone::utc();
     std::unique_ptr<app::ViewerSettings> settings_;
     app::Worker* worker_ = nullptr;
     // What the window knows of the open file; the worker owns the connection.
@@ -190,6 +219,7 @@ private:
     struct DrawKey {
         store::StampRange range;
         bool oneColor, optimize, fit;
+        QTimeZone zone;
         friend bool operator==(const DrawKey&, const DrawKey&) = default;
     };
     std::optional<DrawKey> pendingDraw_;
@@ -202,6 +232,8 @@ private:
     int handlerDepth_ = 0;
     // The range the map shows, once drawn whole; the speed chart's range.
     std::optional<store::StampRange> drawnRange_;
+    // The trips of the day on the list, in its order.
+    std::vector<trips::Trip> dayTrips_;
     QStringList pendingErrors_;
 
     app::PageSchemeHandler* pages_ = nullptr;
@@ -219,6 +251,8 @@ private:
     QCalendarWidget* Calendar1 = nullptr;
     QGroupBox* GroupBox5 = nullptr;
     QListWidget* daysList = nullptr;
+    QLabel* lblTrips = nullptr;
+    QListWidget* tripsList = nullptr;
     QWidget* TabItem2 = nullptr;
     QGroupBox* GroupBox2 = nullptr;
     QLabel* Label1 = nullptr;
@@ -235,8 +269,11 @@ private:
     QCheckBox* cbOptimize = nullptr;
     QCheckBox* cbFitTrack = nullptr;
     QCheckBox* cbSpeedChart = nullptr;
+    QLabel* lblTimeZone = nullptr;
+    QComboBox* cbTimeZone = nullptr;
     QLabel* lblMapDate = nullptr;
     QLabel* lblStats = nullptr;
+    QLabel* lblNotes = nullptr;
     QLabel* lblStatus = nullptr;
     QWebEngineView* WebBrowser = nullptr;
     app::SpeedChart* SpeedChart = nullptr;

@@ -1,5 +1,7 @@
 #include "app/viewersettings.h"
 
+#include "store/stamp.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -23,6 +25,7 @@ QString optionKey(ViewerSettings::Option option)
     Q_UNREACHABLE();
 }
 
+const QString timeZoneKey = QStringLiteral("options/timeZone");
 const QString geometryKey = QStringLiteral("window/geometry");
 const QString openFolderKey = QStringLiteral("files/lastOpenFolder");
 const QString exportFolderKey = QStringLiteral("files/lastExportFolder");
@@ -54,6 +57,17 @@ bool ViewerSettings::option(Option option, bool fallback) const
 void ViewerSettings::setOption(Option option, bool on)
 {
     settings_->setValue(optionKey(option), on);
+}
+
+QString ViewerSettings::timeZoneName() const
+{
+    const QString name = settings_->value(timeZoneKey).toString();
+    return store::timeZoneNamed(name) ? name : QStringLiteral("UTC");
+}
+
+void ViewerSettings::setTimeZoneName(const QString& name)
+{
+    settings_->setValue(timeZoneKey, name);
 }
 
 QByteArray ViewerSettings::windowGeometry() const

@@ -32,6 +32,12 @@ public:
     bool option(Option option, bool fallback) const;
     void setOption(Option option, bool on);
 
+    // The time zone whose days the calendar shows, as store::timeZoneNamed
+    // reads it: "UTC" (the default, also for a name no longer known),
+    // "local" for this computer's zone, or an IANA name.
+    QString timeZoneName() const;
+    void setTimeZoneName(const QString& name);
+
     // QWidget::saveGeometry's bytes; empty before the first run ends.
     QByteArray windowGeometry() const;
     void setWindowGeometry(const QByteArray& geometry);

@@ -4,6 +4,7 @@
 #include "io/savefile.h"
 #include "map/range.h"
 #include "store/dayindex.h"
+#include "trips/tripstext.h"
 
 #include <QMetaObject>
 
@@ -87,17 +88,18 @@ qint64 Worker::expectedRows(store::StampRange range) const
     return index && index->answers(range) ? index->count(range) : -1;
 }
 
-void Worker::open(const QString& path, QDate today, std::function<void(const OpenOutcome&)> done)
+void Worker::open(const QString& path, QDate today, const QTimeZone& zone,
+                  std::function<void(const OpenOutcome&)> done)
 {
     post<OpenOutcome>(
-        [this, path, today] {
+        [this, path, today, zone] {
             OpenOutcome outcome;
             outcome.path = path;
             try {
                 session_.open(path);
                 outcome.total = session_.total();
                 outcome.index = session_.index();
-                outcome.opening = nav::openingDays(session_.database(), today);
+                outcome.opening = nav::openingDays(session_.database(), today, zone);
             } catch (const std::exception& error) {
                 outcome.error = QString::fromUtf8(error.what());
             }
@@ -134,7 +136,7 @@ void Worker::show(const ShowRequest& request, std::function<void(const ShowOutco
                     stale_ = listing ? std::function<bool()>(listStale) : drawStale;
                     try {
                         outcome.counts = nav::countDaysOfMonth(session_.database(), request.year,
-                                                               request.month);
+                                                               request.month, request.zone);
                         outcome.listed = true;
                     } catch (const store::Interrupted&) {
                         throw;
@@ -155,10 +157,22 @@ void Worker::show(const ShowRequest& request, std::function<void(const ShowOutco
                     outcome.drawing = map::drawRange(
                         session_.database(), request.range, request.options,
                         request.credentials, [this](const QString& line) { log(line); },
-                        [&outcome](qsizetype rows) { outcome.found = rows; });
+                        [&outcome](const map::RangeFound& found) { outcome.found = found; });
                     if (outcome.drawing && request.profileColumns > 0)
                         outcome.profile = map::speedProfile(session_.database(), request.range,
                                                             request.profileColumns);
+                    if (outcome.drawing && request.listTrips) {
+                        // The trips need every fix's time; a stamp that is
+                        // no number leaves the list empty, not the map.
+                        try {
+                            outcome.trips =
+                                trips::splitRange(session_.database(), request.range, {});
+                        } catch (const store::Interrupted&) {
+                            throw;
+                        } catch (const store::Error& error) {
+                            log(QStringLiteral("No trips: ") + error.message());
+                        }
+                    }
                 } catch (const store::Interrupted&) {
                     throw;
                 } catch (const std::exception& error) {
@@ -166,7 +180,7 @@ void Worker::show(const ShowRequest& request, std::function<void(const ShowOutco
                 }
             } catch (const store::Interrupted&) {
                 outcome.cancelled = true;
-                outcome.found = -1;
+                outcome.found.reset();
                 outcome.drawing.reset();
             }
             return outcome;
@@ -175,16 +189,28 @@ void Worker::show(const ShowRequest& request, std::function<void(const ShowOutco
 }
 
 void Worker::exportTrack(store::StampRange range, const QString& target, Format format,
-                         std::function<void(const ExportOutcome&)> done)
+                         std::function<void(const ExportOutcome&)> done, const QTimeZone& zone)
 {
     post<ExportOutcome>(
-        [this, range, target, format] {
+        [this, range, target, format, zone] {
             ExportOutcome outcome;
             try {
                 outcome.reopened = refresh();
                 if (!outcome.reopened.error.isEmpty())
                     return outcome;
                 expected_ = expectedRows(range);
+                if (format == Format::TripsCsv && !target.isEmpty()) {
+                    log(QStringLiteral("export trips to CSV"));
+                    const trips::RangeTrips found = trips::splitRange(
+                        session_.database(), range, [this](const QString& line) { log(line); });
+                    outcome.document.rows = found.positions;
+                    outcome.document.glitches = found.glitches;
+                    if (found.positions > 0) {
+                        io::saveFile(target, trips::csvDocument(found.trips, zone));
+                        outcome.saved = true;
+                    }
+                    return outcome;
+                }
                 if (format == Format::Gpx && !target.isEmpty()) {
                     log(QStringLiteral("export to GPX"));
                     log(store::rowsQuery(session_.database(), range));

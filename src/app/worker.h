@@ -5,12 +5,14 @@
 #include "map/speedprofile.h"
 #include "nav/month.h"
 #include "store/session.h"
+#include "trips/trips.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QThread>
+#include <QTimeZone>
 
 #include <atomic>
 #include <functional>
@@ -43,10 +45,12 @@ struct ShowRequest {
     quint64 drawGeneration = 0;
     int year = 0; // the month on the list (listed again when the file changed)
     int month = 0;
+    QTimeZone zone = QTimeZone::utc(); // whose days the month lists
     store::StampRange range;
     map::DrawOptions options;
     map::Credentials credentials;
     int profileColumns = 0; // the speed chart's, worked out with the drawing; 0: none
+    bool listTrips = false; // the range's trips, split with the drawing
 };
 
 struct ShowOutcome {
@@ -56,9 +60,10 @@ struct ShowOutcome {
     std::vector<qint64> counts;
     QString listError; // the month could not be listed, nor the range drawn
     bool cancelled = false; // replaced by a newer request: nothing to show
-    qsizetype found = -1;   // rows of the range, once all were read
+    std::optional<map::RangeFound> found; // what the range holds, once all was read
     std::optional<map::Drawing> drawing;
     std::optional<map::SpeedProfile> profile;
+    std::optional<trips::RangeTrips> trips;
     QString drawError;
 };
 
@@ -81,13 +86,17 @@ public:
     explicit Worker(QObject* parent = nullptr);
     ~Worker() override;
 
-    void open(const QString& path, QDate today, std::function<void(const OpenOutcome&)> done);
+    // today and the days of the file in zone.
+    void open(const QString& path, QDate today, const QTimeZone& zone,
+              std::function<void(const OpenOutcome&)> done);
     void show(const ShowRequest& request, std::function<void(const ShowOutcome&)> done);
-    // Reads the range and writes it to target, as GPX or KML; with no
-    // target, reads the KML document only.
-    enum class Format { Kml, Gpx };
+    // Reads the range and writes it to target, as GPX, KML or the trips'
+    // mileage log (clock times in zone); with no target, reads the KML
+    // document only.
+    enum class Format { Kml, Gpx, TripsCsv };
     void exportTrack(store::StampRange range, const QString& target, Format format,
-                     std::function<void(const ExportOutcome&)> done);
+                     std::function<void(const ExportOutcome&)> done,
+                     const QTimeZone& zone = QTimeZone::utc());
     // Writes a document built before.
     void save(const QByteArray& bytes, const QString& target,
               std::function<void(const ExportOutcome&)> done);

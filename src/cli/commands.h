@@ -12,6 +12,7 @@ int runPage(const QStringList& args);
 int runStats(const QStringList& args);
 int runKml(const QStringList& args);
 int runGpx(const QStringList& args);
+int runTrips(const QStringList& args);
 int runDemo(const QStringList& args);
 
 } // namespace cli

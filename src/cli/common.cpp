@@ -69,6 +69,11 @@ void toLog(const QString& text)
         printError(text);
 }
 
+void printNote(const QString& text)
+{
+    printError(text);
+}
+
 int runCommand(QCommandLineParser& parser, const QStringList& args,
                const std::function<void()>& body)
 {
@@ -104,6 +109,25 @@ QStringList positionals(const QCommandLineParser& parser, int count)
     return values;
 }
 
+void addZoneOption(QCommandLineParser& parser)
+{
+    parser.addOption({QStringLiteral("tz"),
+                      QStringLiteral("Days of this time zone: an IANA name such as Europe/Moscow, "
+                                     "\"local\" for this computer's zone, or UTC (the default)."),
+                      QStringLiteral("ZONE")});
+}
+
+QTimeZone zoneFrom(const QCommandLineParser& parser)
+{
+    const QString name = parser.value(QStringLiteral("tz"));
+    const std::optional<QTimeZone> zone = store::timeZoneNamed(name);
+    if (!zone)
+        throw UsageError(QStringLiteral("--tz: \"%1\" is not a time zone; give an IANA name such "
+                                        "as Europe/Moscow, \"local\" or UTC.")
+                             .arg(name));
+    return *zone;
+}
+
 void addRangeOptions(QCommandLineParser& parser)
 {
     parser.addOption(
@@ -112,6 +136,7 @@ void addRangeOptions(QCommandLineParser& parser)
                       QStringLiteral("YYYY-MM-DD")});
     parser.addOption({QStringLiteral("to"), QStringLiteral("Last day of a range (included)."),
                       QStringLiteral("YYYY-MM-DD")});
+    addZoneOption(parser);
 }
 
 QDate dateFromText(const QString& text, const QString& format)
@@ -137,7 +162,8 @@ store::StampRange rangeFrom(const QCommandLineParser& parser)
     const bool to = parser.isSet(QStringLiteral("to"));
     if (day && !from && !to)
         return store::dayRange(
-            parseDate(parser.value(QStringLiteral("day")), QStringLiteral("--day")));
+            parseDate(parser.value(QStringLiteral("day")), QStringLiteral("--day")),
+            zoneFrom(parser));
     if (!day && from && to) {
         const QDate first = parseDate(parser.value(QStringLiteral("from")), QStringLiteral("--from"));
         const QDate last = parseDate(parser.value(QStringLiteral("to")), QStringLiteral("--to"));
@@ -145,7 +171,7 @@ store::StampRange rangeFrom(const QCommandLineParser& parser)
             throw UsageError(QStringLiteral("--from %1, --to %2: the start date is after the end date.")
                                  .arg(parser.value(QStringLiteral("from")),
                                       parser.value(QStringLiteral("to"))));
-        return store::dateRange(first, last);
+        return store::dateRange(first, last, zoneFrom(parser));
     }
     throw UsageError(QStringLiteral("Give either --day, or both --from and --to."));
 }

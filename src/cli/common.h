@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QCommandLineParser>
 #include <QString>
+#include <QTimeZone>
 
 #include <functional>
 #include <stdexcept>
@@ -41,7 +42,12 @@ int runCommand(QCommandLineParser& parser, const QStringList& args,
 // The positional arguments, exactly count of them, else UsageError.
 QStringList positionals(const QCommandLineParser& parser, int count);
 
-// --day YYYY-MM-DD, or --from YYYY-MM-DD --to YYYY-MM-DD (both days included).
+// --tz ZONE|local|UTC: the time zone whose days the dates mean (UTC without it).
+void addZoneOption(QCommandLineParser& parser);
+QTimeZone zoneFrom(const QCommandLineParser& parser);
+
+// --day YYYY-MM-DD, or --from YYYY-MM-DD --to YYYY-MM-DD (both days
+// included), with --tz.
 void addRangeOptions(QCommandLineParser& parser);
 store::StampRange rangeFrom(const QCommandLineParser& parser);
 QDate parseDate(const QString& text, const QString& what);
@@ -74,5 +80,8 @@ int runRangeExport(const QStringList& args, const QString& description, const QS
 
 // One debug-log message on standard error, when --debug was given.
 void toLog(const QString& text);
+// A note for the user on standard error, whatever --debug says: what the
+// output leaves out and why.
+void printNote(const QString& text);
 
 } // namespace cli

@@ -15,16 +15,18 @@ int runDays(const QStringList& args)
         "Prints the day list of a month: the fixes of each day, then the month's total."));
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The track file."));
     parser.addPositionalArgument(QStringLiteral("YYYY-MM"), QStringLiteral("The month."));
+    addZoneOption(parser);
     return runCommand(parser, args, [&] {
         const QStringList values = positionals(parser, 2);
         const QDate month = dateFromText(values[1], QStringLiteral("yyyy-MM"));
         if (!month.isValid())
             throw UsageError(
                 QStringLiteral("\"%1\" is not a month of the form YYYY-MM.").arg(values[1]));
+        const QTimeZone zone = zoneFrom(parser);
         toLog(QStringLiteral("OpenFile: ") + values[0]);
         const store::Database db = store::Database::open(values[0]);
         toLog(QStringLiteral("Scan current month"));
-        const auto counts = nav::countDaysOfMonth(db, month.year(), month.month());
+        const auto counts = nav::countDaysOfMonth(db, month.year(), month.month(), zone);
         QByteArray text;
         for (const QString& entry : nav::dayListEntries(month, counts, QLocale::system()))
             text += entry.toLocal8Bit() + '\n';

@@ -15,10 +15,13 @@ int runGpx(const QStringList& args)
         QStringLiteral("export to GPX"),
         [](const QCommandLineParser& parser, const store::Database& db, store::StampRange range) {
             qsizetype rows = 0;
+            store::Glitches glitches;
             streamOutput(parser, [&](const Sink& sink) {
-                rows = gpx::writeDocument(db, range, sink, toLog);
+                rows = gpx::writeDocument(db, range, sink, toLog, &glitches);
                 return rows > 0;
             });
+            if (glitches.count)
+                printNote(glitches.note());
             if (rows == 0)
                 throw Failure(QString::fromLatin1(map::noTrack));
         });

@@ -15,6 +15,8 @@ int runKml(const QStringList& args)
         QStringLiteral("export to KML"),
         [](const QCommandLineParser& parser, const store::Database& db, store::StampRange range) {
             const kml::Document document = kml::buildDocument(db, range, toLog);
+            if (document.glitches.count)
+                printNote(document.glitches.note());
             if (document.rows == 0)
                 throw Failure(QString::fromLatin1(map::noTrack));
             writeOutput(parser, document.bytes);

@@ -29,6 +29,7 @@ const Command commands[] = {
     {"stats", "FILE RANGE", "the trip statistics of a day or range", cli::runStats},
     {"kml", "FILE RANGE", "the KML document of a day or range", cli::runKml},
     {"gpx", "FILE RANGE", "the GPX document of a day or range, with times", cli::runGpx},
+    {"trips", "FILE RANGE [--csv]", "the trips of a day or range, or a mileage log", cli::runTrips},
     {"demo", "OUT.db", "write a demo track file", cli::runDemo},
 };
 
@@ -43,6 +44,7 @@ QByteArray usage()
     }
     text += "\n"
             "RANGE is --day YYYY-MM-DD, or --from YYYY-MM-DD --to YYYY-MM-DD.\n"
+            "--tz ZONE|local|UTC takes the days of that time zone (UTC by default).\n"
             "'drovanta-tracks COMMAND --help' tells more.\n"
             "'drovanta-tracks --version' prints the version.\n";
     return text;

@@ -23,12 +23,20 @@ map::Drawing drawFromArguments(const QCommandLineParser& parser, map::DrawOption
     const store::StampRange range = rangeFrom(parser);
     options.oneColor = !parser.isSet(QStringLiteral("speed-colors"));
     options.optimize = !parser.isSet(QStringLiteral("no-thinning"));
+    options.zone = zoneFrom(parser);
     toLog(QStringLiteral("OpenFile: ") + path);
     const store::Database db = store::Database::open(path);
+    store::Glitches glitches;
     std::optional<map::Drawing> drawing =
-        map::drawRange(db, range, options, map::Credentials::load(), toLog);
-    if (!drawing)
+        map::drawRange(db, range, options, map::Credentials::load(), toLog,
+                       [&](const map::RangeFound& found) { glitches = found.glitches; });
+    if (!drawing) {
+        if (glitches.count)
+            printNote(glitches.note());
         throw Failure(QString::fromLatin1(map::noTrack));
+    }
+    for (const QString& note : drawing->notes())
+        printNote(note);
     return std::move(*drawing);
 }
 

@@ -229,7 +229,7 @@ QString formatTime(qint64 stamp)
 }
 
 qsizetype writeDocument(const store::Database& db, store::StampRange range, const Sink& sink,
-                        const geo::Log& log)
+                        const geo::Log& log, store::Glitches* glitches)
 {
     const store::WithoutMemoryMap unmapped(db);
     store::FixCursor cursor(db, range, store::Need::Timed);
@@ -260,9 +260,14 @@ qsizetype writeDocument(const store::Database& db, store::StampRange range, cons
         first = false;
     }
 
-    const qsizetype rows = cursor.rowsRead();
-    if (log)
-        log(QStringLiteral("found: %1 records").arg(rows));
+    const qsizetype rows = cursor.handed();
+    if (log) {
+        log(QStringLiteral("found: %1 records").arg(cursor.rowsRead()));
+        if (cursor.glitches().count)
+            log(cursor.glitches().logLine());
+    }
+    if (glitches)
+        *glitches = cursor.glitches();
     if (const auto& bad = cursor.bad())
         throw store::Error(bad->message(db.path()));
     if (rows > 0) {

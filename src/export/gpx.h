@@ -2,6 +2,7 @@
 
 #include "geo/log.h"
 #include "store/database.h"
+#include "store/fixes.h"
 #include "store/stamp.h"
 
 #include <QString>
@@ -17,16 +18,17 @@ using Sink = std::function<void(const char* data, qsizetype size)>;
 // so a year of fixes is never held: one track, a new segment wherever a fix
 // lies 150 m or more from the one before it (the map's and the KML export's
 // gap rule), every fix a point with its time, its altitude when that is a
-// number and its speed in the Garmin TrackPointExtension. Writes "found: N
-// records" to log once the rows are counted, and returns N; with none,
-// nothing reaches sink.
+// number and its speed in the Garmin TrackPointExtension. GPS glitches are
+// left out, and told to glitches when given. Writes "found: N records" (every
+// row) and the first glitch to log once the rows are counted, and returns the
+// number of positions written; with none, nothing reaches sink.
 //
 // Throws store::Error naming the row's id and the column when a stamp,
 // latitude or longitude does not convert, after counting the rows. The pieces
 // before that row may have reached sink: give it a destination that can be
 // thrown away (io::AtomicSave).
 qsizetype writeDocument(const store::Database& db, store::StampRange range, const Sink& sink,
-                        const geo::Log& log);
+                        const geo::Log& log, store::Glitches* glitches = nullptr);
 
 // Longest text appendTime writes.
 inline constexpr int maxTimeChars = 32;

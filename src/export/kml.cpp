@@ -135,9 +135,13 @@ Document buildDocumentOnce(const store::Database& db, store::StampRange range,
     }
     out.append(closing, sizeof closing - 1);
 
-    document.rows = cursor.rowsRead();
-    if (log)
-        log(QStringLiteral("found: %1 records").arg(document.rows));
+    document.rows = cursor.handed();
+    document.glitches = cursor.glitches();
+    if (log) {
+        log(QStringLiteral("found: %1 records").arg(cursor.rowsRead()));
+        if (document.glitches.count)
+            log(document.glitches.logLine());
+    }
     if (const auto& bad = cursor.bad())
         throw store::Error(bad->message(db.path()));
     if (document.rows == 0)

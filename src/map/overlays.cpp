@@ -28,11 +28,11 @@ QString point(const store::Fix& fix)
 
 } // namespace
 
-QString endLabel(const QString& what, qint64 stamp)
+QString endLabel(const QString& what, qint64 stamp, const QTimeZone& zone)
 {
     if (stamp == store::noStamp)
         return what;
-    const QDateTime time = QDateTime::fromMSecsSinceEpoch(stamp, QTimeZone::utc());
+    const QDateTime time = QDateTime::fromMSecsSinceEpoch(stamp, zone);
     if (!time.isValid() || time.date().year() < 1 || time.date().year() > 9999)
         return what;
     return what + QLatin1Char(' ') + time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
@@ -62,10 +62,10 @@ void appendOverlays(QByteArray& page, const DrawOptions& options, const store::F
                     templateFile("markers.js")
                         .replace(QLatin1String("@START@"), point(first))
                         .replace(QLatin1String("@START_LABEL@"),
-                                 scriptString(endLabel(QStringLiteral("Start"), first.stamp)))
+                                 scriptString(endLabel(QStringLiteral("Start"), first.stamp, options.zone)))
                         .replace(QLatin1String("@END@"), point(last))
                         .replace(QLatin1String("@END_LABEL@"),
-                                 scriptString(endLabel(QStringLiteral("End"), last.stamp))));
+                                 scriptString(endLabel(QStringLiteral("End"), last.stamp, options.zone))));
     }
     if (options.fit)
         appendBlock(page, templateFile("fit.js"));

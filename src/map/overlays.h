@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QTimeZone>
 
 namespace map {
 
@@ -17,9 +18,9 @@ void appendOverlays(QByteArray& page, const DrawOptions& options, const store::F
                     const store::Fix& last);
 
 // The tooltip of an end marker: what, followed by the fix's clock time
-// ("Start 2021-06-15 06:00:00"); what alone for a fix without a stamp. Stamps
-// are read as the calendar takes them, their fields as UTC.
-QString endLabel(const QString& what, qint64 stamp);
+// ("Start 2021-06-15 06:00:00") in zone, the zone of the calendar's days;
+// what alone for a fix without a stamp.
+QString endLabel(const QString& what, qint64 stamp, const QTimeZone& zone = QTimeZone::utc());
 
 // The bands of geo::speedBands as a script array, fastest first: [lower
 // limit in km/h, colour], the last band's limit null.

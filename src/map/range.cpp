@@ -1,6 +1,7 @@
 #include "map/range.h"
 
 #include "geo/distance.h"
+#include "geo/figures.h"
 #include "map/templates.h"
 #include "map/thinning.h"
 #include "map/walk.h"
@@ -23,7 +24,7 @@ struct Candidate {
 std::optional<Drawing> drawRangeOnce(const store::Database& db, store::StampRange range,
                                      const DrawOptions& options, const Credentials& credentials,
                                      const geo::Log& log,
-                                     const std::function<void(qsizetype)>& found)
+                                     const std::function<void(const RangeFound&)>& found)
 {
     log(store::rowsQuery(db, range));
     store::FixCursor cursor(db, range, rowsNeeded(options));
@@ -46,33 +47,35 @@ std::optional<Drawing> drawRangeOnce(const store::Database& db, store::StampRang
     size_t live = 0; // candidates before this one are out of the race
     qsizetype rows = 0;
     double previousLatitude = 0, previousLongitude = 0;
+    // The figures take in every row, also those past the segment cap.
+    geo::TrackFigures figures;
     store::Fix fix;
     while (cursor.next(fix)) {
         ++rows;
         while (candidates[live].maxRows < rows)
             ++live;
-        if (cursor.bad()) {
-            for (size_t c = live; c < candidates.size(); ++c) {
-                if (candidates[c].walk.walking())
-                    candidates[c].walk.stopAtBadRow();
-            }
+        // After a bad row the rest is only counted; the error follows once
+        // the count is known.
+        if (cursor.bad())
             continue;
-        }
         const bool first = rows == 1;
         const double distance = first ? 0
                                       : geo::getDistance(fix.latitude, fix.longitude,
                                                          previousLatitude, previousLongitude);
-        for (size_t c = live; c < candidates.size(); ++c) {
-            if (candidates[c].walk.walking())
-                candidates[c].walk.step(fix, distance, first);
-        }
+        if (!first)
+            figures.addMove(distance, fix.speedMS);
+        for (size_t c = live; c < candidates.size(); ++c)
+            candidates[c].walk.step(fix, distance, first);
         previousLatitude = fix.latitude;
         previousLongitude = fix.longitude;
     }
 
-    log(QStringLiteral("found: ") + QString::number(rows) + QStringLiteral(" records"));
+    log(QStringLiteral("found: ") + QString::number(cursor.rowsRead())
+        + QStringLiteral(" records"));
+    if (cursor.glitches().count)
+        log(cursor.glitches().logLine());
     if (found)
-        found(rows);
+        found({cursor.rowsRead(), rows, cursor.glitches()});
     if (rows == 0)
         return std::nullopt;
 
@@ -80,9 +83,14 @@ std::optional<Drawing> drawRangeOnce(const store::Database& db, store::StampRang
     log(QStringLiteral("Build points: ") + QString::number(rows));
     if (walk.counter())
         log(QStringLiteral("Use optimization counter: ") + QString::number(walk.counter()));
-    if (walk.endedAtBadRow())
+    // The statistics take in every row, so a row that does not convert fails
+    // the drawing wherever it stands.
+    if (cursor.bad())
         throw store::Error(cursor.bad()->message(db.path()));
-    Drawing drawing = std::move(walk).finish(getTemplateEnd(credentials).toUtf8());
+    Drawing drawing =
+        std::move(walk).finish(getTemplateEnd(credentials).toUtf8(), TripStats::of(figures));
+    drawing.glitches = cursor.glitches();
+    drawing.implausibleSpeeds = figures.implausibleSpeeds();
     log(QStringLiteral("total points on map: ") + QString::number(drawing.segments));
     return drawing;
 }
@@ -91,7 +99,7 @@ std::optional<Drawing> drawRangeOnce(const store::Database& db, store::StampRang
 
 std::optional<Drawing> drawRange(const store::Database& db, store::StampRange range,
                                  const DrawOptions& options, const Credentials& credentials,
-                                 const geo::Log& log, const std::function<void(qsizetype)>& found)
+                                 const geo::Log& log, const std::function<void(const RangeFound&)>& found)
 {
     return db.read([&] { return drawRangeOnce(db, range, options, credentials, log, found); });
 }

@@ -4,6 +4,7 @@
 #include "map/credentials.h"
 #include "map/walk.h"
 #include "store/database.h"
+#include "store/fixes.h"
 #include "store/stamp.h"
 
 #include <optional>
@@ -14,13 +15,22 @@ namespace map {
 // map and for an export, by the command-line tool for a page or a KML file.
 inline constexpr char noTrack[] = "No track. Please choose another date.";
 
+// What the query of a range gave: every row, the positions among them (the
+// rows drawn and counted), and the GPS glitches left out.
+struct RangeFound {
+    qsizetype rows = 0;
+    qsizetype positions = 0;
+    store::Glitches glitches;
+};
+
 // The drawing of a range, as the window and the command-line tool run it:
 // the query text goes to log before the query, "found: N records" after it,
-// then "Build points: N", "Use optimization counter: C" when thinned and
-// "total points on map: S"; found, when given, learns N right after the
-// query. Nothing for an empty range. Throws store::Error naming the first row
-// whose values do not convert, when the walk reaches it (a walk that stops at
-// the segment cap before it does not).
+// and the first GPS glitch left out, then "Build points: P" (the positions),
+// "Use optimization counter: C" when thinned and "total points on map: S";
+// found, when given, learns what the query gave right after it. Nothing for
+// a range without a position. The statistics cover every position, also
+// past the segment cap. Throws store::Error naming the first row whose
+// values do not convert, wherever it stands.
 //
 // The rows are drawn as they are read, never held: the counter depends on
 // the row count, known only at the end, so one walk per thinning band goes
@@ -31,6 +41,7 @@ inline constexpr char noTrack[] = "No track. Please choose another date.";
 // is made again, log and found included.
 std::optional<Drawing> drawRange(const store::Database& db, store::StampRange range,
                                  const DrawOptions& options, const Credentials& credentials,
-                                 const geo::Log& log, const std::function<void(qsizetype)>& found = {});
+                                 const geo::Log& log,
+                                 const std::function<void(const RangeFound&)>& found = {});
 
 } // namespace map

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "geo/figures.h"
+
 #include <QLocale>
 #include <QString>
 
@@ -9,7 +11,12 @@ namespace map {
 struct TripStats {
     double totalDistance = 0; // metres
     double maxSpeed = 0;      // metres per second
-    double avgSpeed = 0;      // metres per second, a running halving
+    double avgSpeed = 0;      // metres per second, the mean of the speeds above 0
+
+    static TripStats of(const geo::TrackFigures& figures)
+    {
+        return {figures.distance(), figures.maxSpeed(), figures.averageSpeed()};
+    }
 };
 
 // How the whole kilometres of the distance are written: plain digits

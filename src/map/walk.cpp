@@ -1,5 +1,6 @@
 #include "map/walk.h"
 
+#include "geo/figures.h"
 #include "geo/gap.h"
 #include "map/line.h"
 #include "map/overlays.h"
@@ -28,7 +29,10 @@ Walk::Walk(const DrawOptions& options, int counter, const QByteArray& begin,
 
 void Walk::step(const store::Fix& fix, double distance, bool first)
 {
-    TripStats& stats = drawing_.stats;
+    if (!walking_) {
+        drawing_.cut = !endedAtBadRow_;
+        return;
+    }
     int& segments = drawing_.segments;
     if (first) {
         first_ = fix;
@@ -61,29 +65,39 @@ void Walk::step(const store::Fix& fix, double distance, bool first)
                 anchorLongitude_ = averageLongitude_;
             }
         }
-        // A jump is not drawn but is driven: its distance counts.
-        if (fix.speedMS > 0) {
-            if (stats.avgSpeed == 0)
-                stats.avgSpeed = fix.speedMS;
-            stats.avgSpeed = (stats.avgSpeed + fix.speedMS) / 2;
-            if (fix.speedMS > stats.maxSpeed)
-                stats.maxSpeed = fix.speedMS;
-        }
-        stats.totalDistance += distance;
     }
     last_ = fix;
     if (segments > maxSegments)
         walking_ = false;
 }
 
-Drawing Walk::finish(const QByteArray& end) &&
+Drawing Walk::finish(const QByteArray& end, const TripStats& stats) &&
 {
+    drawing_.stats = stats;
     // Centred on the last row walked: the last of the result, or the row at
     // which the segment cap stopped the walk.
     appendMoveToLocation(drawing_.html, last_.latitude, last_.longitude);
     appendOverlays(drawing_.html, options_, first_, last_);
     drawing_.html.append(end).append("\r\n");
     return std::move(drawing_);
+}
+
+} // namespace map
+
+namespace map {
+
+QString cutNote()
+{
+    return QStringLiteral("Drawn: the first 60,000 segments; turn on \u201cOptimize long tracks\u201d "
+                          "to see all");
+}
+
+QStringList Drawing::notes() const
+{
+    QStringList lines{glitches.note(), geo::implausibleSpeedsNote(implausibleSpeeds),
+                      cut ? cutNote() : QString()};
+    lines.removeAll(QString());
+    return lines;
 }
 
 } // namespace map

@@ -4,6 +4,8 @@
 #include "store/fixes.h"
 
 #include <QByteArray>
+#include <QStringList>
+#include <QTimeZone>
 
 namespace map {
 
@@ -19,6 +21,7 @@ struct DrawOptions {
     bool markers = false; // the first and last fix marked, with their clock times
     bool legend = false;  // the speed colours explained, when they are on
     bool scale = false;   // a metric scale bar
+    QTimeZone zone = QTimeZone::utc(); // the clock times of the markers
 };
 
 // The values of each row a drawing with these options reads.
@@ -31,13 +34,27 @@ inline store::Need rowsNeeded(const DrawOptions& options)
 struct Drawing {
     QByteArray html; // the page, UTF-8, CR LF after every piece
     int segments = 0;
+    // Every row of the range, also those the segment cap left undrawn.
     TripStats stats;
+    // The segment cap stopped the drawing before the last row.
+    bool cut = false;
+    // Left out before anything was drawn or counted.
+    store::Glitches glitches;
+    // Left out of the maximum and the average speed.
+    qint64 implausibleSpeeds = 0;
+
+    // What the map and the figures leave out, one note a line, for beside
+    // the statistics (and standard error).
+    QStringList notes() const;
 };
 
-// One drawing walk over rows given one by one: the segments, the running
-// averages of thinning and the trip statistics. The page collects in one
-// buffer that starts with the before half, so the finished page is never
-// copied.
+// Said beside the statistics (and on standard error) when the cap cut the drawing.
+QString cutNote();
+
+// One drawing walk over rows given one by one: the segments and the running
+// averages of thinning (the statistics are the caller's, over every row).
+// The page collects in one buffer that starts with the before half, so the
+// finished page is never copied.
 class Walk {
 public:
     // counter 0: no thinning.
@@ -49,7 +66,8 @@ public:
     int counter() const { return counter_; }
 
     // The next row; distance is getDistance to the row before (unused for the
-    // first row). Only while walking().
+    // first row). Once the segment cap has stopped the walk, a row is only
+    // noted as cut off.
     void step(const store::Fix& fix, double distance, bool first);
     void stopAtBadRow()
     {
@@ -57,8 +75,9 @@ public:
         endedAtBadRow_ = true;
     }
 
-    // Adds the centring line, the additions of the options and the after half.
-    Drawing finish(const QByteArray& end) &&;
+    // Adds the centring line, the additions of the options and the after
+    // half; stats go into the drawing.
+    Drawing finish(const QByteArray& end, const TripStats& stats) &&;
 
 private:
     DrawOptions options_;

@@ -5,6 +5,8 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+
 namespace nav {
 
 namespace {
@@ -19,29 +21,54 @@ QString monthAndYear(QDate date, const QLocale& locale)
 }
 } // namespace
 
-QString monthCountQuery(int year, int month)
+QString monthCountQuery(int year, int month, const QTimeZone& zone)
 {
-    const store::StampRange range = store::monthRange(year, month);
-    // CAST keeps the day number whole for stamps stored as REAL. The WHERE
-    // clause is the one of a single day's count, so both see the same rows.
-    return QStringLiteral("SELECT CAST((stamp - %1) / %3 AS INTEGER) AS day, count(*) FROM points "
-                          "where (stamp >= %1) AND (stamp < %2) GROUP BY day")
+    const store::StampRange range = store::monthRange(year, month, zone);
+    const int days = QDate(year, month, 1).daysInMonth();
+    // The WHERE clause is the one of a single day's count, so both see the
+    // same rows.
+    if (range.to - range.from == days * msPerDay) {
+        // Days of 24 hours (UTC, or no clock change this month): the day
+        // number is arithmetic. CAST keeps it whole for stamps stored as REAL.
+        return QStringLiteral("SELECT CAST((stamp - %1) / %3 AS INTEGER) AS day, count(*) FROM "
+                              "points where (stamp >= %1) AND (stamp < %2) GROUP BY day")
+            .arg(range.from)
+            .arg(range.to)
+            .arg(msPerDay);
+    }
+    // A month with a clock change: each day ends at its own next midnight.
+    QString cases;
+    for (int day = 1; day < days; ++day)
+        cases += QStringLiteral("WHEN stamp < %1 THEN %2 ")
+                     .arg(store::startOfDay(QDate(year, month, day + 1), zone))
+                     .arg(day - 1);
+    return QStringLiteral("SELECT CASE %1ELSE %2 END AS day, count(*) FROM points "
+                          "where (stamp >= %3) AND (stamp < %4) GROUP BY day")
+        .arg(cases)
+        .arg(days - 1)
         .arg(range.from)
-        .arg(range.to)
-        .arg(msPerDay);
+        .arg(range.to);
 }
 
-std::vector<qint64> countDaysOfMonth(const store::Database& db, int year, int month)
+std::vector<qint64> countDaysOfMonth(const store::Database& db, int year, int month,
+                                     const QTimeZone& zone)
 {
     return db.read([&] {
         std::vector<qint64> counts(size_t(QDate(year, month, 1).daysInMonth()), 0);
-        if (const store::DayIndex* index = db.dayIndex();
-            index && index->answers(store::monthRange(year, month))) {
+        if (const store::DayIndex* index = db.dayIndex()) {
+            // Every day of every zone of our time starts on a slot; a zone's
+            // old local mean time (an offset in odd seconds) does not.
+            std::vector<store::StampRange> days;
             for (size_t i = 0; i < counts.size(); ++i)
-                counts[i] = index->count(store::dayRange(QDate(year, month, int(i) + 1)));
-            return counts;
+                days.push_back(store::dayRange(QDate(year, month, int(i) + 1), zone));
+            if (std::all_of(days.begin(), days.end(),
+                            [&](store::StampRange day) { return index->answers(day); })) {
+                for (size_t i = 0; i < counts.size(); ++i)
+                    counts[i] = index->count(days[i]);
+                return counts;
+            }
         }
-        store::Statement stmt = db.prepare(monthCountQuery(year, month));
+        store::Statement stmt = db.prepare(monthCountQuery(year, month, zone));
         while (stmt.step()) {
             const qint64 day = stmt.int64(0);
             if (day >= 0 && day < qint64(counts.size()))
@@ -51,33 +78,33 @@ std::vector<qint64> countDaysOfMonth(const store::Database& db, int year, int mo
     });
 }
 
-OpeningDays openingDays(const store::Database& db, QDate today)
+OpeningDays openingDays(const store::Database& db, QDate today, const QTimeZone& zone)
 {
     const store::DayIndex* index = db.dayIndex();
     if (!index) {
         // A file read without an index: its ends in id order, two look-ups.
         // A file they fail on still opens; its listing says what is wrong.
         try {
-            const DayBounds bounds = fileDayBounds(db);
+            const DayBounds bounds = fileDayBounds(db, zone);
             return {today, bounds.first, bounds.last};
         } catch (const store::Error&) {
             return {today, {}, {}};
         }
     }
     // Text stamps compare as text: the index knows nothing sure of the days.
-    if (!index->exact())
+    const store::StampRange thisMonth = store::monthRange(today.year(), today.month(), zone);
+    if (!index->answers(thisMonth))
         return {today, {}, {}};
     const std::optional<store::StampRange> extent = index->extent();
     if (!extent)
         return {today, {}, {}};
     // The extent runs from the first slot with fixes to the end of the last,
     // so its last instant lies in the last slot.
-    const QDate first = store::stampDay(extent->from);
-    const QDate last = store::stampDay(extent->to - 1);
+    const QDate first = store::stampDay(extent->from, zone);
+    const QDate last = store::stampDay(extent->to - 1, zone);
     if (!first.isValid() || !last.isValid())
         return {today, {}, {}};
-    const bool thisMonth = index->count(store::monthRange(today.year(), today.month())) > 0;
-    return {thisMonth ? today : last, first, last};
+    return {index->count(thisMonth) > 0 ? today : last, first, last};
 }
 
 QStringList dayListEntries(QDate date, const std::vector<qint64>& counts, const QLocale& locale)
@@ -165,15 +192,12 @@ QString dayBoundsQuery()
                           "(SELECT stamp FROM points ORDER BY id DESC LIMIT 1)");
 }
 
-DayBounds fileDayBounds(const store::Database& db)
+DayBounds fileDayBounds(const store::Database& db, const QTimeZone& zone)
 {
     store::Statement stmt = db.prepare(dayBoundsQuery());
     if (!stmt.step() || stmt.int64(0) == 0)
         return {};
-    // A stamp is milliseconds of UTC, as the day ranges read them.
-    const auto day = [](qint64 stamp) {
-        return QDateTime::fromMSecsSinceEpoch(stamp, Qt::UTC).date();
-    };
+    const auto day = [&zone](qint64 stamp) { return store::stampDay(stamp, zone); };
     const QDate a = day(stmt.int64(1));
     const QDate b = day(stmt.int64(2));
     // A file written out of order still gives a range that runs forwards.

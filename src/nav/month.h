@@ -6,18 +6,21 @@
 #include <QLocale>
 #include <QString>
 #include <QStringList>
+#include <QTimeZone>
 
 #include <vector>
 
 namespace nav {
 
-// One statement that counts the fixes of every whole day of a month.
-QString monthCountQuery(int year, int month);
+// One statement that counts the fixes of every whole day of a month, the
+// days of zone.
+QString monthCountQuery(int year, int month, const QTimeZone& zone = QTimeZone::utc());
 
 // The number of fixes of each day of the month, index 0 being day 1: the same
-// numbers as one count per whole day. From the connection's day index when
-// it has one, else in one pass over the file.
-std::vector<qint64> countDaysOfMonth(const store::Database& db, int year, int month);
+// numbers as one count per whole day of zone. From the connection's day
+// index when it has one, else in one pass over the file.
+std::vector<qint64> countDaysOfMonth(const store::Database& db, int year, int month,
+                                     const QTimeZone& zone = QTimeZone::utc());
 
 // The days a session opens on and the range the "Advanced" tab offers.
 struct OpeningDays {
@@ -28,8 +31,9 @@ struct OpeningDays {
 
 // Today, when today's month holds fixes or nothing is known of the file's
 // days, otherwise the last day that holds fixes; and the range from the
-// file's first day to its last.
-OpeningDays openingDays(const store::Database& db, QDate today);
+// file's first day to its last. Days of zone.
+OpeningDays openingDays(const store::Database& db, QDate today,
+                        const QTimeZone& zone = QTimeZone::utc());
 
 // The entries of the day list: "5 December, points: 1234" for each day with
 // fixes, then "Total: 5678 points in December 2020"; or alone "No points in:
@@ -62,7 +66,7 @@ struct DayBounds {
 // file, so the opening is not held up by a pass over every fix. The earlier
 // of the two days comes first.
 QString dayBoundsQuery();
-DayBounds fileDayBounds(const store::Database& db);
+DayBounds fileDayBounds(const store::Database& db, const QTimeZone& zone = QTimeZone::utc());
 
 // "Selected month2: 2020, December 05", the debug line of a calendar pick.
 QString selectedDateLogLine(QDate date, const QLocale& locale);

@@ -2,6 +2,9 @@
 
 #include "store/dayindex.h"
 
+#include <QLocale>
+#include <QStringList>
+
 #include <sqlite3.h>
 
 #include <charconv>
@@ -94,6 +97,44 @@ bool numberAt(sqlite3_stmt* stmt, int column, double& out, QString* reason)
 
 } // namespace
 
+void Glitches::add(geo::PositionFault fault, const QString& id, double latitude, double longitude)
+{
+    if (count++ == 0) {
+        firstId = id;
+        firstLatitude = latitude;
+        firstLongitude = longitude;
+    }
+    ++byFault[size_t(fault)];
+}
+
+QString Glitches::note() const
+{
+    if (count == 0)
+        return {};
+    QStringList parts;
+    for (size_t f = 0; f < byFault.size(); ++f) {
+        if (byFault[f] == 0)
+            continue;
+        parts << QStringLiteral("%1 with %2")
+                     .arg(byFault[f])
+                     .arg(geo::positionFaultText(geo::PositionFault(f)));
+    }
+    return QStringLiteral("%1 %2 left out as GPS glitches: %3")
+        .arg(count)
+        .arg(count == 1 ? QStringLiteral("fix") : QStringLiteral("fixes"))
+        .arg(parts.join(QStringLiteral(", ")));
+}
+
+QString Glitches::logLine() const
+{
+    if (count == 0)
+        return {};
+    return QStringLiteral("GPS glitch left out: row with id %1 (latitude %2, longitude %3): %4")
+        .arg(firstId, QString::number(firstLatitude, 'g', QLocale::FloatingPointShortest),
+             QString::number(firstLongitude, 'g', QLocale::FloatingPointShortest),
+             geo::positionFaultText(geo::positionFault(firstLatitude, firstLongitude)));
+}
+
 QString BadValue::message(const QString& path) const
 {
     return QStringLiteral("Track file \"%1\": row with id %2: column \"%3\" %4, not a number")
@@ -130,11 +171,22 @@ bool FixCursor::convert(int column, const char* name, double& out)
     QString reason;
     if (numberAt(stmt_.handle(), column, out, &reason))
         return true;
-    bad_ = BadValue{rows_ - 1,
-                    idColumn_ >= 0 ? valueText(stmt_.handle(), idColumn_)
-                                   : QStringLiteral("(unknown)"),
-                    QString::fromLatin1(name), reason};
+    bad_ = BadValue{rows_ - 1, idText(), QString::fromLatin1(name), reason};
     return false;
+}
+
+QString FixCursor::idText() const
+{
+    return idColumn_ >= 0 ? valueText(stmt_.handle(), idColumn_) : QStringLiteral("(unknown)");
+}
+
+bool FixCursor::glitch(double latitude, double longitude)
+{
+    const geo::PositionFault fault = geo::positionFault(latitude, longitude);
+    if (fault == geo::PositionFault::None)
+        return false;
+    glitches_.add(fault, idText(), latitude, longitude);
+    return true;
 }
 
 bool FixCursor::convertStamp(qint64& out)
@@ -174,31 +226,38 @@ bool FixCursor::nextRow()
 
 bool FixCursor::next(Fix& fix)
 {
-    if (!nextRow())
-        return false;
-    if (bad_)
+    while (nextRow()) {
+        if (bad_)
+            return true;
+        if (speedColumn_ >= 0 && !convert(speedColumn_, "speedMS", fix.speedMS))
+            return true;
+        if (!convert(latitudeColumn_, "latitude", fix.latitude)
+            || !convert(longitudeColumn_, "longitude", fix.longitude))
+            return true;
+        if (glitch(fix.latitude, fix.longitude))
+            continue;
+        if (stampColumn_ >= 0)
+            fix.stamp = stampOf(stmt_.handle(), stampColumn_);
         return true;
-    if (speedColumn_ >= 0 && !convert(speedColumn_, "speedMS", fix.speedMS))
-        return true;
-    if (convert(latitudeColumn_, "latitude", fix.latitude))
-        convert(longitudeColumn_, "longitude", fix.longitude);
-    if (stampColumn_ >= 0)
-        fix.stamp = stampOf(stmt_.handle(), stampColumn_);
-    return true;
+    }
+    return false;
 }
 
 bool FixCursor::next(TimedFix& fix)
 {
-    if (!nextRow())
-        return false;
-    if (bad_)
+    while (nextRow()) {
+        if (bad_)
+            return true;
+        if (!convertStamp(fix.stamp) || !convert(latitudeColumn_, "latitude", fix.latitude)
+            || !convert(longitudeColumn_, "longitude", fix.longitude))
+            return true;
+        if (glitch(fix.latitude, fix.longitude))
+            continue;
+        fix.speedMS = optionalNumber(speedColumn_);
+        fix.altitude = optionalNumber(altitudeColumn_);
         return true;
-    if (!convertStamp(fix.stamp) || !convert(latitudeColumn_, "latitude", fix.latitude)
-        || !convert(longitudeColumn_, "longitude", fix.longitude))
-        return true;
-    fix.speedMS = optionalNumber(speedColumn_);
-    fix.altitude = optionalNumber(altitudeColumn_);
-    return true;
+    }
+    return false;
 }
 
 } // namespace store

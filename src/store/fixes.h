@@ -1,10 +1,12 @@
 #pragma once
 
+#include "geo/position.h"
 #include "store/database.h"
 #include "store/stamp.h"
 
 #include <QString>
 
+#include <array>
 #include <limits>
 #include <optional>
 
@@ -33,6 +35,26 @@ struct BadValue {
     QString message(const QString& path) const;
 };
 
+// The rows of a range whose coordinates are no position (geo::isPosition):
+// GPS glitches, left out of everything that reads fixes, and counted so that
+// what is left out can be said.
+struct Glitches {
+    qsizetype count = 0;
+    std::array<qsizetype, geo::positionFaultCount> byFault{};
+    // The first of them, for the debug log.
+    QString firstId;
+    double firstLatitude = 0;
+    double firstLongitude = 0;
+
+    void add(geo::PositionFault fault, const QString& id, double latitude, double longitude);
+    // "3 fixes left out as GPS glitches: 2 with a latitude outside -90 to 90,
+    // 1 with a longitude outside -180 to 180"; empty when there is none.
+    QString note() const;
+    // "GPS glitch left out: row with id 17 (latitude 91, longitude 10): a
+    // latitude outside -90 to 90", naming the first one.
+    QString logLine() const;
+};
+
 // A fix with its time and the values an exchange format carries beyond the
 // position; a speed or altitude that is missing or not a number is empty.
 struct TimedFix {
@@ -56,18 +78,24 @@ enum class Need { Position, PositionAndSpeed, PositionSpeedAndStamp, Timed };
 // how many rows were read. Columns are resolved once; a result without one of
 // them throws Error naming the column. Reading goes on past a bad value so
 // that the caller still learns the row count: bad() holds the first one.
+// Rows that are no position are passed over and counted in glitches().
 // Walk it inside Database::read(), so that a walk spoilt by another
 // program's write is made again.
 class FixCursor {
 public:
     FixCursor(const Database& db, StampRange range, Need need);
 
-    // Reads the next row into fix; false at the end. Throws Error on a
-    // database failure. After the first bad value, fix is no longer filled.
+    // Reads the next row that is a position into fix; false at the end.
+    // Throws Error on a database failure. After the first bad value, fix is
+    // no longer filled and every further row is handed on, only to be counted.
     bool next(Fix& fix);
     // The same for a cursor made with Need::Timed.
     bool next(TimedFix& fix);
+    // Every row of the result so far, glitches included.
     qsizetype rowsRead() const { return rows_; }
+    // The rows next() gave: rowsRead() less the glitches.
+    qsizetype handed() const { return rows_ - glitches_.count; }
+    const Glitches& glitches() const { return glitches_; }
     const std::optional<BadValue>& bad() const { return bad_; }
 
 private:
@@ -76,6 +104,9 @@ private:
     bool convert(int column, const char* name, double& out);
     bool convertStamp(qint64& out);
     std::optional<double> optionalNumber(int column) const;
+    // Counts the row as a glitch when latitude, longitude is no position.
+    bool glitch(double latitude, double longitude);
+    QString idText() const;
 
     Statement stmt_;
     ReadObserver* observer_ = nullptr;
@@ -86,6 +117,7 @@ private:
     int latitudeColumn_ = -1;
     int longitudeColumn_ = -1;
     qsizetype rows_ = 0;
+    Glitches glitches_;
     std::optional<BadValue> bad_;
 };
 

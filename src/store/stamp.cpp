@@ -12,30 +12,51 @@ qint64 dateToStamp(const QDateTime& value)
     return (ms < 0 ? -seconds : seconds) * 1000;
 }
 
-static qint64 startOf(QDate day)
+qint64 startOfDay(QDate day, const QTimeZone& zone)
 {
-    return dateToStamp(QDateTime(day, QTime(0, 0)));
+    if (zone == QTimeZone::utc())
+        return dateToStamp(QDateTime(day, QTime(0, 0)));
+    // Qt takes the first valid time of the day where a forward change skips
+    // midnight; a QDateTime made of the date and 00:00 would be invalid there.
+    return day.startOfDay(zone).toMSecsSinceEpoch();
 }
 
-StampRange dayRange(QDate day)
+StampRange dayRange(QDate day, const QTimeZone& zone)
 {
-    return {startOf(day), startOf(day.addDays(1))};
+    return {startOfDay(day, zone), startOfDay(day.addDays(1), zone)};
 }
 
-QDate stampDay(qint64 stamp)
+QDate stampDay(qint64 stamp, const QTimeZone& zone)
 {
-    return QDateTime::fromMSecsSinceEpoch(stamp, Qt::UTC).date();
+    return QDateTime::fromMSecsSinceEpoch(stamp, zone).date();
 }
 
-StampRange dateRange(QDate firstDay, QDate lastDay)
+StampRange dateRange(QDate firstDay, QDate lastDay, const QTimeZone& zone)
 {
-    return {startOf(firstDay), startOf(lastDay.addDays(1))};
+    return {startOfDay(firstDay, zone), startOfDay(lastDay.addDays(1), zone)};
 }
 
-StampRange monthRange(int year, int month)
+StampRange monthRange(int year, int month, const QTimeZone& zone)
 {
     const QDate first(year, month, 1);
-    return {startOf(first), startOf(first.addMonths(1))};
+    return {startOfDay(first, zone), startOfDay(first.addMonths(1), zone)};
+}
+
+std::optional<QTimeZone> timeZoneNamed(const QString& name)
+{
+    if (name.isEmpty() || name.compare(QLatin1String("UTC"), Qt::CaseInsensitive) == 0)
+        return QTimeZone::utc();
+    if (name.compare(QLatin1String("local"), Qt::CaseInsensitive) == 0)
+        return QTimeZone::systemTimeZone();
+    // Only the zones Qt lists: it would read any other word as a POSIX rule
+    // ("Nowhere" a zone of UTC+0 by that name) and accept a typing slip.
+    const QByteArray id = name.toUtf8();
+    if (!QTimeZone::isTimeZoneIdAvailable(id))
+        return std::nullopt;
+    const QTimeZone zone(id);
+    if (!zone.isValid())
+        return std::nullopt;
+    return zone;
 }
 
 QString totalCountQuery()

@@ -3,6 +3,9 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QTimeZone>
+
+#include <optional>
 
 namespace store {
 
@@ -18,15 +21,29 @@ struct StampRange {
     friend bool operator==(const StampRange&, const StampRange&) = default;
 };
 
-// The whole calendar day: its 00:00:00.000 up to the next day's 00:00:00.000.
-StampRange dayRange(QDate day);
-// The calendar day whose dayRange holds stamp; invalid for a stamp beyond
-// the calendar.
-QDate stampDay(qint64 stamp);
+// The days of the viewer are the days of a time zone (UTC unless the user
+// picks another): a day runs from its local midnight to the next one, 23 or
+// 25 hours on a daylight-saving change. Where a change skips midnight, the
+// day starts at its first instant, the moment the clocks jump. Every day
+// range of the viewer, its index, its queries, the command-line tool and the
+// window, is made here.
+
+// The first stamp of day in zone.
+qint64 startOfDay(QDate day, const QTimeZone& zone = QTimeZone::utc());
+// The whole calendar day: its start up to the next day's start.
+StampRange dayRange(QDate day, const QTimeZone& zone = QTimeZone::utc());
+// The calendar day of zone whose dayRange holds stamp; invalid for a stamp
+// beyond the calendar.
+QDate stampDay(qint64 stamp, const QTimeZone& zone = QTimeZone::utc());
 // From the start of the first day to the end of the last day, both included.
-StampRange dateRange(QDate firstDay, QDate lastDay);
+StampRange dateRange(QDate firstDay, QDate lastDay, const QTimeZone& zone = QTimeZone::utc());
 // Every day of one month.
-StampRange monthRange(int year, int month);
+StampRange monthRange(int year, int month, const QTimeZone& zone = QTimeZone::utc());
+
+// The zone a setting or an option names: "UTC" (or nothing), "local" for
+// this computer's zone, or an IANA name such as "Europe/Moscow". Nothing for
+// a name that is none of these.
+std::optional<QTimeZone> timeZoneNamed(const QString& name);
 
 // The statements the viewer sends, stamps written as plain decimal integers.
 QString totalCountQuery();

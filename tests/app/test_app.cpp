@@ -18,6 +18,7 @@
 #include "store/fixes.h"
 #include "store/session.h"
 #include "store/stamp.h"
+#include "trips/tripstext.h"
 
 #include "fakeleaflet.h"
 #include "heldrows.h"
@@ -33,6 +34,7 @@
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QCryptographicHash>
 #include <QDateEdit>
 #include <QDir>
@@ -235,6 +237,9 @@ private slots:
     void thousandsGrouped();
     void aboutTab();
     void checkBoxesVisibleOnSlate();
+    void notesBesideStatistics();
+    void timeZoneSetting();
+    void tripsOfTheDay();
 
     void commandLine_data();
     void commandLine();
@@ -457,7 +462,7 @@ void TestApp::standardDialogs()
     QCOMPARE(dialogs.askSaveFileName(nullptr, QStringLiteral("2019-05-07-drovanta.kml")),
              QString());
     QCOMPARE(seen, (QStringList{"ExportKMLDialog", "kml", "1", "2019-05-07-drovanta.kml",
-                                "KML files (*.kml);GPX files (*.gpx)"}));
+                                "KML files (*.kml);GPX files (*.gpx);Trips (CSV) (*.csv)"}));
 
     // Choosing GPX in the dialog's filter list changes the name's extension,
     // and a name typed without one gets it.
@@ -475,7 +480,8 @@ void TestApp::standardDialogs()
     });
     QCOMPARE(dialogs.askSaveFileName(nullptr, QStringLiteral("2019-05-07-drovanta.kml")),
              QString());
-    QCOMPARE(seen, (QStringList{"KML files (*.kml);GPX files (*.gpx)", "GPX files (*.gpx)", "gpx",
+    QCOMPARE(seen, (QStringList{"KML files (*.kml);GPX files (*.gpx);Trips (CSV) (*.csv)",
+                                "GPX files (*.gpx)", "gpx",
                                 "2019-05-07-drovanta.gpx", "trip.gpx"}));
 
     seen.clear();
@@ -1019,17 +1025,17 @@ void TestApp::regionalSettings_data()
         << QLocale(QLocale::English, QLocale::UnitedStates) << "2004.53"
         << QStringList{"5 December, points: 4", "Total: 4 points in December 2020"}
         << "05 December 2020"
-        << "Total distance: 0 km, Max speed: 108.00 km/h Avr speed: 81.00 km/h";
+        << "Total distance: 0 km, Max speed: 108.00 km/h Avr speed: 72.00 km/h";
     QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany) << "2004,53"
                             << QStringList{"5 Dezember, points: 4",
                                            "Total: 4 points in Dezember 2020"}
                             << "05 Dezember 2020"
-                            << "Total distance: 0 km, Max speed: 108,00 km/h Avr speed: 81,00 km/h";
+                            << "Total distance: 0 km, Max speed: 108,00 km/h Avr speed: 72,00 km/h";
     QTest::newRow("Russian")
         << QLocale(QLocale::Russian, QLocale::Russia) << "2004,53"
         << QStringList{"5 декабря, points: 4", "Total: 4 points in декабрь 2020"}
         << "05 декабря 2020"
-        << "Total distance: 0 km, Max speed: 108,00 km/h Avr speed: 81,00 km/h";
+        << "Total distance: 0 km, Max speed: 108,00 km/h Avr speed: 72,00 km/h";
 }
 
 void TestApp::regionalSettings()
@@ -1042,7 +1048,7 @@ void TestApp::regionalSettings()
     const QString file = path(QStringLiteral("speeds.db"));
     if (!QFile::exists(file)) {
         // Speeds 10, 20, 30 m/s after the first fix: a maximum of 108 km/h
-        // and a running average of 81 km/h, over a few metres.
+        // and a mean of 72 km/h, over a few metres.
         TrackFile track(file);
         const qint64 start = utcStamp(2020, 12, 5, 9);
         const double speeds[] = {5, 10, 20, 30};
@@ -2125,6 +2131,259 @@ void TestApp::commandLine()
     QVERIFY(created >= 0);
     QVERIFY(ownLines.indexOf(QStringLiteral("Test diastance(2.03km): 2004.53\n")) > created);
     QVERIFY(ownLines.contains(QStringLiteral("OpenFile: ") + file + QLatin1Char('\n')));
+}
+
+// What the figures and the map leave out is said beside the statistics: GPS
+// glitches, speeds no car reaches, and the rows the segment cap left undrawn.
+void TestApp::notesBesideStatistics()
+{
+    const QString file = path(QStringLiteral("notes.db"));
+    {
+        TrackFile track(file);
+        track.exec(QStringLiteral("BEGIN"));
+        // Today: 60,100 close fixes from 01:00, 1.1 m apart at 10 m/s, with
+        // two fixes past the pole, one past the date line and one speed of
+        // 1000 m/s.
+        track.exec(QStringLiteral(
+                       "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < "
+                       "60099) INSERT INTO points (id, battery, stamp, speedMS, latitude, "
+                       "longitude, altitude) SELECT i + 1, 90, %1 + i * 1000, "
+                       "CASE i WHEN 500 THEN 1000 ELSE 10 END, "
+                       "CASE i WHEN 7 THEN 91 WHEN 8 THEN 91.5 ELSE 52.0 + i * 0.00001 END, "
+                       "CASE i WHEN 9 THEN 181 ELSE 4.89 END, 0 FROM n")
+                       .arg(utcStamp(today_.year(), today_.month(), today_.day(), 1)));
+        track.exec(QStringLiteral("COMMIT"));
+    }
+    const QString glitches =
+        QStringLiteral("3 fixes left out as GPS glitches: 2 with a latitude outside -90 to 90, 1 "
+                       "with a longitude outside -180 to 180");
+    const QString speeds =
+        QStringLiteral("1 speed above 500 km/h left out of the maximum and the average");
+    const QString figures =
+        QStringLiteral("Total distance: 67 km, Max speed: 36.00 km/h Avr speed: 36.00 km/h");
+    Window w;
+    w.form->show();
+    QLabel* notes = w.label("lblNotes");
+    QVERIFY(notes->isHidden());
+    w.open(file);
+    QVERIFY2(w.messages.isEmpty(), qPrintable(w.messages.join('\n')));
+    QCOMPARE(notes->text(), glitches + QLatin1Char('\n') + speeds);
+    QVERIFY(notes->isVisible());
+    QCOMPARE(w.stats(), figures);
+    QVERIFY(w.log.contains(QStringLiteral("GPS glitch left out: row with id 8 (latitude 91, "
+                                          "longitude 4.89): a latitude outside -90 to 90")));
+
+    // Unthinned, the drawing stops at the cap; the figures stay the same.
+    w.get<QCheckBox>("cbOptimize")->setChecked(false);
+    w.calendar()->setSelectedDate(otherDay_);
+    w.settle();
+    QVERIFY(notes->isHidden());
+    w.calendar()->setSelectedDate(today_);
+    w.settle();
+    QCOMPARE(notes->text(),
+             glitches + QLatin1Char('\n') + speeds + QLatin1Char('\n')
+                 + QStringLiteral("Drawn: the first 60,000 segments; turn on \u201cOptimize long "
+                                  "tracks\u201d to see all"));
+    QCOMPARE(w.stats(), figures);
+}
+
+// The days of the calendar are those of the zone picked on the Options tab,
+// remembered for the next run.
+void TestApp::timeZoneSetting()
+{
+    const QString file = path(QStringLiteral("zone.db"));
+    {
+        TrackFile track(file);
+        qint64 id = 1;
+        // 7 November 2021 in New York: 25 hours, 04:00 UTC to 05:00 UTC the next day.
+        for (const qint64 stamp :
+             {utcStamp(2021, 11, 7, 3, 59, 59, 999), utcStamp(2021, 11, 7, 4),
+              utcStamp(2021, 11, 7, 5, 30), utcStamp(2021, 11, 7, 6, 30),
+              utcStamp(2021, 11, 8, 4, 59, 59, 999), utcStamp(2021, 11, 8, 5)}) {
+            track.add(id, stamp, 10, 40.7 + id * 0.0001, -74.0);
+            ++id;
+        }
+    }
+    const QStringList utcDays{"7 November, points: 4", "8 November, points: 2",
+                              "Total: 6 points in November 2021"};
+    const QStringList newYorkDays{"6 November, points: 1", "7 November, points: 4",
+                                  "8 November, points: 1", "Total: 6 points in November 2021"};
+    const QTimeZone newYork("America/New_York");
+    QTemporaryDir settings;
+    const QString settingsFile = settings.filePath(QStringLiteral("viewer.ini"));
+    {
+        Window w(QLocale(QLocale::English, QLocale::UnitedStates), settingsFile);
+        auto* zones = w.get<QComboBox>("cbTimeZone");
+        QCOMPARE(zones->currentText(), QStringLiteral("UTC"));
+        QCOMPARE(w.form->timeZone(), QTimeZone::utc());
+        QCOMPARE(zones->findData(QStringLiteral("local")), 1);
+        QVERIFY(zones->findText(QStringLiteral("Asia/Kathmandu")) > 1);
+        // Searchable: a part of a name offers the zones that hold it.
+        QCOMPARE(zones->completer()->filterMode(), Qt::MatchContains);
+        zones->completer()->setCompletionPrefix(QStringLiteral("new_y"));
+        QCOMPARE(zones->completer()->currentCompletion(), QStringLiteral("America/New_York"));
+
+        w.form->show();
+        w.open(file);
+        w.calendar()->setSelectedDate(QDate(2021, 11, 7));
+        w.settle();
+        QCOMPARE(w.dayEntries(), utcDays);
+
+        // Typed as a user would, then Enter.
+        zones->setFocus();
+        zones->lineEdit()->selectAll();
+        QTest::keyClicks(zones, QStringLiteral("America/New_York"));
+        QTest::keyClick(zones, Qt::Key_Return);
+        w.settle();
+        QCOMPARE(w.form->timeZone().id(), QByteArray("America/New_York"));
+        QCOMPARE(w.dayEntries(), newYorkDays);
+        const store::StampRange day = store::dayRange(QDate(2021, 11, 7), newYork);
+        QCOMPARE(day, (store::StampRange{utcStamp(2021, 11, 7, 4), utcStamp(2021, 11, 8, 5)}));
+        QCOMPARE(w.log.count(indexedRowsQuery(file, day)), 1);
+        QCOMPARE(w.label("lblMapDate")->text(), QStringLiteral("07 November 2021"));
+
+        // A range of the Advanced tab follows the zone too.
+        w.get<QDateEdit>("dateFrom")->setDate(QDate(2021, 11, 6));
+        w.get<QDateEdit>("dateTo")->setDate(QDate(2021, 11, 6));
+        w.button("btnViewDates")->click();
+        w.settle();
+        QCOMPARE(w.log.count(indexedRowsQuery(file, store::dayRange(QDate(2021, 11, 6), newYork))),
+                 1);
+        QCOMPARE(w.memo().split('\n').last(), QStringLiteral("found: 1 points"));
+
+        // A name that is no zone changes nothing and gives way to the zone in use.
+        zones->setFocus();
+        zones->lineEdit()->selectAll();
+        QTest::keyClicks(zones, QStringLiteral("Moon/Base"));
+        QTest::keyClick(zones, Qt::Key_Return);
+        w.settle();
+        QCOMPARE(w.form->timeZone().id(), QByteArray("America/New_York"));
+        QCOMPARE(zones->currentText(), QStringLiteral("America/New_York"));
+    }
+    {
+        // Remembered: the next window starts in New York.
+        Window w(QLocale(QLocale::English, QLocale::UnitedStates), settingsFile);
+        QCOMPARE(w.form->timeZone().id(), QByteArray("America/New_York"));
+        QCOMPARE(w.get<QComboBox>("cbTimeZone")->currentText(),
+                 QStringLiteral("America/New_York"));
+        w.open(file);
+        w.calendar()->setSelectedDate(QDate(2021, 11, 8));
+        w.settle();
+        QCOMPARE(w.dayEntries(), newYorkDays);
+        auto* zones = w.get<QComboBox>("cbTimeZone");
+        zones->setCurrentIndex(0);
+        emit zones->activated(0);
+        w.settle();
+        QCOMPARE(w.dayEntries(), utcDays);
+        QCOMPARE(w.form->timeZone(), QTimeZone::utc());
+    }
+}
+
+// The drives of the day under the month list, in the zone of the Options
+// tab: a click draws one alone with its figures, a click on the day draws
+// the whole day again, and the trips go to a CSV file for a mileage log.
+void TestApp::tripsOfTheDay()
+{
+    const QString file = path(QStringLiteral("trips.db"));
+    {
+        // 10 June 2021 in Moscow (+03:00): 20 minutes from 07:30 at 54 km/h,
+        // and 10 minutes from 18:00; fixes on 12 June too.
+        TrackFile track(file);
+        track.exec(QStringLiteral("BEGIN"));
+        qint64 id = 1;
+        const auto drive = [&](qint64 start, int seconds, double latitude) {
+            for (int k = 0; k <= seconds; ++k, ++id)
+                track.add(id, start + k * 1000, 15, latitude + k * 15 / 111194.93, 37.6);
+        };
+        drive(utcStamp(2021, 6, 10, 4, 30), 1200, 55.70);
+        drive(utcStamp(2021, 6, 10, 15), 600, 55.90);
+        drive(utcStamp(2021, 6, 12, 6), 300, 55.70);
+        track.exec(QStringLiteral("COMMIT"));
+    }
+    const QTimeZone moscow("Europe/Moscow");
+    QTemporaryDir settings;
+    const QString settingsFile = settings.filePath(QStringLiteral("viewer.ini"));
+    QSettings(settingsFile, QSettings::IniFormat)
+        .setValue(QStringLiteral("options/timeZone"), QStringLiteral("Europe/Moscow"));
+    Window w(QLocale(QLocale::English, QLocale::UnitedStates), settingsFile);
+    QCOMPARE(w.form->timeZone().id(), QByteArray("Europe/Moscow"));
+    w.form->show();
+    w.open(file);
+    w.calendar()->setSelectedDate(QDate(2021, 6, 10));
+    w.settle();
+    auto* trips = w.get<QListWidget>("tripsList");
+    const auto entries = [](const QListWidget* list) {
+        QStringList texts;
+        for (int i = 0; i < list->count(); ++i)
+            texts << list->item(i)->text();
+        return texts;
+    };
+    QCOMPARE(entries(trips), (QStringList{"07:30\u201307:50, 18.0 km, 20 min",
+                                          "18:00\u201318:10, 9.0 km, 10 min"}));
+    QCOMPARE(trips->item(1)->toolTip(),
+             QStringLiteral("moving 0:10:00 of 0:10:00, max 54.00 km/h, average 54.00 km/h"));
+
+    // One trip alone: its rows, its figures, its clock times in Moscow.
+    w.log.clear();
+    QTest::mouseClick(trips->viewport(), Qt::LeftButton, {},
+                      trips->visualItemRect(trips->item(1)).center());
+    w.settle();
+    QVERIFY2(w.messages.isEmpty(), qPrintable(w.messages.join('\n')));
+    QVERIFY(w.log.contains(store::rangeRowsQuery(
+        {utcStamp(2021, 6, 10, 15), utcStamp(2021, 6, 10, 15, 10) + 1})));
+    QCOMPARE(w.label("lblMapDate")->text(), QStringLiteral("10 June 2021, 18:00\u201318:10"));
+    QCOMPARE(w.stats(),
+             QStringLiteral("Total distance: 9 km, Max speed: 54.00 km/h Avr speed: 54.00 km/h"));
+    QCOMPARE(entries(trips).size(), 2);
+
+    // The day again, from the month list: the whole day.
+    QListWidget* days = w.days();
+    QCOMPARE(w.dayEntries().first(), QStringLiteral("10 June, points: 1802"));
+    w.log.clear();
+    QTest::mouseClick(days->viewport(), Qt::LeftButton, {},
+                      days->visualItemRect(days->item(0)).center());
+    w.settle();
+    QCOMPARE(w.label("lblMapDate")->text(), QStringLiteral("10 June 2021"));
+    QCOMPARE(w.stats(),
+             QStringLiteral("Total distance: 31 km, Max speed: 54.00 km/h Avr speed: 54.00 km/h"));
+    QCOMPARE(w.log.count(indexedRowsQuery(file, store::dayRange(QDate(2021, 6, 10), moscow))), 1);
+    QCOMPARE(entries(trips).size(), 2);
+    // Another day of the month list is picked in the calendar.
+    QTest::mouseClick(days->viewport(), Qt::LeftButton, {},
+                      days->visualItemRect(days->item(1)).center());
+    w.settle();
+    QCOMPARE(w.calendar()->selectedDate(), QDate(2021, 6, 12));
+    QCOMPARE(entries(trips), QStringList{"09:00\u201309:05, 4.5 km, 5 min"});
+    // The total entry is no day.
+    QTest::mouseClick(days->viewport(), Qt::LeftButton, {},
+                      days->visualItemRect(days->item(2)).center());
+    w.settle();
+    QCOMPARE(w.calendar()->selectedDate(), QDate(2021, 6, 12));
+
+    // The trips of the day shown, as a mileage log.
+    w.calendar()->setSelectedDate(QDate(2021, 6, 10));
+    w.settle();
+    QTemporaryDir out;
+    w.saveAnswer = out.filePath(QStringLiteral("trips.csv"));
+    w.button("btnExportKml")->click();
+    w.settle();
+    QVERIFY2(w.messages.isEmpty(), qPrintable(w.messages.join('\n')));
+    QFile saved(w.saveAnswer);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    const QByteArray bytes = saved.readAll();
+    {
+        const store::Database db = store::Database::open(file);
+        const trips::RangeTrips found =
+            trips::splitRange(db, store::dayRange(QDate(2021, 6, 10), moscow), {});
+        QCOMPARE(bytes, trips::csvDocument(found.trips, moscow));
+    }
+    const QList<QByteArray> lines = bytes.split('\n');
+    QCOMPARE(lines.size(), 4);
+    QVERIFY(lines[0].startsWith("date,start time,end time,"));
+    QVERIFY2(lines[1].startsWith("2021-06-10,07:30:00,07:50:00,0:20:00,18.000,54.00,54.00,"),
+             lines[1]);
+    QVERIFY2(lines[2].startsWith("2021-06-10,18:00:00,18:10:00,0:10:00,9.000,54.00,54.00,"),
+             lines[2]);
 }
 
 int main(int argc, char* argv[])

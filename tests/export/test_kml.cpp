@@ -276,7 +276,9 @@ void TestKml::gapLimit()
         for (const auto& hop : hops) {
             track.add(++id, stamp += 60000, 3, latitude, longitude);
             track.add(++id, stamp += 1000, 3, latitude + hop.t * dLat, longitude + hop.t * dLon);
-            track.add(++id, stamp += 1000, 3, latitude + 1, longitude); // far away: ends the pair
+            // Far away, a degree towards the equator: ends the pair.
+            track.add(++id, stamp += 1000, 3, latitude > 0 ? latitude - 1 : latitude + 1,
+                      longitude);
         }
     }
     QCOMPARE(

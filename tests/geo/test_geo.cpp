@@ -1,7 +1,9 @@
 #include "geo/color.h"
 #include "geo/coordinate.h"
 #include "geo/distance.h"
+#include "geo/figures.h"
 #include "geo/gap.h"
+#include "geo/position.h"
 
 #include <QList>
 #include <QLocale>
@@ -47,6 +49,11 @@ private slots:
     void fastCoordinateMatchesGeneric();
     void color_data();
     void color();
+    void position_data();
+    void position();
+    void plausibleSpeed_data();
+    void plausibleSpeed();
+    void figures();
 };
 
 void TestGeo::distance_data()
@@ -222,6 +229,90 @@ void TestGeo::color()
     QFETCH(bool, oneColor);
     QFETCH(QString, color);
     QCOMPARE(QString::fromLatin1(geo::getColorBySpeed(speedMS, oneColor)), color);
+}
+
+void TestGeo::position_data()
+{
+    QTest::addColumn<double>("latitude");
+    QTest::addColumn<double>("longitude");
+    QTest::addColumn<int>("fault");
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    const auto row = [](const char* name, double lat, double lon, geo::PositionFault fault) {
+        QTest::newRow(name) << lat << lon << int(fault);
+    };
+    using F = geo::PositionFault;
+    row("Moscow", 55.75, 37.62, F::None);
+    row("poles and date line are positions", 90.0, 180.0, F::None);
+    row("south pole, west date line", -90.0, -180.0, F::None);
+    row("on the equator", 0.0, 9.0, F::None);
+    row("on the prime meridian", 51.48, 0.0, F::None);
+    row("a hair off 0,0", 0.0, 1e-9, F::None);
+    row("latitude 91", 91.0, 10.0, F::LatitudeOutOfRange);
+    row("latitude just past the pole", std::nextafter(90.0, 91.0), 10.0, F::LatitudeOutOfRange);
+    row("latitude -90.5", -90.5, 10.0, F::LatitudeOutOfRange);
+    row("huge latitude", 1e300, 10.0, F::LatitudeOutOfRange);
+    row("longitude 181", 50.0, 181.0, F::LongitudeOutOfRange);
+    row("longitude -180.01", 50.0, -180.01, F::LongitudeOutOfRange);
+    row("both out of range", 91.0, 181.0, F::LatitudeOutOfRange);
+    row("exactly 0,0, a place like any other", 0.0, 0.0, F::None);
+    row("infinite latitude", inf, 10.0, F::NotFinite);
+    row("NaN longitude", 50.0, std::nan(""), F::NotFinite);
+}
+
+void TestGeo::position()
+{
+    QFETCH(double, latitude);
+    QFETCH(double, longitude);
+    QFETCH(int, fault);
+    QCOMPARE(int(geo::positionFault(latitude, longitude)), fault);
+    QCOMPARE(geo::isPosition(latitude, longitude), fault == int(geo::PositionFault::None));
+}
+
+void TestGeo::plausibleSpeed_data()
+{
+    QTest::addColumn<double>("speedMS");
+    QTest::addColumn<bool>("plausible");
+    QTest::newRow("standing") << 0.0 << true;
+    QTest::newRow("reversing") << -2.0 << true;
+    QTest::newRow("motorway") << 36.0 << true;
+    QTest::newRow("500 km/h") << 500 / 3.6 << true;
+    QTest::newRow("just above 500 km/h") << 139.0 << false;
+    QTest::newRow("largest double") << std::numeric_limits<double>::max() << false;
+    QTest::newRow("infinite") << std::numeric_limits<double>::infinity() << false;
+}
+
+void TestGeo::plausibleSpeed()
+{
+    QFETCH(double, speedMS);
+    QFETCH(bool, plausible);
+    QCOMPARE(geo::isPlausibleSpeed(speedMS), plausible);
+}
+
+void TestGeo::figures()
+{
+    geo::TrackFigures first;
+    first.addMove(100, 10);
+    first.addMove(50, 0);   // standing: distance only
+    first.addMove(20, -1);  // reversing: distance only
+    first.addMove(30, 1e9); // a sensor glitch: distance only, counted
+    QCOMPARE(first.distance(), 200.0);
+    QCOMPARE(first.maxSpeed(), 10.0);
+    QCOMPARE(first.averageSpeed(), 10.0);
+    QCOMPARE(first.implausibleSpeeds(), 1);
+
+    geo::TrackFigures second;
+    QCOMPARE(second.averageSpeed(), 0.0);
+    second.addMove(10, 20);
+    second.addMove(10, std::numeric_limits<double>::max());
+    first.append(second);
+    QCOMPARE(first.distance(), 220.0);
+    QCOMPARE(first.maxSpeed(), 20.0);
+    QCOMPARE(first.averageSpeed(), 15.0);
+    QCOMPARE(first.speedCount(), 2);
+    QCOMPARE(first.implausibleSpeeds(), 2);
+    QCOMPARE(geo::implausibleSpeedsNote(2),
+             QStringLiteral("2 speeds above 500 km/h left out of the maximum and the average"));
+    QCOMPARE(geo::implausibleSpeedsNote(0), QString());
 }
 
 QTEST_GUILESS_MAIN(TestGeo)

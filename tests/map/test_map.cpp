@@ -180,6 +180,8 @@ private slots:
     void thinningAverages();
     void segmentCap_data();
     void segmentCap();
+    void statistics_data();
+    void statistics();
     void badRow_data();
     void badRow();
     void pageLayout();
@@ -291,11 +293,11 @@ void TestMap::walk_data()
     }
     {
         const Track t = Walker(50).north(10, 10).north(10, 20).north(10, 30);
-        QTest::newRow("running average 10, 15, 22.5; colour of the current fix")
+        QTest::newRow("mean of 10, 20, 30; colour of the current fix")
             << t << false
             << QStringList{line(t[1], t[0], "#d19d00"), line(t[2], t[1], "#a4d100"),
                            line(t[3], t[2], "#00d131")}
-            << QStringLiteral("Total distance: 0 km, Max speed: 108.00 km/h Avr speed: 81.00 km/h");
+            << QStringLiteral("Total distance: 0 km, Max speed: 108.00 km/h Avr speed: 72.00 km/h");
     }
     {
         const Track t = Walker(40).north(10, 0);
@@ -309,6 +311,14 @@ void TestMap::walk_data()
             << QStringList{line(t[1], t[0], "#d19d00"), line(t[2], t[1], "#570000"),
                            line(t[3], t[2], "#570000"), line(t[4], t[3], "#a4d100")}
             << QStringLiteral("Total distance: 0 km, Max speed: 72.00 km/h Avr speed: 54.00 km/h");
+    }
+    {
+        // The first row has no move before it: its speed is in neither
+        // figure, so the mean never exceeds the maximum.
+        const Track t = Walker(40).north(10, 10).north(10, 30);
+        QTest::newRow("the mean leaves out the first row as the maximum does")
+            << t << true << QStringList{line(t[1], t[0], "red"), line(t[2], t[1], "red")}
+            << QStringLiteral("Total distance: 0 km, Max speed: 108.00 km/h Avr speed: 72.00 km/h");
     }
     {
         // Ids ascending, moving back and forth: drawn strictly in the given order.
@@ -420,9 +430,11 @@ void TestMap::segmentCap_data()
     QTest::addColumn<int>("rows");
     QTest::addColumn<int>("segments");
     QTest::addColumn<int>("lastRow"); // the row the view centres on
-    QTest::newRow("60001 rows: 60000 segments, not capped") << 60001 << 60000 << 60000;
-    QTest::newRow("60002 rows: the last row puts out segment 60001") << 60002 << 60001 << 60001;
-    QTest::newRow("60100 rows stop at row 60001") << 60100 << 60001 << 60001;
+    QTest::addColumn<bool>("cut");
+    QTest::newRow("60001 rows: 60000 segments, not capped") << 60001 << 60000 << 60000 << false;
+    QTest::newRow("60002 rows: the last row puts out segment 60001")
+        << 60002 << 60001 << 60001 << false;
+    QTest::newRow("60100 rows stop at row 60001") << 60100 << 60001 << 60001 << true;
 }
 
 void TestMap::segmentCap()
@@ -430,22 +442,70 @@ void TestMap::segmentCap()
     QFETCH(int, rows);
     QFETCH(int, segments);
     QFETCH(int, lastRow);
+    QFETCH(bool, cut);
 
-    // Speeds rise row by row, so the statistics show where the walk stopped.
+    // Speeds rise row by row: the statistics cover every row, wherever the
+    // drawing stopped.
     Track track = closeFixes(rows);
     for (int i = 0; i < rows; ++i)
-        track[i].speedMS = i;
+        track[i].speedMS = i / 1000.0;
     const Result result = draw(rowsOf(track), true, false);
     QCOMPARE(result.drawing.segments, segments);
     QCOMPARE(result.lines.size(), segments);
     QCOMPARE(result.log.last(), QStringLiteral("total points on map: %1").arg(segments));
     QCOMPARE(result.move, moveTo(track[lastRow]));
-    QCOMPARE(result.drawing.stats.maxSpeed, double(lastRow));
+    QCOMPARE(result.drawing.cut, cut);
+    QCOMPARE(result.drawing.stats.maxSpeed, (rows - 1) / 1000.0);
     double distance = 0;
-    for (int i = 1; i <= lastRow; ++i)
+    for (int i = 1; i < rows; ++i)
         distance += geo::getDistance(track[i].latitude, track[i].longitude, track[i - 1].latitude,
                                      track[i - 1].longitude);
     QCOMPARE(result.drawing.stats.totalDistance, distance);
+}
+
+void TestMap::statistics_data()
+{
+    QTest::addColumn<Track>("track");
+    QTest::addColumn<bool>("optimize");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<bool>("cut");
+
+    // An hour at 90 km/h, then twenty minutes at 30 km/h, one fix a second:
+    // the mean is 75 km/h. Halving would give the last minutes nearly all the
+    // weight and read about 30 km/h.
+    Walker steady(0);
+    for (int k = 0; k < 3600; ++k)
+        steady.north(25, 25);
+    for (int k = 0; k < 1200; ++k)
+        steady.north(25.0 / 3, 25.0 / 3);
+    const QString steadyLabel =
+        QStringLiteral("Total distance: 100 km, Max speed: 90.00 km/h Avr speed: 75.00 km/h");
+    QTest::newRow("steady drive, thinned") << steady.track() << true << steadyLabel << false;
+    QTest::newRow("steady drive, not thinned") << steady.track() << false << steadyLabel << false;
+
+    // 100 km drawn only as far as the cap: the figures still cover all of it.
+    Walker far(0);
+    for (int k = 0; k < 80000; ++k)
+        far.north(1.25, k < 60000 ? 10 : 40);
+    QTest::newRow("past the cap: every row counts")
+        << far.track() << false
+        << QStringLiteral("Total distance: 100 km, Max speed: 144.00 km/h Avr speed: 63.00 km/h")
+        << true;
+    QTest::newRow("past the cap, thinned: nothing cut")
+        << far.track() << true
+        << QStringLiteral("Total distance: 100 km, Max speed: 144.00 km/h Avr speed: 63.00 km/h")
+        << false;
+}
+
+void TestMap::statistics()
+{
+    QFETCH(Track, track);
+    QFETCH(bool, optimize);
+    QFETCH(QString, label);
+    QFETCH(bool, cut);
+    const Result result = draw(rowsOf(track), true, optimize);
+    QCOMPARE(map::statsLabel(result.drawing.stats, QLocale::c()), label);
+    QCOMPARE(result.drawing.cut, cut);
 }
 
 void TestMap::badRow_data()
@@ -457,7 +517,8 @@ void TestMap::badRow_data()
     QTest::newRow("first row") << 5 << 0 << true << true;
     QTest::newRow("mid-walk") << 5 << 3 << true << true;
     QTest::newRow("mid-walk while thinning") << 2000 << 1500 << true << true;
-    QTest::newRow("after the cap stopped the walk") << 60010 << 60005 << false << false;
+    // The statistics cover the rows past the cap too: they cannot leave one out.
+    QTest::newRow("after the cap stopped the walk") << 60010 << 60005 << false << true;
 }
 
 void TestMap::badRow()
@@ -989,7 +1050,8 @@ void TestMap::streamedRange_data()
     QTest::newRow("bad row in the last row") << 1001 << true << 1000 << true << false;
     // Every 337th hop is a jump, so segment 60001 comes at row 60179.
     QTest::newRow("bad row where the cap stops") << 60300 << false << 60179 << true << false;
-    QTest::newRow("bad row after the cap") << 60300 << false << 60180 << false << false;
+    // The statistics cover the rows past the cap too: they cannot leave one out.
+    QTest::newRow("bad row after the cap") << 60300 << false << 60180 << true << false;
     // The end marker stands on the last row walked, as the centring does.
     QTest::newRow("additions, thinned") << 20001 << true << -1 << false << true;
     QTest::newRow("additions, capped") << 60300 << false << -1 << false << true;
@@ -1032,7 +1094,7 @@ void TestMap::streamedRange()
     map::Drawing held;
     try {
         const testsupport::FixRows fetched = testsupport::fetchFixes(db, range, map::rowsNeeded(options));
-        heldLog.append(QStringLiteral("found: %1 records").arg(fetched.count));
+        heldLog.append(QStringLiteral("found: %1 records").arg(fetched.rowsRead));
         held = testsupport::drawTrack(fetched, options, credentials,
                               [&](const QString& text) { heldLog.append(text); });
     } catch (const store::Error& e) {
@@ -1046,7 +1108,7 @@ void TestMap::streamedRange()
     try {
         streamed = map::drawRange(
             db, range, options, credentials, [&](const QString& text) { streamedLog.append(text); },
-            [&](qsizetype count) { found = count; });
+            [&](const map::RangeFound& result) { found = result.rows; });
     } catch (const store::Error& e) {
         streamedError = e.message();
     }

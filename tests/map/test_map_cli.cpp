@@ -33,6 +33,7 @@ private slots:
     void statsLabel_data();
     void statsLabel();
     void debugLog();
+    void cutDrawing();
     void failures_data();
     void failures();
 
@@ -197,6 +198,51 @@ void TestMapCli::debugLog()
                         QStringLiteral("total points on map: %1").arg(drawing.segments)}));
     // Credentials are never logged.
     QVERIFY(!result.err.contains("pk.token"));
+}
+
+void TestMapCli::cutDrawing()
+{
+    // 60,100 close fixes: unthinned, the drawing stops at 60,001 segments and
+    // says so on standard error; the page stays as it was, the figures cover
+    // every row.
+    const QString path = dir_.filePath(QStringLiteral("long.db"));
+    {
+        TrackFile track(path);
+        // About 1.1 m a hop up to row 60,001, then 100 m hops: 66.7 km drawn,
+        // 76.5 km driven.
+        track.exec(QStringLiteral(
+                       "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < "
+                       "60099) INSERT INTO points (id, battery, stamp, speedMS, latitude, "
+                       "longitude, altitude) SELECT i + 1, 90, %1 + i * 1000, i % 30, "
+                       "40.0 + min(i, 60001) * 0.00001 + max(i - 60001, 0) * 0.0009, -3.7, 600 "
+                       "FROM n")
+                       .arg(utcStamp(2022, 3, 1)));
+    }
+    const store::StampRange range = store::dayRange(QDate(2022, 3, 1));
+    const QStringList day{path, QStringLiteral("--day"), QStringLiteral("2022-03-01")};
+    const QByteArray note =
+        "Drawn: the first 60,000 segments; turn on \xe2\x80\x9cOptimize long tracks\xe2\x80\x9d to "
+        "see all\n";
+    const map::Drawing cut = expected(path, range, {true, false});
+    QVERIFY(cut.cut);
+    QCOMPARE(cut.segments, 60001);
+    const Run page = run(QStringList{QStringLiteral("page")} + day
+                         + QStringList{QStringLiteral("--no-thinning")});
+    QCOMPARE(page.status, 0);
+    QCOMPARE(page.out, cut.html);
+    QCOMPARE(page.err, note);
+    const Run stats = run(QStringList{QStringLiteral("stats")} + day
+                          + QStringList{QStringLiteral("--no-thinning")});
+    QCOMPARE(stats.status, 0);
+    QCOMPARE(stats.err, note);
+    QCOMPARE(QString::fromUtf8(stats.out),
+             map::statsLabel(cut.stats, QLocale::c()) + QLatin1Char('\n'));
+    QVERIFY(stats.out.startsWith("Total distance: 77 km, Max speed: 104.40 km/h"));
+
+    const Run thinned = run(QStringList{QStringLiteral("stats")} + day);
+    QCOMPARE(thinned.status, 0);
+    QCOMPARE(thinned.err, QByteArray());
+    QCOMPARE(thinned.out, stats.out);
 }
 
 void TestMapCli::failures_data()

@@ -1,6 +1,8 @@
 #include "heldrows.h"
 
 #include "geo/distance.h"
+#include "geo/figures.h"
+#include "map/stats.h"
 #include "map/templates.h"
 #include "map/thinning.h"
 
@@ -26,7 +28,8 @@ FixRows fetchFixes(const store::Database& db, store::StampRange range, store::Ne
         if (!cursor.bad())
             rows.fixes.push_back(fix);
     }
-    rows.count = cursor.rowsRead();
+    rows.count = cursor.handed();
+    rows.rowsRead = cursor.rowsRead();
     rows.firstBad = cursor.bad();
     return rows;
 }
@@ -42,23 +45,27 @@ map::Drawing drawTrack(const FixRows& rows, const map::DrawOptions& options,
     if (counter)
         log(QStringLiteral("Use optimization counter: ") + QString::number(counter));
 
-    const qsizetype badRow = rows.firstBad ? rows.firstBad->row : total;
-    for (qsizetype i = 0; i < total && walk.walking(); ++i) {
-        if (i >= badRow || i >= rows.fixes.size()) {
-            throw store::Error(rows.firstBad
-                                   ? rows.firstBad->message(rows.path)
-                                   : QStringLiteral("Track file \"%1\": row %2 was not read")
-                                         .arg(rows.path)
-                                         .arg(i + 1));
-        }
+    // The statistics take in every row, so a row that does not convert fails
+    // the drawing wherever it stands.
+    if (rows.firstBad)
+        throw store::Error(rows.firstBad->message(rows.path));
+    if (rows.fixes.size() < total)
+        throw store::Error(QStringLiteral("Track file \"%1\": row %2 was not read")
+                               .arg(rows.path)
+                               .arg(rows.fixes.size() + 1));
+    geo::TrackFigures figures;
+    for (qsizetype i = 0; i < total; ++i) {
         const store::Fix& fix = rows.fixes[i];
         const double distance =
             i == 0 ? 0
                    : geo::getDistance(fix.latitude, fix.longitude, rows.fixes[i - 1].latitude,
                                       rows.fixes[i - 1].longitude);
+        if (i > 0)
+            figures.addMove(distance, fix.speedMS);
         walk.step(fix, distance, i == 0);
     }
-    map::Drawing drawing = std::move(walk).finish(map::getTemplateEnd(credentials).toUtf8());
+    map::Drawing drawing = std::move(walk).finish(map::getTemplateEnd(credentials).toUtf8(),
+                                                  map::TripStats::of(figures));
     log(QStringLiteral("total points on map: ") + QString::number(drawing.segments));
     return drawing;
 }

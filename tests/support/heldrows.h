@@ -37,12 +37,13 @@ private:
 };
 
 // The whole result of a range, fetched before anything is drawn: count is the
-// number of rows, fixes holds the rows before the first bad value (all of
-// them when there is none).
+// number of positions (rows less the GPS glitches left out), fixes holds those
+// before the first bad value (all of them when there is none).
 struct FixRows {
     QString path; // the track file, for messages
     FixList fixes;
     qsizetype count = 0;
+    qsizetype rowsRead = 0; // every row of the result
     std::optional<store::BadValue> firstBad;
 };
 
@@ -50,8 +51,8 @@ FixRows fetchFixes(const store::Database& db, store::StampRange range, store::Ne
 
 // Builds the page of a non-empty held result. Writes "Build points: N", "Use
 // optimization counter: C" and "total points on map: S" to log as it goes.
-// Throws store::Error when the walk reaches a row whose values do not convert
-// (rows.firstBad); a walk that stops at the segment cap before it does not.
+// Throws store::Error when a row's values do not convert (rows.firstBad),
+// also past the segment cap: the statistics cover every row.
 map::Drawing drawTrack(const FixRows& rows, const map::DrawOptions& options,
                        const map::Credentials& credentials, const geo::Log& log);
 

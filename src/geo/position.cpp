@@ -1,0 +1,38 @@
+#include "geo/position.h"
+
+#include <cmath>
+
+namespace geo {
+
+PositionFault positionFault(double latitude, double longitude)
+{
+    if (!std::isfinite(latitude) || !std::isfinite(longitude))
+        return PositionFault::NotFinite;
+    if (latitude < -90 || latitude > 90)
+        return PositionFault::LatitudeOutOfRange;
+    if (longitude < -180 || longitude > 180)
+        return PositionFault::LongitudeOutOfRange;
+    return PositionFault::None;
+}
+
+QString positionFaultText(PositionFault fault)
+{
+    switch (fault) {
+    case PositionFault::None:
+        break;
+    case PositionFault::NotFinite:
+        return QStringLiteral("a coordinate that is not a finite number");
+    case PositionFault::LatitudeOutOfRange:
+        return QStringLiteral("a latitude outside -90 to 90");
+    case PositionFault::LongitudeOutOfRange:
+        return QStringLiteral("a longitude outside -180 to 180");
+    }
+    return QStringLiteral("a valid position");
+}
+
+bool isPlausibleSpeed(double speedMS)
+{
+    return std::isfinite(speedMS) && speedMS * 3.6 <= maxPlausibleSpeedKmh;
+}
+
+} // namespace geo

@@ -1,0 +1,248 @@
+// drovanta-tracks trips: the drives of a day or range in local time, for a
+// person or as a mileage log that spreadsheets (and Python's csv module) read.
+#include "cli.h"
+#include "trackfile.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+
+using testsupport::runCli;
+using testsupport::TrackFile;
+using testsupport::utcStamp;
+
+namespace {
+
+constexpr double metresPerDegree = 6371000.0 * M_PI / 180.0;
+
+// Fixes one a second into a track file: driving north, or parked with the
+// scatter of a phone standing still.
+class Writer {
+public:
+    explicit Writer(TrackFile& file)
+        : file_(file)
+    {
+    }
+    void at(qint64 stamp, double latitude)
+    {
+        stamp_ = stamp;
+        latitude_ = latitude;
+    }
+    void drive(int seconds, double speed)
+    {
+        for (int i = 0; i < seconds; ++i) {
+            stamp_ += 1000;
+            latitude_ += speed / metresPerDegree;
+            file_.add(++id_, stamp_, speed, latitude_, 37.6);
+        }
+    }
+    void park(int seconds)
+    {
+        for (int i = 0; i < seconds; ++i) {
+            stamp_ += 1000;
+            const double north = double((i * 37) % 41 - 20); // -20 .. 20 m
+            const double east = double((i * 53) % 31 - 15) * 1e-5;
+            file_.add(++id_, stamp_, (i % 7) * 0.1, latitude_ + north / metresPerDegree,
+                      37.6 + east);
+        }
+    }
+    void silence(int seconds, double metres)
+    {
+        stamp_ += qint64(seconds - 1) * 1000;
+        latitude_ += metres / metresPerDegree;
+    }
+    void glitch() { file_.add(++id_, stamp_ + 500, 10, 91, 37.6); }
+
+private:
+    TrackFile& file_;
+    qint64 id_ = 0;
+    qint64 stamp_ = 0;
+    double latitude_ = 0;
+};
+
+} // namespace
+
+class TestTripsCli : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void dayInLocalTime();
+    void midnightDriveInARange();
+    void utcDays();
+    void csvForSpreadsheets();
+    void outputFile();
+    void failures_data();
+    void failures();
+
+private:
+    QTemporaryDir dir_;
+    QString track_;
+};
+
+void TestTripsCli::initTestCase()
+{
+    QVERIFY(!qEnvironmentVariableIsEmpty("DROVANTA_CLI"));
+    track_ = dir_.filePath(QStringLiteral("moscow.db"));
+    TrackFile file(track_);
+    file.exec(QStringLiteral("BEGIN"));
+    Writer w(file);
+    // 10 June 2021, Moscow (+03:00): parked from 07:00, a drive of 20
+    // minutes at 07:30 with a glitch past the pole in it, parked again until 08:10.
+    w.at(utcStamp(2021, 6, 10, 4), 55.7);
+    w.park(1800);
+    w.drive(600, 15);
+    w.glitch();
+    w.drive(600, 15);
+    w.park(1200);
+    // The evening drive home over local midnight: 23:50 to 00:20.
+    w.silence(15 * 3600 + 40 * 60, 0);
+    w.drive(1800, 12);
+    // 11 June, 10:00: a drive through a tunnel, three minutes without fixes.
+    w.silence(9 * 3600 + 40 * 60, 0);
+    w.drive(180, 20);
+    w.silence(180, 3600);
+    w.drive(180, 20);
+    file.exec(QStringLiteral("COMMIT"));
+}
+
+void TestTripsCli::dayInLocalTime()
+{
+    const testsupport::CliRun run = runCli({QStringLiteral("trips"), track_, QStringLiteral("--day"),
+                            QStringLiteral("2021-06-10"), QStringLiteral("--tz"),
+                            QStringLiteral("Europe/Moscow")});
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.err, QByteArray("1 fix left out as GPS glitches: 1 with a latitude outside -90 to 90\n"));
+    const QList<QByteArray> lines = run.out.split('\n');
+    QCOMPARE(lines.size(), 4); // two trips, the total, and the end of the last line
+    // Leaving the parking place at 07:30 and standing again at 07:50.
+    // 18 km and some metres of the parked phone's scatter at either end.
+    QCOMPARE(lines[0], QByteArray("2021-06-10 07:30:00 - 07:50:01  0:20:01  moving 0:20:00  "
+                                  "18.02 km  max 54.00 km/h  avg 54.00 km/h"));
+    // The day ends at local midnight, and so does the drive in it.
+    QCOMPARE(lines[1], QByteArray("2021-06-10 23:50:00 - 23:59:59  0:09:59  moving 0:09:59  "
+                                  "7.19 km  max 43.20 km/h  avg 43.20 km/h"));
+    QCOMPARE(lines[2], QByteArray("Total: 2 trips, 25.21 km in 0:30:00"));
+    QCOMPARE(lines[3], QByteArray());
+}
+
+void TestTripsCli::midnightDriveInARange()
+{
+    const testsupport::CliRun run =
+        runCli({QStringLiteral("trips"), track_, QStringLiteral("--from"),
+                QStringLiteral("2021-06-10"), QStringLiteral("--to"), QStringLiteral("2021-06-11"),
+                QStringLiteral("--tz"), QStringLiteral("Europe/Moscow"), QStringLiteral("--csv")});
+    QCOMPARE(run.status, 0);
+    const QList<QByteArray> lines = run.out.split('\n');
+    QCOMPARE(lines.size(), 5); // header, three trips, the end of the last line
+    QCOMPARE(lines[0], QByteArray("date,start time,end time,duration,distance km,max km/h,"
+                                  "average km/h,start latitude,start longitude,end latitude,"
+                                  "end longitude\r"));
+    // The whole drive home, on the day it started.
+    QCOMPARE(lines[2], QByteArray("2021-06-10,23:50:00,00:19:59,0:29:59,21.588,43.20,43.20,"
+                                  "55.861986,37.600000,56.056131,37.600000\r"));
+    // The tunnel is driven through: one trip, its 3.6 km counted.
+    QCOMPARE(lines[3], QByteArray("2021-06-11,09:59:59,10:08:57,0:08:58,10.780,72.00,72.00,"
+                                  "56.056311,37.600000,56.153258,37.600000\r"));
+    QCOMPARE(lines[4], QByteArray());
+}
+
+void TestTripsCli::utcDays()
+{
+    // In UTC the evening drive (20:50 to 21:20) lies within 10 June.
+    const testsupport::CliRun run = runCli(
+        {QStringLiteral("trips"), track_, QStringLiteral("--day"), QStringLiteral("2021-06-10")});
+    QCOMPARE(run.status, 0);
+    const QList<QByteArray> lines = run.out.split('\n');
+    QCOMPARE(lines.size(), 4);
+    QVERIFY2(lines[0].startsWith("2021-06-10 04:30:00 - 04:50:01  0:20:01"), lines[0]);
+    QVERIFY2(lines[1].startsWith("2021-06-10 20:50:00 - 21:19:59  0:29:59  moving 0:29:59  21.59 km"), lines[1]);
+}
+
+void TestTripsCli::csvForSpreadsheets()
+{
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (python.isEmpty())
+        QSKIP("python3 is not installed");
+    const testsupport::CliRun run = runCli({QStringLiteral("trips"), track_, QStringLiteral("--from"),
+                            QStringLiteral("2021-06-09"), QStringLiteral("--to"),
+                            QStringLiteral("2021-06-12"), QStringLiteral("--tz"),
+                            QStringLiteral("America/New_York"), QStringLiteral("--csv")});
+    QCOMPARE(run.status, 0);
+    // Read as a spreadsheet would: every row of eleven fields, numbers that
+    // are numbers, dates and times that parse, and no total row.
+    const char* script = R"(
+import csv, datetime, io, sys
+rows = list(csv.DictReader(io.TextIOWrapper(sys.stdin.buffer, encoding="utf-8", newline="")))
+assert len(rows) == 3, rows
+for row in rows:
+    assert len(row) == 11 and None not in row, row
+    datetime.date.fromisoformat(row["date"])
+    datetime.time.fromisoformat(row["start time"])
+    datetime.time.fromisoformat(row["end time"])
+    h, m, s = map(int, row["duration"].split(":"))
+    for key in ("distance km", "max km/h", "average km/h", "start latitude",
+                "start longitude", "end latitude", "end longitude"):
+        float(row[key])
+print(sum(float(r["distance km"]) for r in rows))
+)";
+    QProcess py;
+    py.start(python, {QStringLiteral("-c"), QString::fromLatin1(script)});
+    QVERIFY(py.waitForStarted());
+    py.write(run.out);
+    py.closeWriteChannel();
+    QVERIFY(py.waitForFinished());
+    QVERIFY2(py.exitCode() == 0, py.readAllStandardError().constData());
+    QVERIFY(std::abs(py.readAllStandardOutput().trimmed().toDouble() - 50.36) < 0.1);
+}
+
+void TestTripsCli::outputFile()
+{
+    const QString out = dir_.filePath(QStringLiteral("trips.csv"));
+    const QStringList args{QStringLiteral("trips"), track_, QStringLiteral("--day"),
+                           QStringLiteral("2021-06-11"), QStringLiteral("--csv")};
+    const testsupport::CliRun toStdout = runCli(args);
+    const testsupport::CliRun toFile = runCli(args + QStringList{QStringLiteral("-o"), out});
+    QCOMPARE(toFile.status, 0);
+    QCOMPARE(toFile.out, QByteArray());
+    QFile file(out);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), toStdout.out);
+}
+
+void TestTripsCli::failures_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("messageHolds");
+    const QString trips = QStringLiteral("trips");
+    QTest::newRow("a day without fixes")
+        << QStringList{trips, track_, "--day", "2021-06-12"} << 1
+        << QStringList{"No track. Please choose another date."};
+    QTest::newRow("the track file as output")
+        << QStringList{trips, track_, "--day", "2021-06-10", "-o", track_} << 2
+        << QStringList{"it is the track file"};
+    QTest::newRow("unknown zone")
+        << QStringList{trips, track_, "--day", "2021-06-10", "--tz", "Moon/Base"} << 2
+        << QStringList{"\"Moon/Base\" is not a time zone"};
+    testsupport::addRangeUsageRows(trips, track_);
+}
+
+void TestTripsCli::failures()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, messageHolds);
+    const testsupport::CliRun run = runCli(args);
+    QCOMPARE(run.status, exitCode);
+    QCOMPARE(run.out, QByteArray());
+    for (const QString& part : messageHolds)
+        QVERIFY2(QString::fromUtf8(run.err).contains(part), run.err.constData());
+}
+
+QTEST_GUILESS_MAIN(TestTripsCli)
+#include "test_trips_cli.moc"
