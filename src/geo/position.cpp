@@ -12,6 +12,8 @@ PositionFault positionFault(double latitude, double longitude)
         return PositionFault::LatitudeOutOfRange;
     if (longitude < -180 || longitude > 180)
         return PositionFault::LongitudeOutOfRange;
+    if (latitude == 0 && longitude == 0)
+        return PositionFault::ZeroZero;
     return PositionFault::None;
 }
 
@@ -26,6 +28,8 @@ QString positionFaultText(PositionFault fault)
         return QStringLiteral("a latitude outside -90 to 90");
     case PositionFault::LongitudeOutOfRange:
         return QStringLiteral("a longitude outside -180 to 180");
+    case PositionFault::ZeroZero:
+        return QStringLiteral("a position of exactly 0,0 (a receiver without a fix)");
     }
     return QStringLiteral("a valid position");
 }

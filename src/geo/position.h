@@ -6,15 +6,17 @@ namespace geo {
 
 // Why a pair of coordinates is no position on Earth. GPS receivers and the
 // programs that copy their output now and then write such values: latitudes
-// past the poles, longitudes past the date line. (0,0 is a place like any
-// other here: the Gulf of Guinea, and a common test position.)
+// past the poles, longitudes past the date line, and exactly 0,0, which a
+// receiver without a fix writes (no car drives in the Gulf of Guinea; a hair
+// off it is a position again).
 enum class PositionFault {
     None,
     NotFinite,
     LatitudeOutOfRange,  // outside -90 to 90
     LongitudeOutOfRange, // outside -180 to 180
+    ZeroZero,            // exactly 0,0
 };
-inline constexpr int positionFaultCount = 4;
+inline constexpr int positionFaultCount = 5;
 
 PositionFault positionFault(double latitude, double longitude);
 

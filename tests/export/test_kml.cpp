@@ -245,7 +245,7 @@ void TestKml::gapLimit_data()
     QTest::addColumn<double>("longitude");
     QTest::addColumn<double>("dLat"); // direction of the second fix
     QTest::addColumn<double>("dLon");
-    QTest::newRow("north on the equator") << 0.0 << 0.0 << 1.0 << 0.0;
+    QTest::newRow("north on the equator") << 0.0 << 0.5 << 1.0 << 0.0;
     QTest::newRow("east at 55 N") << 55.8 << 37.6 << 0.0 << 1.0;
     QTest::newRow("south-west at 34 S") << -34.6 << -58.4 << -0.6 << -0.8;
     QTest::newRow("east at 78 N") << 78.2 << 15.6 << 0.0 << 1.0;

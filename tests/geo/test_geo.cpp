@@ -254,7 +254,8 @@ void TestGeo::position_data()
     row("longitude 181", 50.0, 181.0, F::LongitudeOutOfRange);
     row("longitude -180.01", 50.0, -180.01, F::LongitudeOutOfRange);
     row("both out of range", 91.0, 181.0, F::LatitudeOutOfRange);
-    row("exactly 0,0, a place like any other", 0.0, 0.0, F::None);
+    row("exactly 0,0", 0.0, 0.0, F::ZeroZero);
+    row("0,0 with a negative zero", -0.0, 0.0, F::ZeroZero);
     row("infinite latitude", inf, 10.0, F::NotFinite);
     row("NaN longitude", 50.0, std::nan(""), F::NotFinite);
 }

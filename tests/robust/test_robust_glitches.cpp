@@ -114,11 +114,12 @@ void TestRobustGlitches::initTestCase()
     writeTrack(file("speedy.db"), speedy);
 
     // And fixes that are no position: the old faults gave 79620 km for this
-    // 5 km drive, and latitudes past the pole in the page and the KML.
+    // 5 km drive, and latitudes past the pole in the page and the KML; a
+    // receiver without a fix writes 0,0.
     QList<QVariantList> glitchy = speedy;
     glitchy << between(50, 11.0, 91.0, 11.0) << between(150, 11.0, 48.02, 181.0)
             << between(250, 11.0, 1e300, 11.0) << between(350, 11.0, -95.0, 11.0)
-            << between(351, 11.0, 48.035, -200.0);
+            << between(351, 11.0, 48.035, -200.0) << between(400, 11.0, 0.0, 0.0);
     writeTrack(file("glitchy.db"), glitchy);
 
     QList<QVariantList> all;
@@ -147,8 +148,9 @@ void TestRobustGlitches::leftOut()
     // A normal file says nothing more than before.
     QCOMPARE(clean.err, QByteArray());
     const QByteArray glitchNote =
-        "5 fixes left out as GPS glitches: 3 with a latitude outside -90 to 90, 2 with a "
-        "longitude outside -180 to 180\n";
+        "6 fixes left out as GPS glitches: 3 with a latitude outside -90 to 90, 2 with a "
+        "longitude outside -180 to 180, 1 with a position of exactly 0,0 (a receiver without a "
+        "fix)\n";
     if (!j.readsSpeeds) {
         // The export reads no speed.
         QCOMPARE(speedy.err, QByteArray());
