@@ -270,6 +270,10 @@ QWidget* TForm1::buildCalendarTab()
     {
         auto* trips = new QVBoxLayout(GroupBox5);
         trips->setContentsMargins(4, 8, 4, 4);
+        // Both lists scroll: the calendar above keeps its full height on a
+        // small window.
+        daysList->setMinimumHeight(36);
+        tripsList->setMinimumHeight(36);
         trips->addWidget(daysList, 3);
         trips->addWidget(lblTrips);
         trips->addWidget(tripsList, 2);
