@@ -193,6 +193,10 @@ TForm1::~TForm1()
     // The reading stops before anything it reports to goes.
     delete worker_;
     worker_ = nullptr;
+    // Closing the window takes the focus from its fields, whose handlers
+    // (a zone or date typed in) must not run on a window half gone.
+    for (QObject* child : findChildren<QObject*>())
+        child->disconnect(this);
     // The page must go before its profile. Nothing is deleted from the disk:
     // the page file name is never written by this program, and a file of
     // that name belongs to someone else.

@@ -1581,7 +1581,10 @@ void TestApp::tileRequestsSayWhoAsks()
                            QDirIterator::Subdirectories);
          file.hasNext();) {
         QFile f(file.next());
-        QVERIFY(f.open(QIODevice::ReadOnly));
+        // The browser may still tidy its cache away while the folder is read.
+        if (!f.open(QIODevice::ReadOnly) && !f.exists())
+            continue;
+        QVERIFY2(f.isOpen(), qPrintable(f.fileName()));
         const QByteArray bytes = f.readAll();
         QVERIFY2(!bytes.contains("addLine(") && !bytes.contains("moveToLocation("),
                  qPrintable(f.fileName()));
