@@ -13,7 +13,7 @@ namespace app {
 Worker::Worker(QObject* parent)
     : QObject(parent)
 {
-    session_.setObserver(this);
+    history_.setObserver(this);
     runner_ = new QObject;
     runner_->moveToThread(&thread_);
     connect(&thread_, &QThread::finished, runner_, &QObject::deleteLater);
@@ -68,10 +68,18 @@ Reopened Worker::refresh()
 {
     Reopened reopened;
     try {
-        if (session_.isOpen() && session_.refresh()) {
+        const store::History::Changes changes = history_.refresh();
+        if (changes.any()) {
             reopened.happened = true;
-            reopened.index = session_.index();
-            log(QStringLiteral("File changed, read anew: ") + session_.path());
+            reopened.index = history_.index();
+            for (const QString& path : changes.reopened)
+                log(QStringLiteral("File changed, read anew: ") + path);
+            for (const QString& path : changes.joined)
+                log(store::joinedLogLine(path));
+            for (const QString& path : changes.left)
+                log(QStringLiteral("File left: ") + path);
+            if (!changes.joined.isEmpty() || !changes.reopened.isEmpty())
+                reopened.overlaps = store::overlapMessage(history_.overlaps());
         }
     } catch (const store::Interrupted&) {
         throw;
@@ -84,7 +92,7 @@ Reopened Worker::refresh()
 
 qint64 Worker::expectedRows(store::StampRange range) const
 {
-    const store::DayIndex* index = session_.index().get();
+    const store::DayIndex* index = history_.index().get();
     return index && index->answers(range) ? index->count(range) : -1;
 }
 
@@ -96,10 +104,16 @@ void Worker::open(const QString& path, QDate today, const QTimeZone& zone,
             OpenOutcome outcome;
             outcome.path = path;
             try {
-                session_.open(path);
-                outcome.total = session_.total();
-                outcome.index = session_.index();
-                outcome.opening = nav::openingDays(session_.database(), today, zone);
+                history_.open(path);
+                outcome.total = history_.total();
+                outcome.index = history_.index();
+                outcome.opening = nav::openingDays(history_.source(), today, zone);
+                if (history_.isFolder()) {
+                    outcome.folder = true;
+                    outcome.files = history_.filePaths();
+                    outcome.passedOver = store::passedOverMessage(path, history_.passedOver());
+                    outcome.overlaps = store::overlapMessage(history_.overlaps());
+                }
             } catch (const std::exception& error) {
                 outcome.error = QString::fromUtf8(error.what());
             }
@@ -122,7 +136,7 @@ void Worker::show(const ShowRequest& request, std::function<void(const ShowOutco
             };
             const bool listing = request.listGeneration != 0 && !listStale();
             const bool drawing = request.drawGeneration != 0 && !drawStale();
-            if ((!listing && !drawing) || !session_.isOpen()) {
+            if ((!listing && !drawing) || !history_.isOpen()) {
                 outcome.cancelled = true;
                 return outcome;
             }
@@ -135,7 +149,7 @@ void Worker::show(const ShowRequest& request, std::function<void(const ShowOutco
                 if (listing || (outcome.reopened.happened && request.month != 0)) {
                     stale_ = listing ? std::function<bool()>(listStale) : drawStale;
                     try {
-                        outcome.counts = nav::countDaysOfMonth(session_.database(), request.year,
+                        outcome.counts = nav::countDaysOfMonth(history_.source(), request.year,
                                                                request.month, request.zone);
                         outcome.listed = true;
                     } catch (const store::Interrupted&) {
@@ -155,18 +169,18 @@ void Worker::show(const ShowRequest& request, std::function<void(const ShowOutco
                 expected_ = expectedRows(request.range);
                 try {
                     outcome.drawing = map::drawRange(
-                        session_.database(), request.range, request.options,
+                        history_.source(), request.range, request.options,
                         request.credentials, [this](const QString& line) { log(line); },
                         [&outcome](const map::RangeFound& found) { outcome.found = found; });
                     if (outcome.drawing && request.profileColumns > 0)
-                        outcome.profile = map::speedProfile(session_.database(), request.range,
+                        outcome.profile = map::speedProfile(history_.source(), request.range,
                                                             request.profileColumns);
                     if (outcome.drawing && request.listTrips) {
                         // The trips need every fix's time; a stamp that is
                         // no number leaves the list empty, not the map.
                         try {
                             outcome.trips =
-                                trips::splitRange(session_.database(), request.range, {});
+                                trips::splitRange(history_.source(), request.range, {});
                         } catch (const store::Interrupted&) {
                             throw;
                         } catch (const store::Error& error) {
@@ -202,7 +216,7 @@ void Worker::exportTrack(store::StampRange range, const QString& target, Format 
                 if (format == Format::TripsCsv && !target.isEmpty()) {
                     log(QStringLiteral("export trips to CSV"));
                     const trips::RangeTrips found = trips::splitRange(
-                        session_.database(), range, [this](const QString& line) { log(line); });
+                        history_.source(), range, [this](const QString& line) { log(line); });
                     outcome.document.rows = found.positions;
                     outcome.document.glitches = found.glitches;
                     if (found.positions > 0) {
@@ -213,12 +227,12 @@ void Worker::exportTrack(store::StampRange range, const QString& target, Format 
                 }
                 if (format == Format::Gpx && !target.isEmpty()) {
                     log(QStringLiteral("export to GPX"));
-                    log(store::rowsQuery(session_.database(), range));
+                    logQueries(range);
                     // Written while the rows are read; the file is replaced
                     // only once whole.
                     io::AtomicSave file(target);
                     outcome.document.rows = gpx::writeDocument(
-                        session_.database(), range,
+                        history_.source(), range,
                         [&](const char* data, qsizetype size) { file.write(data, size); },
                         [this](const QString& line) { log(line); });
                     if (outcome.document.rows > 0) {
@@ -227,8 +241,8 @@ void Worker::exportTrack(store::StampRange range, const QString& target, Format 
                     }
                     return outcome;
                 }
-                log(store::rowsQuery(session_.database(), range));
-                outcome.document = kml::buildDocument(session_.database(), range,
+                logQueries(range);
+                outcome.document = kml::buildDocument(history_.source(), range,
                                                       [this](const QString& line) { log(line); });
                 if (!target.isEmpty() && outcome.document.rows > 0) {
                     io::saveFile(target, outcome.document.bytes);
@@ -266,13 +280,19 @@ void Worker::speedProfile(store::StampRange range, int columns,
     post<map::SpeedProfile>(
         [this, range, columns] {
             try {
-                return map::speedProfile(session_.database(), range, columns);
+                return map::speedProfile(history_.source(), range, columns);
             } catch (const std::exception&) {
                 // The drawing of the range said what is wrong with it.
                 return map::SpeedProfile{};
             }
         },
         std::move(done));
+}
+
+void Worker::logQueries(store::StampRange range)
+{
+    for (const QString& query : history_.source().rowsQueries(range))
+        log(query);
 }
 
 void Worker::rowsRead(qint64 rows)

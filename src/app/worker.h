@@ -4,8 +4,8 @@
 #include "map/range.h"
 #include "map/speedprofile.h"
 #include "nav/month.h"
-#include "store/session.h"
 #include "trips/trips.h"
+#include "store/history.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -27,6 +27,7 @@ struct Reopened {
     bool happened = false;
     std::shared_ptr<const store::DayIndex> index; // the new file's, or none
     QString error; // the changed file could not be opened: nothing else was done
+    QString overlaps; // of a folder whose files changed: the days files share
 };
 
 struct OpenOutcome {
@@ -35,6 +36,12 @@ struct OpenOutcome {
     qint64 total = 0;
     std::shared_ptr<const store::DayIndex> index;
     nav::OpeningDays opening;
+    // Of a folder: the track files read, what was left out and why, and
+    // the days files share.
+    bool folder = false;
+    QStringList files;
+    QString passedOver;
+    QString overlaps;
 };
 
 // One action of the calendar or the "Advanced" tab: a month to list, a range
@@ -126,6 +133,8 @@ private:
     Reopened refresh();
     qint64 expectedRows(store::StampRange range) const;
     void log(const QString& line) { emit logLine(line); }
+    // The queries a read of range runs, before it runs them.
+    void logQueries(store::StampRange range);
 
     void rowsRead(qint64 rows) override;
     void rowsExpected(qint64 rows) override;
@@ -140,7 +149,7 @@ private:
     std::atomic<bool> stopping_{false};
 
     // Touched by the worker thread only.
-    store::Session session_;
+    store::History history_;
     std::function<bool()> stale_; // whether the request in progress is replaced
     qint64 expected_ = -1;
     QElapsedTimer sinceProgress_;

@@ -1,5 +1,7 @@
 #include "cli/common.h"
 
+#include "cli/track.h"
+
 #include "io/savefile.h"
 #include "geo/log.h"
 #include "store/database.h"
@@ -219,12 +221,12 @@ void streamOutput(const QCommandLineParser& parser, const std::function<bool(con
 }
 
 int runRangeExport(const QStringList& args, const QString& description, const QString& logLine,
-                   const std::function<void(const QCommandLineParser&, const store::Database&,
+                   const std::function<void(const QCommandLineParser&, const store::Source&,
                                             store::StampRange)>& write)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(description);
-    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The track file."));
+    parser.addPositionalArgument(QStringLiteral("FILE"), trackArgumentHelp());
     addRangeOptions(parser);
     addOutputOption(parser);
     return runCommand(parser, args, [&] {
@@ -232,10 +234,12 @@ int runRangeExport(const QStringList& args, const QString& description, const QS
         const store::StampRange range = rangeFrom(parser);
         refuseTrackFileAsOutput(parser, path);
         toLog(QStringLiteral("OpenFile: ") + path);
-        const store::Database db = store::Database::open(path);
+        const Track track(path);
         toLog(logLine);
-        toLog(store::rangeRowsQuery(range));
-        write(parser, db, range);
+        const store::Source source = track.source();
+        for (const QString& query : source.rowsQueries(range))
+            toLog(query);
+        write(parser, source, range);
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "store/nativename.h"
 #include "store/database.h"
+#include "store/source.h"
 #include "store/stamp.h"
 
 #include <QByteArray>
@@ -70,12 +71,12 @@ void streamOutput(const QCommandLineParser& parser, const std::function<bool(con
 // fixes with the output: UsageError.
 void refuseTrackFileAsOutput(const QCommandLineParser& parser, const QString& trackPath);
 
-// A command that writes the document of a range of a track file: FILE, the
-// range options and -o, the refusal of the track file as output, then
-// "OpenFile: FILE" and what the command logs before its query (such as
-// "export to KML") and the query. write gets the open file and the range.
+// A command that writes the document of a range of a track file or folder:
+// FILE, the range options and -o, the refusal of a track file as output,
+// then "OpenFile: FILE" and what the command logs before its query (such as
+// "export to KML") and the queries. write gets the open source and the range.
 int runRangeExport(const QStringList& args, const QString& description, const QString& logLine,
-                   const std::function<void(const QCommandLineParser&, const store::Database&,
+                   const std::function<void(const QCommandLineParser&, const store::Source&,
                                             store::StampRange)>& write);
 
 // One debug-log message on standard error, when --debug was given.

@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 #include "cli/common.h"
+#include "cli/track.h"
 
 #include "store/database.h"
 
@@ -9,12 +10,11 @@ int runCount(const QStringList& args)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Prints the number of fixes in a track file."));
-    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The track file."));
+    parser.addPositionalArgument(QStringLiteral("FILE"), trackArgumentHelp());
     return runCommand(parser, args, [&] {
         const QString path = positionals(parser, 1).at(0);
         toLog(QStringLiteral("OpenFile: ") + path);
-        const store::Database db = store::Database::open(path);
-        const qint64 total = db.getSQLCount(store::totalCountQuery());
+        const qint64 total = Track(path).total();
         writeStandardOutput(QByteArrayLiteral("Total: ") + QByteArray::number(total)
                             + QByteArrayLiteral(" points\n"));
     });

@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 #include "cli/common.h"
+#include "cli/track.h"
 
 #include "nav/month.h"
 #include "store/database.h"
@@ -13,7 +14,7 @@ int runDays(const QStringList& args)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Prints the day list of a month: the fixes of each day, then the month's total."));
-    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The track file."));
+    parser.addPositionalArgument(QStringLiteral("FILE"), trackArgumentHelp());
     parser.addPositionalArgument(QStringLiteral("YYYY-MM"), QStringLiteral("The month."));
     addZoneOption(parser);
     return runCommand(parser, args, [&] {
@@ -24,9 +25,9 @@ int runDays(const QStringList& args)
                 QStringLiteral("\"%1\" is not a month of the form YYYY-MM.").arg(values[1]));
         const QTimeZone zone = zoneFrom(parser);
         toLog(QStringLiteral("OpenFile: ") + values[0]);
-        const store::Database db = store::Database::open(values[0]);
+        const Track track(values[0]);
         toLog(QStringLiteral("Scan current month"));
-        const auto counts = nav::countDaysOfMonth(db, month.year(), month.month(), zone);
+        const auto counts = nav::countDaysOfMonth(track.source(), month.year(), month.month(), zone);
         QByteArray text;
         for (const QString& entry : nav::dayListEntries(month, counts, QLocale::system()))
             text += entry.toLocal8Bit() + '\n';

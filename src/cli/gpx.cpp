@@ -13,7 +13,7 @@ int runGpx(const QStringList& args)
         QStringLiteral("Writes the GPX 1.1 document of a day or a date range, byte for byte as "
                        "the viewer saves it: every fix with its time, altitude and speed."),
         QStringLiteral("export to GPX"),
-        [](const QCommandLineParser& parser, const store::Database& db, store::StampRange range) {
+        [](const QCommandLineParser& parser, const store::Source& db, store::StampRange range) {
             qsizetype rows = 0;
             store::Glitches glitches;
             streamOutput(parser, [&](const Sink& sink) {

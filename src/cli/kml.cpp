@@ -13,7 +13,7 @@ int runKml(const QStringList& args)
         QStringLiteral("Writes the KML document of a day or a date range, byte for byte as the "
                        "viewer saves it."),
         QStringLiteral("export to KML"),
-        [](const QCommandLineParser& parser, const store::Database& db, store::StampRange range) {
+        [](const QCommandLineParser& parser, const store::Source& db, store::StampRange range) {
             const kml::Document document = kml::buildDocument(db, range, toLog);
             if (document.glitches.count)
                 printNote(document.glitches.note());

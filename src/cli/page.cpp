@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 #include "cli/common.h"
+#include "cli/track.h"
 
 #include "map/range.h"
 
@@ -25,10 +26,10 @@ map::Drawing drawFromArguments(const QCommandLineParser& parser, map::DrawOption
     options.optimize = !parser.isSet(QStringLiteral("no-thinning"));
     options.zone = zoneFrom(parser);
     toLog(QStringLiteral("OpenFile: ") + path);
-    const store::Database db = store::Database::open(path);
+    const Track track(path);
     store::Glitches glitches;
     std::optional<map::Drawing> drawing =
-        map::drawRange(db, range, options, map::Credentials::load(), toLog,
+        map::drawRange(track.source(), range, options, map::Credentials::load(), toLog,
                        [&](const map::RangeFound& found) { glitches = found.glitches; });
     if (!drawing) {
         if (glitches.count)
@@ -45,7 +46,7 @@ int runPage(const QStringList& args)
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Writes the map page of a day or a date range, as the viewer loads it."));
-    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The track file."));
+    parser.addPositionalArgument(QStringLiteral("FILE"), trackArgumentHelp());
     addDrawOptions(parser);
     // The additions the window puts after the track; without them the page
     // is the plain page.

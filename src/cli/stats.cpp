@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 #include "cli/common.h"
+#include "cli/track.h"
 
 #include "map/stats.h"
 #include "map/walk.h"
@@ -17,7 +18,7 @@ int runStats(const QStringList& args)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Prints the trip statistics of a day or a date range, as the viewer shows them."));
-    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The track file."));
+    parser.addPositionalArgument(QStringLiteral("FILE"), trackArgumentHelp());
     addDrawOptions(parser);
     return runCommand(parser, args, [&] {
         const map::Drawing drawing = drawFromArguments(parser, {});

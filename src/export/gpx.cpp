@@ -3,6 +3,7 @@
 #include "geo/coordinate.h"
 #include "geo/gap.h"
 #include "store/fixes.h"
+#include "store/trackcursor.h"
 
 #include <charconv>
 #include <cstring>
@@ -228,11 +229,11 @@ QString formatTime(qint64 stamp)
     return QString::fromLatin1(text, appendTime(text, stamp) - text);
 }
 
-qsizetype writeDocument(const store::Database& db, store::StampRange range, const Sink& sink,
+qsizetype writeDocument(const store::Source& db, store::StampRange range, const Sink& sink,
                         const geo::Log& log, store::Glitches* glitches)
 {
-    const store::WithoutMemoryMap unmapped(db);
-    store::FixCursor cursor(db, range, store::Need::Timed);
+    const store::SourceWithoutMemoryMap unmapped(db);
+    store::TrackCursor cursor(db, range, store::Need::Timed);
     Output out(sink);
 
     store::TimedFix fix;
@@ -268,8 +269,8 @@ qsizetype writeDocument(const store::Database& db, store::StampRange range, cons
     }
     if (glitches)
         *glitches = cursor.glitches();
-    if (const auto& bad = cursor.bad())
-        throw store::Error(bad->message(db.path()));
+    if (cursor.bad())
+        throw store::Error(cursor.badMessage());
     if (rows > 0) {
         char* end = put(out.room(), closing);
         out.advance(end);

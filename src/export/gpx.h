@@ -3,6 +3,7 @@
 #include "geo/log.h"
 #include "store/database.h"
 #include "store/fixes.h"
+#include "store/source.h"
 #include "store/stamp.h"
 
 #include <QString>
@@ -27,7 +28,7 @@ using Sink = std::function<void(const char* data, qsizetype size)>;
 // latitude or longitude does not convert, after counting the rows. The pieces
 // before that row may have reached sink: give it a destination that can be
 // thrown away (io::AtomicSave).
-qsizetype writeDocument(const store::Database& db, store::StampRange range, const Sink& sink,
+qsizetype writeDocument(const store::Source& db, store::StampRange range, const Sink& sink,
                         const geo::Log& log, store::Glitches* glitches = nullptr);
 
 // Longest text appendTime writes.

@@ -3,6 +3,7 @@
 #include "geo/coordinate.h"
 #include "geo/gap.h"
 #include "store/fixes.h"
+#include "store/trackcursor.h"
 
 #include <algorithm>
 
@@ -99,12 +100,12 @@ QString buildLineKML(double lat1, double lon1)
 
 namespace {
 
-Document buildDocumentOnce(const store::Database& db, store::StampRange range,
+Document buildDocumentOnce(const store::Source& db, store::StampRange range,
                            const geo::Log& log)
 {
     // One pass front to back while the whole document grows in memory.
-    const store::WithoutMemoryMap unmapped(db);
-    store::FixCursor cursor(db, range, store::Need::Position);
+    const store::SourceWithoutMemoryMap unmapped(db);
+    store::TrackCursor cursor(db, range, store::Need::Position);
     Document document;
     Buffer out(document.bytes);
     out.append(opening, sizeof opening - 1);
@@ -142,8 +143,8 @@ Document buildDocumentOnce(const store::Database& db, store::StampRange range,
         if (document.glitches.count)
             log(document.glitches.logLine());
     }
-    if (const auto& bad = cursor.bad())
-        throw store::Error(bad->message(db.path()));
+    if (cursor.bad())
+        throw store::Error(cursor.badMessage());
     if (document.rows == 0)
         document.bytes.clear();
     else
@@ -153,7 +154,7 @@ Document buildDocumentOnce(const store::Database& db, store::StampRange range,
 
 } // namespace
 
-Document buildDocument(const store::Database& db, store::StampRange range, const geo::Log& log)
+Document buildDocument(const store::Source& db, store::StampRange range, const geo::Log& log)
 {
     return db.read([&] { return buildDocumentOnce(db, range, log); });
 }

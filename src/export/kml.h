@@ -3,6 +3,7 @@
 #include "geo/log.h"
 #include "store/database.h"
 #include "store/fixes.h"
+#include "store/source.h"
 #include "store/stamp.h"
 
 #include <QByteArray>
@@ -25,7 +26,7 @@ struct Document {
 // "found: N records" (every row) and the first glitch to log once the rows
 // are counted. Throws store::Error naming the row's id and
 // the column when a latitude or longitude does not convert.
-Document buildDocument(const store::Database& db, store::StampRange range, const geo::Log& log);
+Document buildDocument(const store::Source& db, store::StampRange range, const geo::Log& log);
 
 // "yyyy-MM-dd-drovanta.kml" of the calendar's date.
 QString defaultFileName(QDate calendarDate);

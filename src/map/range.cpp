@@ -7,6 +7,7 @@
 #include "map/walk.h"
 #include "store/dayindex.h"
 #include "store/fixes.h"
+#include "store/trackcursor.h"
 
 #include <limits>
 #include <vector>
@@ -21,13 +22,14 @@ struct Candidate {
     Walk walk;
 };
 
-std::optional<Drawing> drawRangeOnce(const store::Database& db, store::StampRange range,
+std::optional<Drawing> drawRangeOnce(const store::Source& db, store::StampRange range,
                                      const DrawOptions& options, const Credentials& credentials,
                                      const geo::Log& log,
                                      const std::function<void(const RangeFound&)>& found)
 {
-    log(store::rowsQuery(db, range));
-    store::FixCursor cursor(db, range, rowsNeeded(options));
+    for (const QString& query : db.rowsQueries(range))
+        log(query);
+    store::TrackCursor cursor(db, range, rowsNeeded(options));
 
     // One walk per thinning band, smallest band first; without thinning one
     // walk takes every row.
@@ -86,7 +88,7 @@ std::optional<Drawing> drawRangeOnce(const store::Database& db, store::StampRang
     // The statistics take in every row, so a row that does not convert fails
     // the drawing wherever it stands.
     if (cursor.bad())
-        throw store::Error(cursor.bad()->message(db.path()));
+        throw store::Error(cursor.badMessage());
     Drawing drawing =
         std::move(walk).finish(getTemplateEnd(credentials).toUtf8(), TripStats::of(figures));
     drawing.glitches = cursor.glitches();
@@ -97,7 +99,7 @@ std::optional<Drawing> drawRangeOnce(const store::Database& db, store::StampRang
 
 } // namespace
 
-std::optional<Drawing> drawRange(const store::Database& db, store::StampRange range,
+std::optional<Drawing> drawRange(const store::Source& db, store::StampRange range,
                                  const DrawOptions& options, const Credentials& credentials,
                                  const geo::Log& log, const std::function<void(const RangeFound&)>& found)
 {

@@ -5,6 +5,7 @@
 #include "map/walk.h"
 #include "store/database.h"
 #include "store/fixes.h"
+#include "store/source.h"
 #include "store/stamp.h"
 
 #include <optional>
@@ -37,9 +38,10 @@ struct RangeFound {
 // along as the rows are read, and each is dropped once the count has passed
 // its band. Memory stays at a few pages' worth whatever the range holds.
 //
-// Runs inside Database::read(): a read that another program's write spoilt
-// is made again, log and found included.
-std::optional<Drawing> drawRange(const store::Database& db, store::StampRange range,
+// Runs inside Database::read() of every file: a read that another
+// program's write spoilt is made again, log and found included. Of a folder,
+// the query of each file the range touches goes to log.
+std::optional<Drawing> drawRange(const store::Source& db, store::StampRange range,
                                  const DrawOptions& options, const Credentials& credentials,
                                  const geo::Log& log,
                                  const std::function<void(const RangeFound&)>& found = {});

@@ -2,6 +2,7 @@
 
 #include "geo/gap.h"
 #include "store/fixes.h"
+#include "store/trackcursor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +18,7 @@ int SpeedProfile::columnOf(qint64 stamp) const
     return int(std::clamp(at, 0.0, double(columns.size() - 1)));
 }
 
-SpeedProfile speedProfile(const store::Database& db, store::StampRange range, int count)
+SpeedProfile speedProfile(const store::Source& db, store::StampRange range, int count)
 {
     SpeedProfile profile;
     profile.range = range;
@@ -25,7 +26,7 @@ SpeedProfile speedProfile(const store::Database& db, store::StampRange range, in
     // A jump between a fix of column c - 1 and one of column c.
     std::vector<bool> jumpBefore(profile.columns.size(), false);
 
-    store::FixCursor cursor(db, range, store::Need::Timed);
+    store::TrackCursor cursor(db, range, store::Need::Timed);
     store::TimedFix fix;
     store::TimedFix previous;
     int previousColumn = -1;
@@ -51,8 +52,8 @@ SpeedProfile speedProfile(const store::Database& db, store::StampRange range, in
         previous = fix;
         previousColumn = c;
     }
-    if (const auto& bad = cursor.bad())
-        throw store::Error(bad->message(db.path()));
+    if (cursor.bad())
+        throw store::Error(cursor.badMessage());
     profile.rows = cursor.rowsRead();
 
     for (size_t c = 1; c < profile.columns.size(); ++c)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/database.h"
+#include "store/source.h"
 #include "store/stamp.h"
 
 #include <vector>
@@ -46,6 +47,6 @@ struct SpeedProfile {
 // before breaks the line (the map's gap rule), as does a column without
 // fixes; a row without a speed only counts for the gaps. Throws store::Error
 // as the drawing does when a latitude or longitude is not a number.
-SpeedProfile speedProfile(const store::Database& db, store::StampRange range, int count);
+SpeedProfile speedProfile(const store::Source& db, store::StampRange range, int count);
 
 } // namespace map

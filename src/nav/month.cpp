@@ -78,6 +78,40 @@ std::vector<qint64> countDaysOfMonth(const store::Database& db, int year, int mo
     });
 }
 
+std::vector<qint64> countDaysOfMonth(const store::Source& source, int year, int month,
+                                     const QTimeZone& zone)
+{
+    std::vector<qint64> counts(size_t(QDate(year, month, 1).daysInMonth()), 0);
+    for (const store::Database* file : source.filesFor(store::monthRange(year, month, zone))) {
+        const std::vector<qint64> own = countDaysOfMonth(*file, year, month, zone);
+        for (size_t i = 0; i < counts.size(); ++i)
+            counts[i] += own[i];
+    }
+    return counts;
+}
+
+namespace {
+
+OpeningDays openingDaysOf(const store::DayIndex& index, QDate today, const QTimeZone& zone)
+{
+    // Text stamps compare as text: the index knows nothing sure of the days.
+    const store::StampRange thisMonth = store::monthRange(today.year(), today.month(), zone);
+    if (!index.answers(thisMonth))
+        return {today, {}, {}};
+    const std::optional<store::StampRange> extent = index.extent();
+    if (!extent)
+        return {today, {}, {}};
+    // The extent runs from the first slot with fixes to the end of the last,
+    // so its last instant lies in the last slot.
+    const QDate first = store::stampDay(extent->from, zone);
+    const QDate last = store::stampDay(extent->to - 1, zone);
+    if (!first.isValid() || !last.isValid())
+        return {today, {}, {}};
+    return {index.count(thisMonth) > 0 ? today : last, first, last};
+}
+
+} // namespace
+
 OpeningDays openingDays(const store::Database& db, QDate today, const QTimeZone& zone)
 {
     const store::DayIndex* index = db.dayIndex();
@@ -91,20 +125,16 @@ OpeningDays openingDays(const store::Database& db, QDate today, const QTimeZone&
             return {today, {}, {}};
         }
     }
-    // Text stamps compare as text: the index knows nothing sure of the days.
-    const store::StampRange thisMonth = store::monthRange(today.year(), today.month(), zone);
-    if (!index->answers(thisMonth))
-        return {today, {}, {}};
-    const std::optional<store::StampRange> extent = index->extent();
-    if (!extent)
-        return {today, {}, {}};
-    // The extent runs from the first slot with fixes to the end of the last,
-    // so its last instant lies in the last slot.
-    const QDate first = store::stampDay(extent->from, zone);
-    const QDate last = store::stampDay(extent->to - 1, zone);
-    if (!first.isValid() || !last.isValid())
-        return {today, {}, {}};
-    return {index->count(thisMonth) > 0 ? today : last, first, last};
+    return openingDaysOf(*index, today, zone);
+}
+
+OpeningDays openingDays(const store::Source& source, QDate today, const QTimeZone& zone)
+{
+    if (!source.isFolder())
+        return openingDays(*source.files().front(), today, zone);
+    // Of a folder, the index of all its files, when each has one.
+    const store::DayIndex* index = source.dayIndex();
+    return index ? openingDaysOf(*index, today, zone) : OpeningDays{today, {}, {}};
 }
 
 QStringList dayListEntries(QDate date, const std::vector<qint64>& counts, const QLocale& locale)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/database.h"
+#include "store/source.h"
 
 #include <QDate>
 #include <QLocale>
@@ -21,6 +22,9 @@ QString monthCountQuery(int year, int month, const QTimeZone& zone = QTimeZone::
 // index when it has one, else in one pass over the file.
 std::vector<qint64> countDaysOfMonth(const store::Database& db, int year, int month,
                                      const QTimeZone& zone = QTimeZone::utc());
+// The same over every file of a source: each file counts its own days.
+std::vector<qint64> countDaysOfMonth(const store::Source& source, int year, int month,
+                                     const QTimeZone& zone = QTimeZone::utc());
 
 // The days a session opens on and the range the "Advanced" tab offers.
 struct OpeningDays {
@@ -33,6 +37,9 @@ struct OpeningDays {
 // days, otherwise the last day that holds fixes; and the range from the
 // file's first day to its last. Days of zone.
 OpeningDays openingDays(const store::Database& db, QDate today,
+                        const QTimeZone& zone = QTimeZone::utc());
+// The same over every file of a source, from the index of them all.
+OpeningDays openingDays(const store::Source& source, QDate today,
                         const QTimeZone& zone = QTimeZone::utc());
 
 // The entries of the day list: "5 December, points: 1234" for each day with

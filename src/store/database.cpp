@@ -193,6 +193,7 @@ struct Database::Connection {
     std::atomic<bool> interrupted{false};
     int readDepth = 0;
     ReadObserver* observer = nullptr;
+    Database::Companions companions = Database::Companions::MayAdd;
 
     ~Connection() { sqlite3_close_v2(db); }
 };
@@ -334,7 +335,7 @@ sqlite3* Database::handle() const
     return connection_ ? connection_->db : nullptr;
 }
 
-Database Database::open(const QString& path)
+Database Database::open(const QString& path, Companions companions)
 {
     auto fail = [&](const QString& reason) -> Database {
         throw Error(QStringLiteral("Cannot open track file \"%1\": %2").arg(path, reason));
@@ -365,6 +366,7 @@ Database Database::open(const QString& path)
     db.path_ = path;
     db.connection_ = std::make_unique<Connection>();
     db.connection_->real = real;
+    db.connection_->companions = companions;
     db.connect();
     // A points that is a view may be endless, and a virtual table may run
     // any code its module has: only a table of the file is read.
@@ -397,6 +399,7 @@ void Database::connect() const
     const bool wal = isWalMode(real);
     const bool walPending = exists(real + "-wal");
     const bool folderWritable = ::access(folder.constData(), W_OK) == 0;
+    const bool mayAdd = c.companions == Companions::MayAdd;
     auto fail = [&](const QString& reason) {
         throw Error(QStringLiteral("Cannot open track file \"%1\": %2").arg(path_, reason));
     };
@@ -407,6 +410,11 @@ void Database::connect() const
         fail(QStringLiteral("its newest rows are in \"%1-wal\", which SQLite can only read "
                             "where it may create its index file \"%1-shm\"; copy the track "
                             "file and its -wal file to a folder you can write")
+                 .arg(path_));
+    if (wal && walPending && !exists(real + "-shm") && !mayAdd)
+        fail(QStringLiteral("its newest rows are in \"%1-wal\", which SQLite can only read by "
+                            "creating its index file \"%1-shm\" beside it, and nothing is "
+                            "created in a folder read as a history; open the file by itself")
                  .arg(path_));
 
     // A WAL-mode file is read as SQLite reads it, so that another program's
@@ -419,7 +427,7 @@ void Database::connect() const
     struct stat info {};
     const bool ours = ::stat(real.constData(), &info) == 0
                       && (::geteuid() == 0 || info.st_uid == ::geteuid());
-    const bool immutable = wal && !walPending && !(folderWritable && ours);
+    const bool immutable = wal && !walPending && !(folderWritable && ours && mayAdd);
     QByteArray uri = fileUri(real) + "?mode=ro";
     if (immutable)
         uri += "&immutable=1";

@@ -90,6 +90,13 @@ private:
 // so the phone's sync tool or a copy program may go on writing beside us.
 class Database {
 public:
+    // Whether SQLite may add its companion files beside a write-ahead-log
+    // file that has nothing pending (an empty -wal and its -shm), so that
+    // another program's writes during a read are seen whole. A folder read
+    // as a history keeps exactly what it holds: such a file is read as it
+    // stands, and a changed file is opened again.
+    enum class Companions { MayAdd, AddNone };
+
     Database();
     Database(Database&& other) noexcept;
     Database& operator=(Database&& other) noexcept;
@@ -102,7 +109,7 @@ public:
     // Error naming the path and the reason (missing, a folder, not a regular
     // file, unreadable, a path too long, a points that is no table). A file
     // that is no SQLite database fails here or at its first query.
-    static Database open(const QString& path);
+    static Database open(const QString& path, Companions companions = Companions::MayAdd);
 
     bool isOpen() const;
     // The path as given to open().

@@ -145,6 +145,32 @@ DayIndex DayIndex::build(const Database& db)
     return index;
 }
 
+DayIndex DayIndex::merge(const std::vector<const DayIndex*>& indexes)
+{
+    DayIndex merged;
+    merged.rowidsUsable_ = false;
+    bool exact = true;
+    for (const DayIndex* index : indexes) {
+        merged.slots_.insert(merged.slots_.end(), index->slots_.begin(), index->slots_.end());
+        merged.total_ += index->total_;
+        exact = exact && index->exact();
+    }
+    merged.numeric_ = exact ? 1 : 0;
+    merged.unordered_ = exact ? 0 : 1;
+    std::sort(merged.slots_.begin(), merged.slots_.end(),
+              [](const Slot& a, const Slot& b) { return a.key < b.key; });
+    std::vector<Slot> combined;
+    combined.reserve(merged.slots_.size());
+    for (const Slot& slot : merged.slots_) {
+        if (!combined.empty() && combined.back().key == slot.key)
+            combined.back().count += slot.count;
+        else
+            combined.push_back({slot.key, slot.count, 0, 0});
+    }
+    merged.slots_ = std::move(combined);
+    return merged;
+}
+
 bool DayIndex::onSlots(StampRange range)
 {
     return range.from % slotMs == 0 && range.to % slotMs == 0;

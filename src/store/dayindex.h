@@ -46,6 +46,9 @@ public:
     // pass fails: no table points, no column stamp, no rowid (a WITHOUT ROWID
     // table or a view); Interrupted when the connection's observer stops it.
     static DayIndex build(const Database& db);
+    // The index of several files read as one: their counts add up. Rowids
+    // of different files mean nothing together, so the result has none.
+    static DayIndex merge(const std::vector<const DayIndex*>& indexes);
 
     // Every row of the table, as "SELECT Count(*) FROM points" counts them.
     qint64 total() const { return total_; }

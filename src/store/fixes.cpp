@@ -153,6 +153,7 @@ FixCursor::FixCursor(const Database& db, StampRange range, Need need)
         return index;
     };
     idColumn_ = stmt_.columnIndex("id");
+    orderColumn_ = stmt_.columnIndex("stamp");
     if (need == Need::PositionAndSpeed || need == Need::PositionSpeedAndStamp)
         speedColumn_ = require("speedMS");
     if (need == Need::PositionSpeedAndStamp)
@@ -258,6 +259,11 @@ bool FixCursor::next(TimedFix& fix)
         return true;
     }
     return false;
+}
+
+qint64 FixCursor::rowStamp() const
+{
+    return orderColumn_ >= 0 ? stampOf(stmt_.handle(), orderColumn_) : noStamp;
 }
 
 } // namespace store

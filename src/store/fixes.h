@@ -97,6 +97,9 @@ public:
     qsizetype handed() const { return rows_ - glitches_.count; }
     const Glitches& glitches() const { return glitches_; }
     const std::optional<BadValue>& bad() const { return bad_; }
+    // The stamp of the row read last, whatever was asked for, to put the
+    // rows of several files in time order; noStamp when it is no number.
+    qint64 rowStamp() const;
 
 private:
     // Steps to the next row and counts it; false at the end.
@@ -119,6 +122,7 @@ private:
     qsizetype rows_ = 0;
     Glitches glitches_;
     std::optional<BadValue> bad_;
+    int orderColumn_ = -1;
 };
 
 } // namespace store

@@ -2,9 +2,9 @@
 
 namespace store {
 
-void Session::open(const QString& path)
+void Session::open(const QString& path, Database::Companions companions)
 {
-    Database db = Database::open(path);
+    Database db = Database::open(path, companions);
     db.setObserver(observer_);
     const ChangeWatch watch = ChangeWatch::take(db);
     std::shared_ptr<const DayIndex> index;
@@ -24,6 +24,7 @@ void Session::open(const QString& path)
     index_ = std::move(index);
     watch_ = watch;
     total_ = total;
+    companions_ = companions;
 }
 
 bool Session::refresh()
@@ -31,7 +32,7 @@ bool Session::refresh()
     if (!db_.isOpen() || !watch_.changed(db_))
         return false;
     const QString path = db_.path();
-    open(path);
+    open(path, companions_);
     return true;
 }
 

@@ -20,7 +20,8 @@ public:
     // pass. A file whose index cannot be built (no rowid, no stamp column)
     // opens all the same and is read with the plain queries. Throws Error
     // naming the file; the file open before then stays open.
-    void open(const QString& path);
+    void open(const QString& path,
+              Database::Companions companions = Database::Companions::MayAdd);
 
     // Before each action: when the file or its -wal changed since it was
     // read, opens it anew and builds its index again; true when it did.
@@ -46,6 +47,7 @@ private:
     ChangeWatch watch_;
     qint64 total_ = 0;
     ReadObserver* observer_ = nullptr;
+    Database::Companions companions_ = Database::Companions::MayAdd;
 };
 
 } // namespace store

@@ -107,6 +107,14 @@ QString trackFileClash(const QString& target, const QString& trackPath)
     const QByteArray written = writeTarget(toNativeName(target));
     if (track.isEmpty() || written.isEmpty())
         return {};
+    struct stat info {};
+    if (::stat(track.constData(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        if (!sameFile(parentOf(written), track))
+            return {};
+        return QStringLiteral("Cannot write \"%1\": it lies in the folder \"%2\" of the track "
+                              "files being read, where nothing is written.")
+            .arg(target, trackPath);
+    }
     if (sameFile(written, track))
         return QStringLiteral("Cannot write \"%1\": it is the track file \"%2\" itself, which is "
                               "never written.")

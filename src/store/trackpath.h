@@ -25,8 +25,9 @@ QString pathErrorReason(int error);
 // Why target must not be written while trackPath is the track file: it is
 // the track file itself or one of the files SQLite keeps beside it, by
 // whatever path, link or hard link it is named; a target that does not exist
-// yet is compared through its folder. The message names target and the
-// file; empty when target is none of them.
+// yet is compared through its folder. A trackPath that is a folder of track
+// files refuses every target in it. The message names target and the file;
+// empty when target is none of them.
 QString trackFileClash(const QString& target, const QString& trackPath);
 
 } // namespace store

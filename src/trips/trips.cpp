@@ -3,6 +3,7 @@
 #include "geo/distance.h"
 #include "geo/figures.h"
 #include "store/dayindex.h"
+#include "store/trackcursor.h"
 
 #include <algorithm>
 
@@ -185,15 +186,17 @@ QStringList RangeTrips::notes() const
 
 namespace {
 
-RangeTrips splitRangeOnce(const store::Database& db, store::StampRange range, const geo::Log& log)
+RangeTrips splitRangeOnce(const store::Source& db, store::StampRange range, const geo::Log& log)
 {
-    if (log)
-        log(store::rowsQuery(db, range));
+    if (log) {
+        for (const QString& query : db.rowsQueries(range))
+            log(query);
+    }
     // One pass front to back: a mapped file would only add its size to the
     // resident memory.
-    const store::WithoutMemoryMap unmapped(db);
+    const store::SourceWithoutMemoryMap unmapped(db);
     // Every fix needs its time here; a speed that is missing counts as 0.
-    store::FixCursor cursor(db, range, store::Need::Timed);
+    store::TrackCursor cursor(db, range, store::Need::Timed);
     Splitter splitter;
     store::TimedFix timed;
     while (cursor.next(timed)) {
@@ -215,8 +218,8 @@ RangeTrips splitRangeOnce(const store::Database& db, store::StampRange range, co
         if (result.glitches.count)
             log(result.glitches.logLine());
     }
-    if (const auto& bad = cursor.bad())
-        throw store::Error(bad->message(db.path()));
+    if (cursor.bad())
+        throw store::Error(cursor.badMessage());
     result.trips = splitter.finish();
     for (const Trip& trip : result.trips)
         result.implausibleSpeeds += trip.figures.implausibleSpeeds();
@@ -227,7 +230,7 @@ RangeTrips splitRangeOnce(const store::Database& db, store::StampRange range, co
 
 } // namespace
 
-RangeTrips splitRange(const store::Database& db, store::StampRange range, const geo::Log& log)
+RangeTrips splitRange(const store::Source& db, store::StampRange range, const geo::Log& log)
 {
     return db.read([&] { return splitRangeOnce(db, range, log); });
 }

@@ -4,6 +4,7 @@
 #include "geo/log.h"
 #include "store/database.h"
 #include "store/fixes.h"
+#include "store/source.h"
 #include "store/stamp.h"
 
 #include <QString>
@@ -134,6 +135,6 @@ struct RangeTrips {
 // before the query, then "found: N records", the first glitch, and "Trips:
 // K". Throws store::Error for a row whose stamp, latitude or longitude does
 // not convert. Runs inside Database::read().
-RangeTrips splitRange(const store::Database& db, store::StampRange range, const geo::Log& log);
+RangeTrips splitRange(const store::Source& db, store::StampRange range, const geo::Log& log);
 
 } // namespace trips
