@@ -66,7 +66,7 @@ QString folderListing(const QString& folder)
         listing += QStringLiteral("%1 %2 %3\n")
                        .arg(entry.fileName())
                        .arg(entry.isDir() ? -1 : entry.size())
-                       .arg(entry.lastModified(QTimeZone::utc()).toMSecsSinceEpoch());
+                       .arg(entry.lastModified().toMSecsSinceEpoch());
     return listing;
 }
 
