@@ -23,7 +23,7 @@ Track::Track(const QString& path)
     if (const QString overlaps = store::overlapMessage(folder_.overlaps()); !overlaps.isEmpty())
         toLog(overlaps);
     if (const QString left = store::passedOverMessage(path, folder_.passedOver()); !left.isEmpty())
-        geo::writeStandardErrorBytes(store::toNativeName(left + QLatin1Char('\n')));
+        geo::writeStandardErrorBytes(store::toNativeName(left));
 }
 
 store::Source Track::source() const
