@@ -20,6 +20,7 @@
 #include "nav/month.h"
 #include "product.h"
 #include "store/dayindex.h"
+#include "store/history.h"
 #include "store/nativename.h"
 #include "store/stamp.h"
 #include "store/trackpath.h"
@@ -105,7 +106,7 @@ bool isExportFile(const QString& fileName)
     return hasSuffix(fileName, "kml") || hasSuffix(fileName, "gpx") || hasSuffix(fileName, "csv");
 }
 
-// The one track file a drag carries, or "".
+// The one track file, or folder of track files, a drag carries, or "".
 QString droppedTrackFile(const QMimeData* mime)
 {
     if (!mime || !mime->hasUrls() || mime->urls().size() != 1)
@@ -117,7 +118,7 @@ QString droppedTrackFile(const QMimeData* mime)
     // those that are not UTF-8.
     const QString path = store::fromNativeName(
         QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
-    return hasSuffix(path, "db") ? path : QString();
+    return hasSuffix(path, "db") || store::isFolderPath(path) ? path : QString();
 }
 
 } // namespace
@@ -135,6 +136,16 @@ TForm1Dialogs TForm1Dialogs::standard()
             dialog.setDirectory(lastFileName);
         else if (!lastFileName.isEmpty())
             dialog.selectFile(lastFileName);
+        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+    };
+    dialogs.askOpenFolder = [](QWidget* parent, const QString& lastFolder) {
+        QFileDialog dialog(parent);
+        dialog.setObjectName(QStringLiteral("OpenFolderDialog"));
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+        if (!lastFolder.isEmpty())
+            dialog.setDirectory(lastFolder);
         return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
     };
     dialogs.askSaveFileName = [](QWidget* parent, const QString& proposedName) {
@@ -410,8 +421,15 @@ QWidget* TForm1::buildFileButtons()
         // "Open..." and its drop-down of recent files share the place of one
         // button.
         btnOpen = named(new QPushButton(QStringLiteral("Open..."), GroupBoxFile), "btnOpen");
-        btnOpen->setFixedSize(125, 41);
+        btnOpen->setFixedSize(92, 41);
         btnOpen->setToolTip(QStringLiteral("Open a track file (Ctrl+O)"));
+        // The phone keeps a file per year in one folder: all of them open
+        // as one calendar.
+        btnOpenFolder = named(new QPushButton(QStringLiteral("Open folder\u2026"), GroupBoxFile),
+                              "btnOpenFolder");
+        btnOpenFolder->setFixedSize(100, 41);
+        btnOpenFolder->setToolTip(
+            QStringLiteral("Open a folder of year files as one history (Ctrl+Shift+O)"));
         // The files opened lately, one click away on the drop-down beside
         // "Open...".
         btnRecent = named(new QToolButton(GroupBoxFile), "btnRecent");
@@ -423,12 +441,14 @@ QWidget* TForm1::buildFileButtons()
         btnRecent->setMenu(recentMenu);
         btnExportKml = named(new QPushButton(QStringLiteral("Export Track to KML"), GroupBoxFile),
                              "btnExportKml");
-        btnExportKml->setFixedSize(169, 41);
+        btnExportKml->setFixedSize(143, 41);
         btnExportKml->setEnabled(false);
         btnExportKml->setToolTip(QStringLiteral("Export the day or range shown (Ctrl+E)"));
         file->addWidget(btnOpen);
         file->addWidget(btnRecent);
-        file->addSpacing(11);
+        file->addSpacing(4);
+        file->addWidget(btnOpenFolder);
+        file->addSpacing(6);
         file->addWidget(btnExportKml);
         file->addStretch(1);
     }
@@ -506,6 +526,7 @@ QWidget* TForm1::buildMapSide()
 void TForm1::connectHandlers()
 {
     connect(btnOpen, &QPushButton::clicked, this, &TForm1::btnOpenClick);
+    connect(btnOpenFolder, &QPushButton::clicked, this, &TForm1::btnOpenFolderClick);
     connect(btnExportKml, &QPushButton::clicked, this, &TForm1::btnExportKmlClick);
     connect(btnViewDates, &QPushButton::clicked, this, &TForm1::btnViewDatesClick);
     connect(cbSpeedChart, &QCheckBox::toggled, this, [this](bool visible) {
@@ -537,6 +558,8 @@ void TForm1::addShortcuts()
         addAction(action);
     };
     shortcut("actOpen", QKeySequence(Qt::CTRL | Qt::Key_O), [this] { btnOpenClick(); });
+    shortcut("actOpenFolder", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O),
+             [this] { btnOpenFolderClick(); });
     shortcut("actExport", QKeySequence(Qt::CTRL | Qt::Key_E), [this] {
         if (btnExportKml->isVisible() && btnExportKml->isEnabled())
             btnExportKmlClick();
@@ -735,6 +758,21 @@ void TForm1::btnOpenClick()
     });
 }
 
+void TForm1::btnOpenFolderClick()
+{
+    runHandler([this] {
+        const QString start = lastOpenFolder_.isEmpty()
+                                  ? settings_->lastOpenFolder()
+                                  : QFileInfo(lastOpenFolder_).absolutePath();
+        const QString folder = store::recoverNativeName(dialogs.askOpenFolder(this, start));
+        if (folder.isEmpty())
+            return;
+        lastOpenFolder_ = folder;
+        settings_->setLastOpenFolder(QFileInfo(folder).absolutePath());
+        openTrackFile(folder);
+    });
+}
+
 void TForm1::openFile(const QString& fileName)
 {
     runHandler([&] { openTrackFile(fileName); });
@@ -784,6 +822,26 @@ void TForm1::fileOpened(const app::OpenOutcome& outcome)
     // can be browsed.
     setDatabaseMode(true);
     TabControl1->setCurrentWidget(TabItem1);
+    if (outcome.folder)
+        folderOpened(outcome);
+}
+
+// What a folder's opening found besides its fixes: the log names the files
+// that joined, and one message the files left out and the days that two
+// files share.
+void TForm1::folderOpened(const app::OpenOutcome& outcome)
+{
+    for (const QString& file : outcome.files)
+        toLog(store::joinedLogLine(file));
+    QStringList notes;
+    for (const QString& note : {outcome.passedOver, outcome.overlaps}) {
+        if (!note.isEmpty()) {
+            toLog(note);
+            notes << note;
+        }
+    }
+    if (!notes.isEmpty())
+        dialogs.showMessage(this, QMessageBox::Information, notes.join(QStringLiteral("\n\n")));
 }
 
 void TForm1::closeDatabase()
@@ -961,6 +1019,8 @@ void TForm1::fileReopened(const app::Reopened& reopened)
         return;
     }
     index_ = reopened.index;
+    if (!reopened.overlaps.isEmpty())
+        dialogs.showMessage(this, QMessageBox::Information, reopened.overlaps);
 }
 
 void TForm1::shown(const app::ShowOutcome& outcome)

@@ -60,6 +60,9 @@ struct TForm1Dialogs {
     // The track file to open ("" when cancelled); lastFileName is the file
     // chosen last time, or a folder to start in.
     std::function<QString(QWidget* parent, const QString& lastFileName)> askOpenFileName;
+    // The folder of track files to open ("" when cancelled), starting at
+    // lastFolder.
+    std::function<QString(QWidget* parent, const QString& lastFolder)> askOpenFolder;
     // Where to save the export ("" when cancelled); its extension, .kml or
     // .gpx, picks the format.
     std::function<QString(QWidget* parent, const QString& proposedName)> askSaveFileName;
@@ -84,8 +87,9 @@ public:
 
     TForm1Dialogs dialogs = TForm1Dialogs::standard();
 
-    // Opens a track file exactly as "Open..." does after its dialog: used for
-    // the command line and for a file dropped on the window.
+    // Opens a track file, or a folder of them, exactly as "Open..." and
+    // "Open folder..." do after their dialogs: used for the command line and
+    // for a file or folder dropped on the window.
     void openFile(const QString& fileName);
     // The start of a run given a file to open: the window shows the calendar
     // tab with empty headings, and opens the file once it is on screen.
@@ -127,6 +131,7 @@ signals:
 
 public slots:
     void btnOpenClick();
+    void btnOpenFolderClick();
     void Calendar1DateSelected();
     void btnViewDatesClick();
     void dateToChange();
@@ -162,6 +167,7 @@ private:
     void fileOpened(const app::OpenOutcome& outcome);
     void closeDatabase();
     void openDatabase(const app::OpenOutcome& outcome);
+    void folderOpened(const app::OpenOutcome& outcome);
     quint64 listMonth(QDate date);
     void followCalendarPage(int year, int month);
     void loadPage(const QByteArray& html);
@@ -226,6 +232,7 @@ private:
     map::Credentials credentials_;
     QString htmlFilename_;
     QString lastOpenFileName_;
+    QString lastOpenFolder_;
     int lastScanMonth_ = 0;
     int lastScanYear_ = 0;
     bool singleDay_ = false;
@@ -241,6 +248,7 @@ private:
     QFrame* LeftSide = nullptr;
     QGroupBox* GroupBoxFile = nullptr;
     QPushButton* btnOpen = nullptr;
+    QPushButton* btnOpenFolder = nullptr;
     QToolButton* btnRecent = nullptr;
     QMenu* recentMenu = nullptr;
     QPushButton* btnExportKml = nullptr;

@@ -78,7 +78,7 @@ Reopened Worker::refresh()
                 log(store::joinedLogLine(path));
             for (const QString& path : changes.left)
                 log(QStringLiteral("File left: ") + path);
-            if (!changes.joined.isEmpty() || !changes.reopened.isEmpty())
+            if (!changes.joined.isEmpty())
                 reopened.overlaps = store::overlapMessage(history_.overlaps());
         }
     } catch (const store::Interrupted&) {
