@@ -1,6 +1,7 @@
-// drovanta-session-bench FILE [--today YYYY-MM-DD] [--days N]
+// drovanta-session-bench FILE|FOLDER [--today YYYY-MM-DD] [--days N]
 //
-// A browsing session as the window runs it, through the same core calls and
+// A browsing session as the window runs it, on a track file or a folder of
+// year files, through the same core calls and
 // without the window: opening (connection, total and day index in one pass)
 // with the first page (the month listed, the day drawn), the twelve months
 // of the file's last year listed, N single days drawn (each with the check
@@ -15,9 +16,10 @@
 //   session <seconds>      all of it
 //   index_bytes <bytes>    memory the day index holds
 //   index_slots <count>
+//   files <count>          the track files read
 #include "map/range.h"
 #include "nav/month.h"
-#include "store/session.h"
+#include "store/history.h"
 #include "store/stamp.h"
 
 #include <QCommandLineParser>
@@ -54,7 +56,7 @@ int main(int argc, char* argv[])
     QCoreApplication application(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The track file."));
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The track file, or a folder of them."));
     parser.addOption({QStringLiteral("today"), QStringLiteral("The computer's date."),
                       QStringLiteral("YYYY-MM-DD")});
     parser.addOption(
@@ -74,7 +76,7 @@ int main(int argc, char* argv[])
     qint64 sink = 0; // what was built, so that nothing is optimised away
 
     try {
-        store::Session session;
+        store::History session;
         Follower follower;
         session.setObserver(&follower);
         QDate listed;
@@ -83,14 +85,14 @@ int main(int argc, char* argv[])
         const auto list = [&](QDate date) {
             session.refresh();
             const auto counts =
-                nav::countDaysOfMonth(session.database(), date.year(), date.month());
+                nav::countDaysOfMonth(session.source(), date.year(), date.month());
             sink += nav::dayListEntries(date, counts, locale).size();
             listed = date;
         };
         const auto draw = [&](store::StampRange range) {
             session.refresh();
             const auto drawing =
-                map::drawRange(session.database(), range, options, credentials, quiet);
+                map::drawRange(session.source(), range, options, credentials, quiet);
             sink += drawing ? drawing->html.size() : 0;
         };
         const auto pick = [&](QDate day) {
@@ -105,7 +107,7 @@ int main(int argc, char* argv[])
         QElapsedTimer timer;
         timer.start();
         session.open(path);
-        const nav::OpeningDays opening = nav::openingDays(session.database(), today);
+        const nav::OpeningDays opening = nav::openingDays(session.source(), today);
         pick(opening.day);
         std::printf("opening %.6f\n", seconds(timer));
 
@@ -141,6 +143,7 @@ int main(int argc, char* argv[])
                     session.index()
                         ? static_cast<long long>(session.index()->slotTable().size())
                         : 0LL);
+        std::printf("files %lld\n", static_cast<long long>(session.filePaths().size()));
     } catch (const std::exception& error) {
         std::fprintf(stderr, "drovanta-session-bench: %s\n", error.what());
         return 1;

@@ -1,0 +1,71 @@
+# A folder of five year files of 5,000,000 fixes each (2021 to 2025; the
+# 2025 file is DATA_YEAR itself, linked in), browsed as the window browses a
+# folder: opening every file with its day index and the first page, the
+# twelve months of the last year listed, 30 single days picked across the
+# five years, the whole span drawn as one range. drovanta-session-bench times
+# each step itself; every figure is the median of BENCH_RUNS sessions (after
+# one warm-up), quoted against one full count scan of one year by the sqlite3
+# shell, measured in the same run. The folder is written once, into
+# build/bench-data/history/.
+_history_dir=$BENCH_ROOT/build/bench-data/history
+mkdir -p "$_history_dir"
+[[ -f $_history_dir/2025.db ]] || ln "$DATA_YEAR" "$_history_dir/2025.db" 2>/dev/null ||
+    cp "$DATA_YEAR" "$_history_dir/2025.db"
+for _year in 2021 2022 2023 2024; do
+    if [[ ! -f $_history_dir/$_year.db ]]; then
+        echo "bench: writing $_history_dir/$_year.db (once)" >&2
+        "$BIN/drovanta-tracks" demo "$_history_dir/$_year.db.part" --fixes 5000000 \
+            --end "$_year-12-31" >&2 && mv "$_history_dir/$_year.db.part" "$_history_dir/$_year.db"
+    fi
+done
+
+bench_time "history: sqlite3 full count scan of one year" \
+    sqlite3 "$DATA_YEAR" "SELECT count(*) FROM points WHERE stamp >= 0"
+
+_history_out=$(mktemp)
+_history_err=$(mktemp)
+_history_ok=1
+for ((_i = 0; _i <= BENCH_RUNS; _i++)); do # run 0 is the warm-up
+    if ! "$BIN/drovanta-session-bench" "$_history_dir" >"$_history_out.$_i" 2>"$_history_err"; then
+        _bench_failed "history: drovanta-session-bench" "$_history_err" \
+            "$BIN/drovanta-session-bench" "$_history_dir"
+        _history_ok=0
+        break
+    fi
+done
+
+_history_median() { # figure name: the median over the timed runs
+    local i
+    for ((i = 1; i <= BENCH_RUNS; i++)); do
+        awk -v k="$1" '$1 == k { print $2 }' "$_history_out.$i"
+    done | sort -g | awk '{ v[NR] = $1 } END {
+        if (NR == 0) exit 1
+        printf "%.6f", (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+if ((_history_ok)); then
+    _history_files=$(awk '$1 == "files" { print $2 }' "$_history_out.1")
+    # The median day of each session, then the median over the sessions.
+    _history_days=$(for ((_i = 1; _i <= BENCH_RUNS; _i++)); do
+        awk '$1 == "day" { print $2 }' "$_history_out.$_i" | sort -g |
+            awk '{ v[NR] = $1 } END { printf "%.6f\n", (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+    done | sort -g | awk '{ v[NR] = $1 } END { printf "%.6f", (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }')
+    _history_opening=$(_history_median opening)
+    bench_record "history: opening $_history_files files to the first page" "$_history_opening" s
+    bench_record "history: opening per file" \
+        "$(awk -v t="$_history_opening" -v n="$_history_files" 'BEGIN { printf "%.6f", t / n }')" s
+    bench_record "history: 12 month lists" "$(_history_median months)" s
+    bench_record "history: a later day page (median of 30)" "$_history_days" s
+    bench_record "history: five-year range" "$(_history_median range)" s
+    bench_record "history: whole session" "$(_history_median session)" s
+    bench_ratio "history: opening per file / scan (target <= 1.5)" \
+        "history: opening per file" "history: sqlite3 full count scan of one year"
+    bench_ratio "history: day page / scan (target <= 0.05)" \
+        "history: a later day page (median of 30)" "history: sqlite3 full count scan of one year"
+    bench_ratio "history: five-year range / scan" \
+        "history: five-year range" "history: sqlite3 full count scan of one year"
+fi
+rm -f "$_history_out" "$_history_out".* "$_history_err"
+unset _history_dir _history_out _history_err _history_ok _history_days _history_files \
+    _history_opening _i _year
+unset -f _history_median
