@@ -10,6 +10,14 @@
 #   bench_record LABEL VALUE UNIT [DETAIL]
 #                                       records a figure a program measured itself
 #   bench_need PACKAGE...               installs those Debian packages that are missing
+#   bench_session LABEL ARGS...         runs drovanta-session-bench ARGS once to warm
+#                                       up, then BENCH_RUNS times; a failure is
+#                                       recorded under LABEL and returns 1
+#   bench_session_median FIGURE         the median of FIGURE over those runs
+#   bench_session_days                  the median over the runs of each run's
+#                                       median "day"
+#   bench_session_first FIGURE          FIGURE of the first timed run
+#   bench_session_done                  removes what the runs printed
 #
 # CMD's standard output is thrown away (so a command "writing to /dev/null"
 # needs no redirection of its own); its standard error is shown only when it
@@ -119,4 +127,51 @@ bench_need() {
     echo "bench: installing ${missing[*]}" >&2
     $sudo apt-get update -q >&2 && DEBIAN_FRONTEND=noninteractive \
         $sudo apt-get install -y -q --no-install-recommends "${missing[@]}" >&2
+}
+
+# The figures of the timed runs of drovanta-session-bench: "$_BENCH_SESSION.N".
+_BENCH_SESSION=""
+
+_bench_median() { # the median of the numbers on standard input
+    sort -g | awk '{ v[NR] = $1 } END {
+        if (NR == 0) exit 1
+        printf "%.6f", (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+bench_session() {
+    local label=$1 err i
+    shift
+    _BENCH_SESSION=$(mktemp)
+    err=$(mktemp)
+    for ((i = 0; i <= BENCH_RUNS; i++)); do # run 0 is the warm-up
+        if ! "$BIN/drovanta-session-bench" "$@" >"$_BENCH_SESSION.$i" 2>"$err"; then
+            _bench_failed "$label" "$err" "$BIN/drovanta-session-bench" "$@"
+            rm -f "$err"
+            return 1
+        fi
+    done
+    rm -f "$err"
+}
+
+bench_session_median() {
+    local i
+    for ((i = 1; i <= BENCH_RUNS; i++)); do
+        awk -v k="$1" '$1 == k { print $2 }' "$_BENCH_SESSION.$i"
+    done | _bench_median
+}
+
+bench_session_days() {
+    local i
+    for ((i = 1; i <= BENCH_RUNS; i++)); do
+        awk '$1 == "day" { print $2 }' "$_BENCH_SESSION.$i" | _bench_median
+        echo
+    done | _bench_median
+}
+
+bench_session_first() {
+    awk -v k="$1" '$1 == k { print $2 }' "$_BENCH_SESSION.1"
+}
+
+bench_session_done() {
+    rm -f "$_BENCH_SESSION" "$_BENCH_SESSION".*
 }

@@ -22,42 +22,16 @@ done
 bench_time "history: sqlite3 full count scan of one year" \
     sqlite3 "$DATA_YEAR" "SELECT count(*) FROM points WHERE stamp >= 0"
 
-_history_out=$(mktemp)
-_history_err=$(mktemp)
-_history_ok=1
-for ((_i = 0; _i <= BENCH_RUNS; _i++)); do # run 0 is the warm-up
-    if ! "$BIN/drovanta-session-bench" "$_history_dir" >"$_history_out.$_i" 2>"$_history_err"; then
-        _bench_failed "history: drovanta-session-bench" "$_history_err" \
-            "$BIN/drovanta-session-bench" "$_history_dir"
-        _history_ok=0
-        break
-    fi
-done
-
-_history_median() { # figure name: the median over the timed runs
-    local i
-    for ((i = 1; i <= BENCH_RUNS; i++)); do
-        awk -v k="$1" '$1 == k { print $2 }' "$_history_out.$i"
-    done | sort -g | awk '{ v[NR] = $1 } END {
-        if (NR == 0) exit 1
-        printf "%.6f", (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
-
-if ((_history_ok)); then
-    _history_files=$(awk '$1 == "files" { print $2 }' "$_history_out.1")
-    # The median day of each session, then the median over the sessions.
-    _history_days=$(for ((_i = 1; _i <= BENCH_RUNS; _i++)); do
-        awk '$1 == "day" { print $2 }' "$_history_out.$_i" | sort -g |
-            awk '{ v[NR] = $1 } END { printf "%.6f\n", (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-    done | sort -g | awk '{ v[NR] = $1 } END { printf "%.6f", (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }')
-    _history_opening=$(_history_median opening)
+if bench_session "history: drovanta-session-bench" "$_history_dir"; then
+    _history_files=$(bench_session_first files)
+    _history_opening=$(bench_session_median opening)
     bench_record "history: opening $_history_files files to the first page" "$_history_opening" s
     bench_record "history: opening per file" \
         "$(awk -v t="$_history_opening" -v n="$_history_files" 'BEGIN { printf "%.6f", t / n }')" s
-    bench_record "history: 12 month lists" "$(_history_median months)" s
-    bench_record "history: a later day page (median of 30)" "$_history_days" s
-    bench_record "history: five-year range" "$(_history_median range)" s
-    bench_record "history: whole session" "$(_history_median session)" s
+    bench_record "history: 12 month lists" "$(bench_session_median months)" s
+    bench_record "history: a later day page (median of 30)" "$(bench_session_days)" s
+    bench_record "history: five-year range" "$(bench_session_median range)" s
+    bench_record "history: whole session" "$(bench_session_median session)" s
     bench_ratio "history: opening per file / scan (target <= 1.5)" \
         "history: opening per file" "history: sqlite3 full count scan of one year"
     bench_ratio "history: day page / scan (target <= 0.05)" \
@@ -65,7 +39,5 @@ if ((_history_ok)); then
     bench_ratio "history: five-year range / scan" \
         "history: five-year range" "history: sqlite3 full count scan of one year"
 fi
-rm -f "$_history_out" "$_history_out".* "$_history_err"
-unset _history_dir _history_out _history_err _history_ok _history_days _history_files \
-    _history_opening _i _year
-unset -f _history_median
+bench_session_done
+unset _history_dir _history_files _history_opening _year
