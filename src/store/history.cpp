@@ -6,11 +6,14 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits>
+#include <mutex>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -125,6 +128,37 @@ QString overlapMessage(const std::vector<Overlap>& overlaps)
     return lines.join(QLatin1Char('\n'));
 }
 
+// The files of a folder are read on several threads at opening; the one
+// observer the history was given hears them one at a time.
+class History::SharedObserver : public ReadObserver {
+public:
+    ReadObserver* inner = nullptr;
+
+    void rowsRead(qint64 rows) override
+    {
+        const std::lock_guard lock(mutex_);
+        if (inner)
+            inner->rowsRead(rows);
+    }
+    void rowsExpected(qint64 rows) override
+    {
+        const std::lock_guard lock(mutex_);
+        if (inner)
+            inner->rowsExpected(rows);
+    }
+    bool stopRequested() const override { return inner && inner->stopRequested(); }
+
+private:
+    std::mutex mutex_;
+};
+
+History::History()
+    : observer_(std::make_unique<SharedObserver>())
+{
+}
+
+History::~History() = default;
+
 History::Seen History::seen(const QString& path)
 {
     struct stat info {};
@@ -166,7 +200,7 @@ QStringList History::candidates() const
 std::unique_ptr<Session> History::openFile(const QString& path) const
 {
     auto session = std::make_unique<Session>();
-    session->setObserver(observer_);
+    session->setObserver(observer_.get());
     session->open(path, Database::Companions::AddNone);
     return session;
 }
@@ -175,7 +209,7 @@ void History::open(const QString& path)
 {
     if (!isFolderPath(path)) {
         auto session = std::make_unique<Session>();
-        session->setObserver(observer_);
+        session->setObserver(observer_.get());
         session->open(path);
         files_.clear();
         files_.push_back(std::move(session));
@@ -190,22 +224,49 @@ void History::open(const QString& path)
     History opened;
     opened.path_ = path;
     opened.folder_ = true;
-    opened.observer_ = observer_;
-    for (const QString& name : opened.candidates()) {
-        const QString file = joinPath(path, name);
-        std::optional<QString> reason = notATrackFile(file);
-        if (!reason) {
+    const QStringList names = opened.candidates();
+    // Each file is looked at and indexed on its own connection, so the
+    // passes over the files run side by side.
+    struct Look {
+        std::unique_ptr<Session> session;
+        std::optional<QString> reason;
+        std::exception_ptr interrupted;
+    };
+    std::vector<Look> looks(size_t(names.size()));
+    std::atomic<size_t> next{0};
+    const auto work = [&] {
+        for (size_t i; (i = next++) < looks.size();) {
+            const QString file = joinPath(path, names[qsizetype(i)]);
+            Look& look = looks[i];
             try {
-                opened.files_.push_back(opened.openFile(file));
-                continue;
+                look.reason = notATrackFile(file);
+                if (!look.reason)
+                    look.session = openFile(file);
             } catch (const Interrupted&) {
-                throw;
+                look.interrupted = std::current_exception();
             } catch (const Error& error) {
-                reason = error.message();
+                look.reason = error.message();
             }
         }
-        opened.passedOver_.push_back({name, *reason});
-        opened.passedSeen_[name] = seen(file);
+    };
+    std::vector<std::thread> helpers;
+    const size_t threads =
+        std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), looks.size());
+    for (size_t t = 1; t < threads; ++t)
+        helpers.emplace_back(work);
+    work();
+    for (std::thread& helper : helpers)
+        helper.join();
+    for (size_t i = 0; i < looks.size(); ++i) {
+        if (looks[i].interrupted)
+            std::rethrow_exception(looks[i].interrupted);
+        if (looks[i].session) {
+            opened.files_.push_back(std::move(looks[i].session));
+            continue;
+        }
+        const QString& name = names[qsizetype(i)];
+        opened.passedOver_.push_back({name, looks[i].reason.value_or(QString())});
+        opened.passedSeen_[name] = seen(joinPath(path, name));
     }
     if (opened.files_.empty()) {
         QString message = QStringLiteral("No track file in the folder \"%1\"").arg(path);
@@ -366,9 +427,7 @@ History::Changes History::refresh()
 
 void History::setObserver(ReadObserver* observer)
 {
-    observer_ = observer;
-    for (const auto& file : files_)
-        file->setObserver(observer);
+    observer_->inner = observer;
 }
 
 } // namespace store

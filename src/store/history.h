@@ -57,9 +57,15 @@ QString overlapMessage(const std::vector<Overlap>& overlaps);
 // beside a write-ahead-log file.
 class History {
 public:
+    History();
+    ~History();
+    History(const History&) = delete;
+    History& operator=(const History&) = delete;
+
     // Opens path, a track file or a folder; a folder needs at least one track
-    // file. Throws Error naming the file or the folder; what was open before
-    // stays open.
+    // file. The files of a folder are read side by side, one per processor.
+    // Throws Error naming the file or the folder; what was open before stays
+    // open.
     void open(const QString& path);
     void close();
     bool isOpen() const { return !files_.empty(); }
@@ -103,6 +109,7 @@ private:
         friend bool operator==(const Seen&, const Seen&) = default;
     };
     static Seen seen(const QString& path);
+    class SharedObserver;
     // The entries of the folder that may hold fixes: not the files SQLite
     // keeps beside a database.
     QStringList candidates() const;
@@ -117,7 +124,9 @@ private:
     std::vector<PassedOver> passedOver_;
     std::map<QString, Seen> passedSeen_; // by name: looked at again only once changed
     std::vector<Overlap> overlaps_;
-    ReadObserver* observer_ = nullptr;
+    // Passes the reads of every file on to the observer given, one thread at
+    // a time.
+    std::unique_ptr<SharedObserver> observer_;
 };
 
 } // namespace store
