@@ -15,6 +15,8 @@
 #include <QCalendarWidget>
 #include <QDateEdit>
 #include <QDir>
+#include <QFileDialog>
+#include <QTimer>
 #include <QFile>
 #include <QMimeData>
 #include <QTemporaryDir>
@@ -61,6 +63,8 @@ private slots:
     void droppedFolderOpens();
     void overlappingFilesAreSaid();
     void yearFileCopiedInJoins();
+    void folderDialog();
+    void cancelledFolderChangesNothing();
 
 private:
     QString folder(const QString& name, int lastYear);
@@ -199,6 +203,48 @@ void TestAppHistory::yearFileCopiedInJoins()
                                           "Total: 1500 points in June 2020"}));
     w.pick(QDate(2020, 6, 10));
     QVERIFY(w.memo().endsWith(QStringLiteral("found: 1500 points")));
+}
+
+// The dialog of "Open folder...", answered from a timer while it runs.
+void TestAppHistory::folderDialog()
+{
+    QStringList seen;
+    QTimer::singleShot(0, [&seen] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            seen << QStringLiteral("no dialog");
+            return;
+        }
+        seen << dialog->objectName()
+             << QString::number(dialog->fileMode() == QFileDialog::Directory)
+             << dialog->directory().absolutePath();
+        dialog->reject();
+    });
+    QCOMPARE(TForm1Dialogs::standard().askOpenFolder(nullptr, dir_.path()), QString());
+    QCOMPARE(seen,
+             (QStringList{"OpenFolderDialog", "1", QDir(dir_.path()).absolutePath()}));
+}
+
+void TestAppHistory::cancelledFolderChangesNothing()
+{
+    const QString one = dir_.filePath(QStringLiteral("kept.db"));
+    testsupport::writeTrack(one, testsupport::yearsOfDriving(2019, 2019));
+    Window w;
+    w.open(one);
+    const QString title = w.form->windowTitle();
+    const QStringList entries = w.dayEntries();
+    QString started;
+    w.form->dialogs.askOpenFolder = [&started](QWidget*, const QString& last) {
+        started = last;
+        return QString();
+    };
+    w.button("btnOpenFolder")->click();
+    w.settle();
+    QCOMPARE(w.form->windowTitle(), title);
+    QCOMPARE(w.dayEntries(), entries);
+    QVERIFY(w.messages.isEmpty());
+    // It starts in the folder "Open..." took the file from.
+    QCOMPARE(started, QFileInfo(one).absolutePath());
 }
 
 int main(int argc, char* argv[])
