@@ -15,7 +15,9 @@
 #include <QCalendarWidget>
 #include <QDateEdit>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
+#include <QProcess>
 #include <QTimer>
 #include <QFile>
 #include <QMimeData>
@@ -65,6 +67,7 @@ private slots:
     void yearFileCopiedInJoins();
     void folderDialog();
     void cancelledFolderChangesNothing();
+    void commandLineFolder();
 
 private:
     QString folder(const QString& name, int lastYear);
@@ -245,6 +248,32 @@ void TestAppHistory::cancelledFolderChangesNothing()
     QVERIFY(w.messages.isEmpty());
     // It starts in the folder "Open..." took the file from.
     QCOMPARE(started, QFileInfo(one).absolutePath());
+}
+
+// drovanta-viewer FOLDER opens the folder as "Open folder..." does.
+void TestAppHistory::commandLineFolder()
+{
+    const QString history = folder(QStringLiteral("started"), 2020);
+    QProcess viewer;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_.filePath(QStringLiteral("config")));
+    viewer.setProcessEnvironment(env);
+    viewer.start(QStringLiteral(DROVANTA_VIEWER), {QStringLiteral("--debug"), history});
+    QVERIFY(viewer.waitForStarted());
+    QByteArray err;
+    const QByteArray joined = "File joined: " + history.toUtf8() + "/2020.db\n";
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 60000 && !(err.contains(joined) && err.contains("found: "))) {
+        viewer.waitForReadyRead(200);
+        err += viewer.readAllStandardError();
+    }
+    viewer.kill();
+    viewer.waitForFinished();
+    QVERIFY2(err.contains("OpenFile: " + history.toUtf8() + "\n"), err.constData());
+    QVERIFY2(err.contains(joined), err.constData());
+    QVERIFY(err.contains("File joined: " + history.toUtf8() + "/2019.db\n"));
 }
 
 int main(int argc, char* argv[])
