@@ -1,8 +1,6 @@
 #include "cli/track.h"
 
 #include "cli/common.h"
-#include "geo/log.h"
-#include "store/nativename.h"
 
 namespace cli {
 
@@ -23,7 +21,7 @@ Track::Track(const QString& path)
     if (const QString overlaps = store::overlapMessage(folder_.overlaps()); !overlaps.isEmpty())
         toLog(overlaps);
     if (const QString left = store::passedOverMessage(path, folder_.passedOver()); !left.isEmpty())
-        geo::writeStandardErrorBytes(store::toNativeName(left));
+        printNote(left);
 }
 
 store::Source Track::source() const

@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 #include "cli/common.h"
+#include "cli/track.h"
 
 #include "map/range.h"
 #include "store/database.h"
@@ -13,7 +14,7 @@ int runTrips(const QStringList& args)
     parser.setApplicationDescription(
         QStringLiteral("Prints the trips of a day or a date range: one a line with a total, or "
                        "with --csv a mileage log for a spreadsheet."));
-    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The track file."));
+    parser.addPositionalArgument(QStringLiteral("FILE"), trackArgumentHelp());
     addRangeOptions(parser);
     parser.addOption({QStringLiteral("csv"),
                       QStringLiteral("Comma-separated values (RFC 4180) with a header line.")});
@@ -24,8 +25,8 @@ int runTrips(const QStringList& args)
         const QTimeZone zone = zoneFrom(parser);
         refuseTrackFileAsOutput(parser, path);
         toLog(QStringLiteral("OpenFile: ") + path);
-        const store::Database db = store::Database::open(path);
-        const trips::RangeTrips found = trips::splitRange(db, range, toLog);
+        const Track track(path);
+        const trips::RangeTrips found = trips::splitRange(track.source(), range, toLog);
         for (const QString& note : found.notes())
             printNote(note);
         if (found.positions == 0)

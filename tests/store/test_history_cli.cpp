@@ -57,6 +57,9 @@ void TestHistoryCli::folderAsOneFile_data()
     QTest::newRow("kml of December to June")
         << QStringList{"kml", "--from", "2020-12-01", "--to", "2021-06-30"};
     QTest::newRow("gpx across the boundary") << QStringList{"gpx"} + boundary;
+    QTest::newRow("trips across the boundary") << QStringList{"trips"} + boundary;
+    QTest::newRow("trips of every year, as CSV")
+        << QStringList{"trips", "--csv", "--from", "2019-01-01", "--to", "2021-12-31"};
     QTest::newRow("no track") << QStringList{"kml", "--day", "2020-07-01"};
 }
 
