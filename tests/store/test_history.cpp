@@ -76,6 +76,7 @@ private slots:
     void queriesOfTheFilesARangeTouches();
     void junkIsNamedAndLeftOut();
     void nothingInTheFolderIsWritten();
+    void pendingRowsOfAWriteAheadLog();
     void folderWithoutTrackFiles();
     void sharedDaysAreMergedInTimeOrder();
     void newYearFileJoins();
@@ -261,6 +262,44 @@ void TestHistory::nothingInTheFolderIsWritten()
         QCOMPARE(testsupport::folderListing(folder), before);
     }
     QCOMPARE(testsupport::folderListing(folder), before);
+}
+
+// A year file that the phone's sync tool is writing: its newest rows wait in
+// the -wal, read through the -shm beside it. Copied without its -shm, those
+// rows could only be read by creating one in the folder: the file is left
+// out, and the message says why.
+void TestHistory::pendingRowsOfAWriteAheadLog()
+{
+    const QString folder = dir_.filePath(QStringLiteral("pending"));
+    QVERIFY(QDir().mkpath(folder));
+    const QStringList paths =
+        testsupport::writeYearFiles(folder, testsupport::yearsOfDriving(2019, 2020));
+    TrackFile writer = TrackFile::existing(paths[1]);
+    writer.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    writer.exec(QStringLiteral("PRAGMA wal_autocheckpoint=0"));
+    writer.add(9000, utcStamp(2020, 8, 1, 12), 5, 47.5, 8.5);
+    QVERIFY(QFile::exists(paths[1] + QStringLiteral("-wal")));
+    QVERIFY(QFile::exists(paths[1] + QStringLiteral("-shm")));
+
+    store::History history;
+    history.open(folder);
+    QCOMPARE(history.filePaths(), paths);
+    QCOMPARE(nav::countDaysOfMonth(history.source(), 2020, 8)[0], qint64(1));
+
+    const QString copy = dir_.filePath(QStringLiteral("pending-copy"));
+    QVERIFY(QDir().mkpath(copy));
+    QVERIFY(QFile::copy(paths[0], copy + QStringLiteral("/2019.db")));
+    QVERIFY(QFile::copy(paths[1], copy + QStringLiteral("/2020.db")));
+    QVERIFY(QFile::copy(paths[1] + QStringLiteral("-wal"), copy + QStringLiteral("/2020.db-wal")));
+    const QString before = testsupport::folderListing(copy);
+    store::History copied;
+    copied.open(copy);
+    QCOMPARE(copied.filePaths().size(), 1);
+    QCOMPARE(copied.passedOver().size(), size_t(1));
+    QCOMPARE(copied.passedOver().front().name, QStringLiteral("2020.db"));
+    QVERIFY2(copied.passedOver().front().reason.contains(QStringLiteral("2020.db-shm")),
+             qPrintable(copied.passedOver().front().reason));
+    QCOMPARE(testsupport::folderListing(copy), before);
 }
 
 void TestHistory::folderWithoutTrackFiles()
