@@ -1,4 +1,5 @@
-// drovanta-viewer [--debug] [FILE]: the window, opening FILE when given.
+// drovanta-viewer [--debug] [FILE]: the window, opening FILE (a track file or a
+// folder of them) when given.
 #include "app/debuglog.h"
 #include "app/form1.h"
 #include "app/pagescheme.h"
@@ -22,7 +23,7 @@ void addOptions(QCommandLineParser& parser)
     parser.addOption(
         {QStringLiteral("debug"), QStringLiteral("Write the debug log to standard error.")});
     parser.addPositionalArgument(QStringLiteral("FILE"),
-                                 QStringLiteral("Track file to open (*.db)."),
+                                 QStringLiteral("Track file (*.db), or folder of year files, to open."),
                                  QStringLiteral("[FILE]"));
 }
 
