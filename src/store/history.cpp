@@ -250,8 +250,11 @@ void History::open(const QString& path)
         }
     };
     std::vector<std::thread> helpers;
-    const size_t threads =
-        std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), looks.size());
+    // A few at a time: more passes side by side than that only make a disk
+    // seek between them.
+    constexpr size_t mostThreads = 4;
+    const size_t threads = std::min<size_t>(
+        {std::max(1u, std::thread::hardware_concurrency()), mostThreads, looks.size()});
     for (size_t t = 1; t < threads; ++t)
         helpers.emplace_back(work);
     work();

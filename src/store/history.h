@@ -63,9 +63,9 @@ public:
     History& operator=(const History&) = delete;
 
     // Opens path, a track file or a folder; a folder needs at least one track
-    // file. The files of a folder are read side by side, one per processor.
-    // Throws Error naming the file or the folder; what was open before stays
-    // open.
+    // file. The files of a folder are read side by side, one per processor
+    // (four at most). Throws Error naming the file or the folder; what was
+    // open before stays open.
     void open(const QString& path);
     void close();
     bool isOpen() const { return !files_.empty(); }
