@@ -152,6 +152,49 @@ private:
     std::mutex mutex_;
 };
 
+// The files of a folder indexed side by side each report their own rows:
+// added up, the progress runs once over the rows of all of them.
+class History::OpeningProgress {
+public:
+    OpeningProgress(ReadObserver& out, size_t files)
+        : out_(out)
+        , files_(files)
+    {
+        for (size_t i = 0; i < files; ++i)
+            files_[i].all = this;
+    }
+    ReadObserver* file(size_t i) { return &files_[i]; }
+
+private:
+    struct File : ReadObserver {
+        OpeningProgress* all = nullptr;
+        qint64 read = 0;
+        qint64 expected = 0;
+        void rowsRead(qint64 rows) override { all->update(*this, rows, expected); }
+        void rowsExpected(qint64 rows) override { all->update(*this, read, rows); }
+        bool stopRequested() const override { return all->out_.stopRequested(); }
+    };
+    void update(File& file, qint64 read, qint64 expected)
+    {
+        const std::lock_guard lock(mutex_);
+        const bool more = expected != file.expected;
+        file.read = read;
+        file.expected = expected;
+        qint64 allRead = 0, allExpected = 0;
+        for (const File& each : files_) {
+            allRead += each.read;
+            allExpected += each.expected;
+        }
+        if (more)
+            out_.rowsExpected(allExpected);
+        out_.rowsRead(allRead);
+    }
+
+    ReadObserver& out_;
+    std::vector<File> files_;
+    std::mutex mutex_;
+};
+
 History::History()
     : observer_(std::make_unique<SharedObserver>())
 {
@@ -197,10 +240,10 @@ QStringList History::candidates() const
     return kept;
 }
 
-std::unique_ptr<Session> History::openFile(const QString& path) const
+std::unique_ptr<Session> History::openFile(const QString& path, ReadObserver* observer) const
 {
     auto session = std::make_unique<Session>();
-    session->setObserver(observer_.get());
+    session->setObserver(observer ? observer : observer_.get());
     session->open(path, Database::Companions::AddNone);
     return session;
 }
@@ -233,6 +276,7 @@ void History::open(const QString& path)
         std::exception_ptr interrupted;
     };
     std::vector<Look> looks(size_t(names.size()));
+    OpeningProgress progress(*observer_, looks.size());
     std::atomic<size_t> next{0};
     const auto work = [&] {
         for (size_t i; (i = next++) < looks.size();) {
@@ -241,7 +285,7 @@ void History::open(const QString& path)
             try {
                 look.reason = notATrackFile(file);
                 if (!look.reason)
-                    look.session = openFile(file);
+                    look.session = openFile(file, progress.file(i));
             } catch (const Interrupted&) {
                 look.interrupted = std::current_exception();
             } catch (const Error& error) {
@@ -264,6 +308,7 @@ void History::open(const QString& path)
         if (looks[i].interrupted)
             std::rethrow_exception(looks[i].interrupted);
         if (looks[i].session) {
+            looks[i].session->setObserver(observer_.get());
             opened.files_.push_back(std::move(looks[i].session));
             continue;
         }

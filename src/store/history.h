@@ -110,10 +110,13 @@ private:
     };
     static Seen seen(const QString& path);
     class SharedObserver;
+    class OpeningProgress;
     // The entries of the folder that may hold fixes: not the files SQLite
     // keeps beside a database.
     QStringList candidates() const;
-    std::unique_ptr<Session> openFile(const QString& path) const;
+    // Opens a file of the folder; its reads are told to observer, or to the
+    // history's observer.
+    std::unique_ptr<Session> openFile(const QString& path, ReadObserver* observer = nullptr) const;
     // Orders the files and works out the index and the overlaps again.
     void settle();
 

@@ -18,6 +18,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <mutex>
+
 using testsupport::HistoryFix;
 using testsupport::TrackFile;
 using testsupport::utcStamp;
@@ -78,6 +81,7 @@ private slots:
     void nothingInTheFolderIsWritten();
     void pendingRowsOfAWriteAheadLog();
     void folderWithoutTrackFiles();
+    void openingProgressRunsOnce();
     void sharedDaysAreMergedInTimeOrder();
     void newYearFileJoins();
     void badRowNamesItsFile();
@@ -300,6 +304,38 @@ void TestHistory::pendingRowsOfAWriteAheadLog()
     QVERIFY2(copied.passedOver().front().reason.contains(QStringLiteral("2020.db-shm")),
              qPrintable(copied.passedOver().front().reason));
     QCOMPARE(testsupport::folderListing(copy), before);
+}
+
+// The files of a folder are indexed side by side: the progress heard adds
+// them up, so it only grows, up to every row of the folder.
+void TestHistory::openingProgressRunsOnce()
+{
+    struct Heard : store::ReadObserver {
+        std::mutex mutex;
+        std::vector<qint64> read, expected;
+        void rowsRead(qint64 rows) override
+        {
+            const std::lock_guard lock(mutex);
+            read.push_back(rows);
+        }
+        void rowsExpected(qint64 rows) override
+        {
+            const std::lock_guard lock(mutex);
+            expected.push_back(rows);
+        }
+    } heard;
+    const QString folder = dir_.filePath(QStringLiteral("progress"));
+    QVERIFY(QDir().mkpath(folder));
+    const auto fixes = testsupport::yearsOfDriving(2019, 2022);
+    testsupport::writeYearFiles(folder, fixes);
+    store::History history;
+    history.setObserver(&heard);
+    history.open(folder);
+    QVERIFY(!heard.read.empty());
+    QVERIFY(std::is_sorted(heard.read.begin(), heard.read.end()));
+    QVERIFY(std::is_sorted(heard.expected.begin(), heard.expected.end()));
+    QCOMPARE(heard.read.back(), qint64(fixes.size()));
+    QCOMPARE(heard.expected.back(), qint64(fixes.size())); // rowids from 1, no gaps
 }
 
 void TestHistory::folderWithoutTrackFiles()
