@@ -413,21 +413,24 @@ QWidget* TForm1::buildFileButtons()
 {
     GroupBoxFile =
         named(new QGroupBox(QStringLiteral("DRX History file (*.db)"), LeftSide), "GroupBoxFile");
-    GroupBoxFile->setFixedHeight(78);
+    GroupBoxFile->setFixedHeight(124);
     {
-        auto* file = new QHBoxLayout(GroupBoxFile);
-        file->setContentsMargins(6, 8, 6, 2);
-        file->setSpacing(0);
+        // Opening above, the export below: three captions do not fit one
+        // row of the left side.
+        auto* file = new QGridLayout(GroupBoxFile);
+        file->setContentsMargins(6, 8, 6, 4);
+        file->setHorizontalSpacing(0);
+        file->setVerticalSpacing(6);
         // "Open..." and its drop-down of recent files share the place of one
         // button.
         btnOpen = named(new QPushButton(QStringLiteral("Open..."), GroupBoxFile), "btnOpen");
-        btnOpen->setFixedSize(92, 41);
+        btnOpen->setFixedHeight(41);
         btnOpen->setToolTip(QStringLiteral("Open a track file (Ctrl+O)"));
         // The phone keeps a file per year in one folder: all of them open
         // as one calendar.
         btnOpenFolder = named(new QPushButton(QStringLiteral("Open folder\u2026"), GroupBoxFile),
                               "btnOpenFolder");
-        btnOpenFolder->setFixedSize(100, 41);
+        btnOpenFolder->setFixedHeight(41);
         btnOpenFolder->setToolTip(
             QStringLiteral("Open a folder of year files as one history (Ctrl+Shift+O)"));
         // The files opened lately, one click away on the drop-down beside
@@ -441,16 +444,16 @@ QWidget* TForm1::buildFileButtons()
         btnRecent->setMenu(recentMenu);
         btnExportKml = named(new QPushButton(QStringLiteral("Export Track to KML"), GroupBoxFile),
                              "btnExportKml");
-        btnExportKml->setFixedSize(143, 41);
+        btnExportKml->setFixedHeight(41);
         btnExportKml->setEnabled(false);
         btnExportKml->setToolTip(QStringLiteral("Export the day or range shown (Ctrl+E)"));
-        file->addWidget(btnOpen);
-        file->addWidget(btnRecent);
-        file->addSpacing(4);
-        file->addWidget(btnOpenFolder);
-        file->addSpacing(6);
-        file->addWidget(btnExportKml);
-        file->addStretch(1);
+        file->addWidget(btnOpen, 0, 0);
+        file->addWidget(btnRecent, 0, 1);
+        file->setColumnMinimumWidth(2, 8);
+        file->addWidget(btnOpenFolder, 0, 3);
+        file->addWidget(btnExportKml, 1, 0, 1, 4);
+        file->setColumnStretch(0, 1);
+        file->setColumnStretch(3, 1);
     }
     return GroupBoxFile;
 }
