@@ -10,7 +10,17 @@ geo::Log& sink()
     static geo::Log current;
     return current;
 }
+geo::Log& echo()
+{
+    static geo::Log current;
+    return current;
+}
 } // namespace
+
+void setLogEcho(geo::Log newEcho)
+{
+    echo() = std::move(newEcho);
+}
 
 void setLogSink(geo::Log newSink)
 {
@@ -19,8 +29,12 @@ void setLogSink(geo::Log newSink)
 
 void writeLog(const QString& text)
 {
-    if (const geo::Log& current = sink())
-        current(text);
+    const geo::Log& current = sink();
+    if (!current)
+        return;
+    current(text);
+    if (const geo::Log& also = echo())
+        also(text);
 }
 
 geo::Log standardErrorSink()

@@ -70,11 +70,15 @@ int main(int argc, char* argv[])
     if (parser.positionalArguments().size() > 1)
         parser.showHelp(2);
 
-    if (parser.isSet(QStringLiteral("debug")) || app::debugRequested(QApplication::arguments()))
+    const bool debug =
+        parser.isSet(QStringLiteral("debug")) || app::debugRequested(QApplication::arguments());
+    if (debug)
         app::setLogSink(app::standardErrorSink());
     app::applyTheme(application);
 
     TForm1 Form1;
+    if (debug)
+        Form1.showDebugLog();
     if (!parser.positionalArguments().isEmpty())
         Form1.startWithFile(parser.positionalArguments().constFirst());
     Form1.show();

@@ -59,9 +59,6 @@ public:
     // Writes what was set to the file now, rather than at destruction.
     void sync() { settings_->sync(); }
 
-    // For keys of other options kept in the same file.
-    QSettings& settings() { return *settings_; }
-
 private:
     std::unique_ptr<QSettings> settings_;
 };

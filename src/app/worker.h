@@ -1,5 +1,6 @@
 #pragma once
 
+#include "export/exportfile.h"
 #include "export/kml.h"
 #include "map/range.h"
 #include "map/speedprofile.h"
@@ -100,7 +101,7 @@ public:
     // Reads the range and writes it to target, as GPX, KML or the trips'
     // mileage log (clock times in zone); with no target, reads the KML
     // document only.
-    enum class Format { Kml, Gpx, TripsCsv };
+    using Format = exports::Format;
     void exportTrack(store::StampRange range, const QString& target, Format format,
                      std::function<void(const ExportOutcome&)> done,
                      const QTimeZone& zone = QTimeZone::utc());

@@ -137,23 +137,34 @@ OpeningDays openingDays(const store::Source& source, QDate today, const QTimeZon
     return index ? openingDaysOf(*index, today, zone) : OpeningDays{today, {}, {}};
 }
 
-QStringList dayListEntries(QDate date, const std::vector<qint64>& counts, const QLocale& locale)
+std::vector<DayListRow> dayListRows(QDate date, const std::vector<qint64>& counts,
+                                    const QLocale& locale)
 {
-    QStringList entries;
+    std::vector<DayListRow> rows;
     qint64 total = 0;
     for (size_t i = 0; i < counts.size(); ++i) {
         total += counts[i];
         if (counts[i] > 0) {
             const QDate day(date.year(), date.month(), int(i) + 1);
-            entries << locale.toString(day, QStringLiteral("d MMMM")) + QStringLiteral(", points: ")
-                           + QString::number(counts[i]);
+            rows.push_back({locale.toString(day, QStringLiteral("d MMMM"))
+                                + QStringLiteral(", points: ") + QString::number(counts[i]),
+                            day});
         }
     }
     if (total > 0)
-        entries
-            << QStringLiteral("Total: %1 points in %2").arg(total).arg(monthAndYear(date, locale));
+        rows.push_back(
+            {QStringLiteral("Total: %1 points in %2").arg(total).arg(monthAndYear(date, locale)),
+             {}});
     else
-        entries << QStringLiteral("No points in: ") + monthAndYear(date, locale);
+        rows.push_back({QStringLiteral("No points in: ") + monthAndYear(date, locale), {}});
+    return rows;
+}
+
+QStringList dayListEntries(QDate date, const std::vector<qint64>& counts, const QLocale& locale)
+{
+    QStringList entries;
+    for (const DayListRow& row : dayListRows(date, counts, locale))
+        entries << row.text;
     return entries;
 }
 

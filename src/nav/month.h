@@ -46,6 +46,14 @@ OpeningDays openingDays(const store::Source& source, QDate today,
 // fixes, then "Total: 5678 points in December 2020"; or alone "No points in:
 // December 2020".
 QStringList dayListEntries(QDate date, const std::vector<qint64>& counts, const QLocale& locale);
+// The same entries with the day each one shows; the closing line shows none
+// (an invalid date).
+struct DayListRow {
+    QString text;
+    QDate day;
+};
+std::vector<DayListRow> dayListRows(QDate date, const std::vector<qint64>& counts,
+                                    const QLocale& locale);
 
 // "05 December 2020", the text above the map.
 QString mapDateLabel(QDate date, const QLocale& locale);

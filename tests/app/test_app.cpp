@@ -236,6 +236,7 @@ private slots:
     void badFileAtStart();
     void thousandsGrouped();
     void aboutTab();
+    void debugLogTab();
     void checkBoxesVisibleOnSlate();
     void notesBesideStatistics();
     void timeZoneSetting();
@@ -1174,6 +1175,20 @@ void TestApp::exportWritesTheRange()
     emit status->linkActivated(href.match(status->text()).captured(1));
     QCOMPARE(w.shownFolders, QStringList{out.path()});
 
+    // Fields edited since the drawing change neither what is exported nor
+    // what F5 draws again: both take the range on the map.
+    w.get<QDateEdit>("dateTo")->setDate(QDate(2019, 5, 7));
+    w.saveAnswer.clear();
+    w.button("btnExportKml")->click();
+    w.settle();
+    QCOMPARE(w.proposedNames.last(), QStringLiteral("2019-05-01_2019-05-02-drovanta.kml"));
+    w.log.clear();
+    w.form->drawAgain();
+    w.settle();
+    QVERIFY2(w.log.contains(indexedRowsQuery(
+                 file, store::dateRange(QDate(2019, 5, 1), QDate(2019, 5, 2)))),
+             qPrintable(w.log.join('\n')));
+
     // A day picked in the calendar is named after that day again.
     w.calendar()->setSelectedDate(QDate(2019, 5, 1));
     w.saveAnswer.clear();
@@ -2049,6 +2064,30 @@ void TestApp::aboutTab()
 
 // An unticked check box must stand out from the slate panel as clearly as a
 // ticked one: Fusion's own frame all but vanished there.
+// With the debug log asked for, the "Log" tab shows it as it is written,
+// and the statistics memo above it.
+void TestApp::debugLogTab()
+{
+    Window w;
+    QTabWidget* tabs = w.tabs();
+    const int logTab = tabs->indexOf(w.get<QWidget>("TabItemLog"));
+    QVERIFY(!tabs->isTabVisible(logTab));
+    w.form->showDebugLog();
+    QVERIFY(tabs->isTabVisible(logTab));
+    QVERIFY(!w.get<QGroupBox>("GroupBox3")->isHidden());
+    const QString file = path(QStringLiteral("logtab.db"));
+    {
+        TrackFile track(file);
+        qint64 id = 1;
+        addDrive(track, id, QDate(2019, 5, 1), 10, 3);
+    }
+    w.open(file);
+    const QString shown = w.get<QPlainTextEdit>("MemoLog")->toPlainText();
+    QVERIFY2(shown.contains(QStringLiteral("OpenFile: ") + file), qPrintable(shown));
+    QCOMPARE(shown, w.log.mid(2).join(QLatin1Char('\n')));
+    QVERIFY(w.memo().startsWith(QStringLiteral("Total: 3 points")));
+}
+
 void TestApp::checkBoxesVisibleOnSlate()
 {
     QApplication* application = qApp;

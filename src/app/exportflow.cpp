@@ -1,0 +1,132 @@
+#include "app/exportflow.h"
+
+#include "app/dialogs.h"
+#include "app/handlerrunner.h"
+#include "app/openhistory.h"
+#include "app/viewersettings.h"
+#include "export/exportfile.h"
+#include "map/range.h"
+#include "store/dayindex.h"
+#include "store/trackpath.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <stdexcept>
+
+namespace app {
+
+namespace {
+
+const QString noTrack = QString::fromLatin1(map::noTrack);
+
+} // namespace
+
+ExportFlow::ExportFlow(OpenHistory& history, ViewerSettings& settings,
+                       const TForm1Dialogs& dialogs, HandlerRunner& handlers, QWidget* window)
+    : QObject(window)
+    , history_(history)
+    , settings_(settings)
+    , dialogs_(dialogs)
+    , handlers_(handlers)
+    , window_(window)
+{
+}
+
+void ExportFlow::start(store::StampRange range, QDate first, QDate last, const QTimeZone& zone)
+{
+    proposedName_ = exports::proposedFileName(first, last);
+    zone_ = zone;
+    const store::DayIndex* index = history_.index();
+    if (index && index->answers(range) && index->count(range) > 0) {
+        // The index knows there is a track: the dialog comes at once, and
+        // the document is read and written once a name was chosen.
+        emit trackFound();
+        const QString target = askTarget();
+        if (!target.isEmpty())
+            write(range, target);
+        return;
+    }
+    // Otherwise the rows are read first, to know whether there are any.
+    history_.worker()->exportTrack(range, QString(), exports::Format::Kml,
+                                   [this, range](const ExportOutcome& outcome) {
+                                       handlers_.run([&] { read(range, outcome); });
+                                   });
+}
+
+QString ExportFlow::askTarget() const
+{
+    // In the folder of the last export, or else the user's documents rather
+    // than wherever the program was started from.
+    QString folder = settings_.lastExportFolder();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString target = exports::withExtension(
+        dialogs_.askSaveFileName(window_, QDir(folder).filePath(proposedName_)));
+    // A slip in the dialog must not replace the track being read, nor the
+    // newest rows SQLite keeps beside it.
+    if (!target.isEmpty()) {
+        if (const QString clash = store::trackFileClash(target, history_.path()); !clash.isEmpty())
+            throw std::runtime_error(clash.toStdString());
+    }
+    return target;
+}
+
+// Reads the range and writes it to target in the format of its extension.
+void ExportFlow::write(store::StampRange range, const QString& target)
+{
+    history_.worker()->exportTrack(
+        range, target, exports::formatOfFileName(target),
+        [this, target](const ExportOutcome& outcome) {
+            handlers_.run([&] { written(outcome, target); });
+        },
+        zone_);
+}
+
+void ExportFlow::read(store::StampRange range, const ExportOutcome& outcome)
+{
+    history_.reopened(outcome.reopened);
+    if (!outcome.error.isEmpty())
+        throw std::runtime_error(outcome.error.toStdString());
+    if (!outcome.reopened.error.isEmpty())
+        return;
+    if (outcome.document.rows == 0) {
+        // A range of glitches only says why it holds no track.
+        const store::Glitches& glitches = outcome.document.glitches;
+        dialogs_.showMessage(window_, QMessageBox::Information,
+                             glitches.count ? noTrack + QLatin1Char('\n') + glitches.note()
+                                            : noTrack);
+        return;
+    }
+    emit trackFound();
+    const QString target = askTarget();
+    if (target.isEmpty())
+        return;
+    // The KML document read already is written as it is; the other formats
+    // are read anew.
+    if (exports::formatOfFileName(target) != exports::Format::Kml) {
+        write(range, target);
+        return;
+    }
+    history_.worker()->save(outcome.document.bytes, target,
+                            [this, target](const ExportOutcome& done) {
+                                handlers_.run([&] { written(done, target); });
+                            });
+}
+
+void ExportFlow::written(const ExportOutcome& outcome, const QString& target)
+{
+    history_.reopened(outcome.reopened);
+    if (!outcome.error.isEmpty())
+        throw std::runtime_error(outcome.error.toStdString());
+    if (outcome.saved) {
+        settings_.setLastExportFolder(QFileInfo(target).absolutePath());
+        emit saved(target);
+    }
+    // The track file lost the range's fixes since they were counted.
+    if (!outcome.saved && outcome.reopened.error.isEmpty())
+        dialogs_.showMessage(window_, QMessageBox::Information, noTrack);
+}
+
+} // namespace app

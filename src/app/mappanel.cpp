@@ -1,0 +1,215 @@
+#include "app/mappanel.h"
+
+#include "app/chartlink.h"
+#include "app/mapview.h"
+#include "app/pagescheme.h"
+#include "app/speedchart.h"
+#include "app/widgetnames.h"
+#include "map/stats.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWebEngineView>
+
+#include <limits>
+
+namespace app {
+
+namespace {
+
+// Shown until the first track is drawn.
+const QString welcomePage = QStringLiteral(
+    "<h1>Drovanta GPS tracks viewer</h1> <h3>Drovanta 2.xx</h3> <ul> <li>All tracks stored in "
+    "android device root folder: /Drovanta/<b>history</b>/</li> <li>Files with extension "
+    "\"db\" and year, for example: \"2019.db\"</li> <li>Copy all such files to your computer "
+    "and open with this program</li></ul>");
+
+} // namespace
+
+MapPanel::MapPanel(const QLocale& locale, QWidget* window,
+                   std::function<void(QEvent*)> forwardDrops, QWidget* parent)
+    : QWidget(parent)
+    , locale_(locale)
+{
+    setObjectName(QStringLiteral("MapSide"));
+    setAttribute(Qt::WA_StyledBackground);
+    auto* right = new QVBoxLayout(this);
+    right->setContentsMargins(7, 8, 6, 2);
+    right->setSpacing(5);
+    lblMapDate = named(new QLabel(QStringLiteral("..."), this), "lblMapDate");
+    lblStats = named(new QLabel(QStringLiteral("..."), this), "lblStats");
+    for (QLabel* label : {lblMapDate, lblStats}) {
+        setPixelSize(label, 16);
+        // The figures wrap rather than vanish when the window is narrow.
+        label->setWordWrap(true);
+        label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    }
+    lblNotes = named(new QLabel(this), "lblNotes");
+    lblNotes->setWordWrap(true);
+    lblNotes->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    lblNotes->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblNotes->hide();
+    right->addWidget(lblMapDate);
+    right->addWidget(lblStats);
+    right->addWidget(lblNotes);
+    right->addSpacing(6);
+
+    const MapView map = createMapView(this, window, std::move(forwardDrops));
+    WebBrowser = map.view;
+    pages_ = map.pages;
+    // The progress of long reads floats over the top of the map.
+    auto* mapArea = new QGridLayout;
+    mapArea->setContentsMargins(0, 0, 0, 0);
+    mapArea->addWidget(WebBrowser, 0, 0);
+    ProgressBar1 = named(new QProgressBar(this), "ProgressBar1");
+    ProgressBar1->setFixedWidth(320);
+    ProgressBar1->setFormat(QStringLiteral("%v / %m fixes"));
+    ProgressBar1->hide();
+    mapArea->addWidget(ProgressBar1, 0, 0, Qt::AlignHCenter | Qt::AlignTop);
+    ProgressBar1->raise();
+    right->addLayout(mapArea, 1);
+    // Work that takes longer than half a second shows how far it got.
+    busyTimer_ = new QTimer(this);
+    busyTimer_->setSingleShot(true);
+    busyTimer_->setInterval(500);
+    connect(busyTimer_, &QTimer::timeout, this, [this] {
+        ProgressBar1->show();
+        // The heading names the range on its way already: the figures of
+        // the one before are greyed until its own arrive.
+        if (drawingPending_ && drawingPending_())
+            lblStats->setEnabled(false);
+    });
+    chart_ = named(new SpeedChart(this), "SpeedChart");
+    chart_->setLocale(locale_);
+    right->addWidget(chart_);
+    new ChartLink(chart_, WebBrowser->page(), this);
+    // What the last export did, with a link to its folder.
+    lblStatus = named(new QLabel(this), "lblStatus");
+    lblStatus->setTextFormat(Qt::RichText);
+    lblStatus->setWordWrap(true);
+    lblStatus->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse
+                                       | Qt::LinksAccessibleByKeyboard);
+    lblStatus->hide();
+    right->addWidget(lblStatus);
+    connect(lblStatus, &QLabel::linkActivated, this, [this](const QString& link) {
+        emit folderLinkActivated(QUrl(link).toLocalFile());
+    });
+}
+
+void MapPanel::showWelcome()
+{
+    WebBrowser->setHtml(welcomePage, QUrl());
+}
+
+void MapPanel::setHeading(const QString& text)
+{
+    lblMapDate->setText(text);
+}
+
+void MapPanel::clearHeadings()
+{
+    lblMapDate->clear();
+    lblStats->clear();
+}
+
+void MapPanel::drawingLanded()
+{
+    lblStats->setEnabled(true);
+    chart_->clear();
+}
+
+bool MapPanel::showFound(const map::RangeFound& found)
+{
+    const bool track = found.positions > 0;
+    // A range of glitches only says why it holds no track.
+    showNotes(track || !found.glitches.count ? QStringList() : QStringList{found.glitches.note()});
+    WebBrowser->setVisible(track);
+    if (!track) {
+        WebBrowser->setUrl(QUrl(QStringLiteral("about:blank")));
+        // The figures of the range before would read as this range's.
+        lblStats->setText(QString::fromLatin1(map::noTrack));
+        // An empty chart beside no map says nothing; it comes back with the
+        // next track.
+        chart_->hide();
+    }
+    return track;
+}
+
+void MapPanel::showDrawing(const map::Drawing& drawing)
+{
+    loadPage(drawing.html);
+    lblStats->setText(map::statsLabel(drawing.stats, locale_, map::Thousands::Grouped));
+    showNotes(drawing.notes());
+}
+
+bool MapPanel::setChartVisible(bool visible)
+{
+    chart_->setVisible(visible);
+    if (!visible)
+        chart_->clear();
+    return visible && chart_->profile().rows == 0;
+}
+
+void MapPanel::showNotes(const QStringList& notes)
+{
+    lblNotes->setText(notes.join(QLatin1Char('\n')));
+    lblNotes->setVisible(!notes.isEmpty());
+}
+
+void MapPanel::loadPage(const QByteArray& html)
+{
+    // The functions that let the speed chart mark a fix go with the page.
+    WebBrowser->setUrl(pages_->publish(html + ChartLink::pageScript()));
+}
+
+void MapPanel::setBusy(bool busy)
+{
+    if (busy) {
+        ProgressBar1->setRange(0, 0);
+        busyTimer_->start();
+    } else {
+        busyTimer_->stop();
+        ProgressBar1->hide();
+    }
+}
+
+void MapPanel::showProgress(qint64 rows, qint64 total)
+{
+    if (total > 0) {
+        const int maximum = int(qMin<qint64>(total, std::numeric_limits<int>::max()));
+        ProgressBar1->setRange(0, maximum);
+        ProgressBar1->setValue(int(qMin<qint64>(rows, maximum)));
+    } else {
+        ProgressBar1->setRange(0, 0); // how much is left is not known
+    }
+}
+
+void MapPanel::showSaved(const QString& fileName)
+{
+    const QFileInfo saved(fileName);
+    lblStatus->setText(
+        QStringLiteral("Exported to %1 &nbsp; <a href=\"%2\">Show in folder</a>")
+            .arg(QDir::toNativeSeparators(saved.absoluteFilePath()).toHtmlEscaped(),
+                 QUrl::fromLocalFile(saved.absolutePath()).toString().toHtmlEscaped()));
+    lblStatus->show();
+}
+
+void MapPanel::hideSaved()
+{
+    lblStatus->hide();
+}
+
+void MapPanel::dropBrowser()
+{
+    delete WebBrowser;
+    WebBrowser = nullptr;
+}
+
+} // namespace app

@@ -1,0 +1,121 @@
+#include "app/openhistory.h"
+
+#include "app/debuglog.h"
+#include "app/dialogs.h"
+#include "app/handlerrunner.h"
+#include "app/viewersettings.h"
+#include "store/history.h"
+#include "store/nativename.h"
+
+#include <QFileInfo>
+#include <QMimeData>
+#include <QUrl>
+
+namespace app {
+
+OpenHistory::OpenHistory(ViewerSettings& settings, const TForm1Dialogs& dialogs,
+                         HandlerRunner& handlers, QWidget* window)
+    : QObject(window)
+    , settings_(settings)
+    , dialogs_(dialogs)
+    , handlers_(handlers)
+    , window_(window)
+    , worker_(new Worker(this))
+{
+}
+
+OpenHistory::~OpenHistory()
+{
+    // The reading stops before anything it reports to goes.
+    delete worker_;
+    worker_ = nullptr;
+}
+
+QString OpenHistory::askFile()
+{
+    const QString start =
+        lastOpenFileName_.isEmpty() ? settings_.lastOpenFolder() : lastOpenFileName_;
+    // The dialog shows the bytes of a name that are not UTF-8 as U+FFFD.
+    const QString fileName = store::recoverNativeName(dialogs_.askOpenFileName(window_, start));
+    if (fileName.isEmpty())
+        return {};
+    lastOpenFileName_ = fileName;
+    settings_.setLastOpenFolder(QFileInfo(fileName).absolutePath());
+    return fileName;
+}
+
+QString OpenHistory::askFolder()
+{
+    const QString start = lastOpenFolder_.isEmpty() ? settings_.lastOpenFolder()
+                                                    : QFileInfo(lastOpenFolder_).absolutePath();
+    const QString folder = store::recoverNativeName(dialogs_.askOpenFolder(window_, start));
+    if (folder.isEmpty())
+        return {};
+    lastOpenFolder_ = folder;
+    settings_.setLastOpenFolder(QFileInfo(folder).absolutePath());
+    return folder;
+}
+
+void OpenHistory::open(const QString& path, QDate today, const QTimeZone& zone,
+                       std::function<void(const OpenOutcome&)> done)
+{
+    writeLog(QStringLiteral("OpenFile: ") + path);
+    // The new file is opened, counted and indexed before anything of the old
+    // one is let go: a file that is no track file changes nothing.
+    worker_->open(path, today, zone, std::move(done));
+}
+
+void OpenHistory::adopt(const OpenOutcome& outcome)
+{
+    path_ = outcome.path;
+    index_ = outcome.index;
+    settings_.addRecentFile(outcome.path);
+}
+
+void OpenHistory::tellFolder(const OpenOutcome& outcome)
+{
+    if (!outcome.folder)
+        return;
+    for (const QString& file : outcome.files)
+        writeLog(store::joinedLogLine(file));
+    QStringList notes;
+    for (const QString& note : {outcome.passedOver, outcome.overlaps}) {
+        if (!note.isEmpty()) {
+            writeLog(note);
+            notes << note;
+        }
+    }
+    if (!notes.isEmpty())
+        dialogs_.showMessage(window_, QMessageBox::Information, notes.join(QStringLiteral("\n\n")));
+}
+
+void OpenHistory::reopened(const Reopened& reopened)
+{
+    if (!reopened.happened)
+        return;
+    if (!reopened.error.isEmpty()) {
+        handlers_.report(reopened.error);
+        return;
+    }
+    index_ = reopened.index;
+    if (!reopened.overlaps.isEmpty())
+        dialogs_.showMessage(window_, QMessageBox::Information, reopened.overlaps);
+}
+
+QString OpenHistory::droppedPath(const QMimeData* mime)
+{
+    if (!mime || !mime->hasUrls() || mime->urls().size() != 1)
+        return {};
+    const QUrl url = mime->urls().constFirst();
+    if (!url.isLocalFile())
+        return {};
+    // The name's bytes as the URL carries them: toLocalFile() would replace
+    // those that are not UTF-8.
+    const QString path = store::fromNativeName(
+        QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
+    const bool trackFile =
+        QFileInfo(path).suffix().compare(QLatin1String("db"), Qt::CaseInsensitive) == 0;
+    return trackFile || store::isFolderPath(path) ? path : QString();
+}
+
+} // namespace app

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "app/worker.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QMimeData;
+class QWidget;
+struct TForm1Dialogs;
+
+namespace store {
+class DayIndex;
+}
+
+namespace app {
+
+class HandlerRunner;
+class ViewerSettings;
+
+// The track file or folder the window has open, and the worker that reads
+// it: the open dialogs, the folder they start in, the recent files, what a
+// folder's opening found, and the new index when the file changed on disk.
+class OpenHistory : public QObject {
+    Q_OBJECT
+public:
+    OpenHistory(ViewerSettings& settings, const TForm1Dialogs& dialogs, HandlerRunner& handlers,
+                QWidget* window);
+    ~OpenHistory() override;
+
+    Worker* worker() const { return worker_; }
+    // The path open, or "".
+    const QString& path() const { return path_; }
+    // The day index of what is open, or none.
+    const store::DayIndex* index() const { return index_.get(); }
+
+    // The file or folder chosen in the open dialogs; "" when cancelled.
+    QString askFile();
+    QString askFolder();
+
+    // Opens path on the worker; done gets the outcome on the window's
+    // thread. What is open stays open until adopt() takes the new one.
+    void open(const QString& path, QDate today, const QTimeZone& zone,
+              std::function<void(const OpenOutcome&)> done);
+    // A successful opening: the new file replaces the old one and joins the
+    // recent files.
+    void adopt(const OpenOutcome& outcome);
+    // What a folder's opening found besides its fixes: the log names the
+    // files that joined, and one message the files left out and the days
+    // two files share. Nothing for a file.
+    void tellFolder(const OpenOutcome& outcome);
+    // The file changed on disk and was read anew before an action.
+    void reopened(const Reopened& reopened);
+
+    // The one track file, or folder of track files, a drag carries, or "".
+    static QString droppedPath(const QMimeData* mime);
+
+private:
+    ViewerSettings& settings_;
+    const TForm1Dialogs& dialogs_;
+    HandlerRunner& handlers_;
+    QWidget* window_;
+    Worker* worker_ = nullptr;
+    QString path_;
+    std::shared_ptr<const store::DayIndex> index_;
+    QString lastOpenFileName_;
+    QString lastOpenFolder_;
+};
+
+} // namespace app

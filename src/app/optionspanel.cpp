@@ -1,0 +1,141 @@
+#include "app/optionspanel.h"
+
+#include "app/viewersettings.h"
+#include "app/widgetnames.h"
+#include "store/stamp.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCompleter>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+#include <utility>
+
+namespace app {
+
+OptionsPanel::OptionsPanel(ViewerSettings& settings, QWidget* parent)
+    : QWidget(parent)
+    , settings_(settings)
+{
+    setObjectName(QStringLiteral("TabItem7"));
+    auto* options = new QVBoxLayout(this);
+    options->setContentsMargins(14, 14, 14, 14);
+    cbOneColor = named(new QCheckBox(QStringLiteral("Use one track color (Red)"), this),
+                       "cbOneColor");
+    cbOptimize = named(
+        new QCheckBox(QStringLiteral("Optimize long tracks (Save resources)"), this), "cbOptimize");
+    cbFitTrack =
+        named(new QCheckBox(QStringLiteral("Fit the map to the track"), this), "cbFitTrack");
+    cbSpeedChart = named(
+        new QCheckBox(QStringLiteral("Show the speed chart below the map"), this), "cbSpeedChart");
+    cbOneColor->setChecked(true);
+    cbOptimize->setChecked(true);
+    cbFitTrack->setChecked(true);
+    options->addWidget(cbOneColor);
+    options->addWidget(cbOptimize);
+    options->addWidget(cbFitTrack);
+    options->addWidget(cbSpeedChart);
+    options->addSpacing(10);
+    // Days run from midnight to midnight of this zone: UTC as the phone
+    // stamps them, this computer's zone, or any zone typed or picked.
+    lblTimeZone = named(new QLabel(QStringLiteral("Days and clock times in the time zone:"), this),
+                        "lblTimeZone");
+    cbTimeZone = named(new QComboBox(this), "cbTimeZone");
+    cbTimeZone->setEditable(true);
+    cbTimeZone->setInsertPolicy(QComboBox::NoInsert);
+    cbTimeZone->completer()->setFilterMode(Qt::MatchContains);
+    cbTimeZone->completer()->setCompletionMode(QCompleter::PopupCompletion);
+    cbTimeZone->completer()->setCaseSensitivity(Qt::CaseInsensitive);
+    lblTimeZone->setBuddy(cbTimeZone);
+    fillTimeZones();
+    options->addWidget(lblTimeZone);
+    options->addWidget(cbTimeZone);
+    options->addStretch(1);
+
+    connect(cbSpeedChart, &QCheckBox::toggled, this, [this](bool visible) {
+        settings_.setOption(ViewerSettings::Option::SpeedChart, visible);
+        emit speedChartToggled(visible);
+    });
+}
+
+void OptionsPanel::restore()
+{
+    using Option = ViewerSettings::Option;
+    {
+        const QSignalBlocker quiet(cbSpeedChart);
+        cbSpeedChart->setChecked(settings_.option(Option::SpeedChart, true));
+    }
+    const std::pair<QCheckBox*, Option> options[] = {{cbOneColor, Option::OneColor},
+                                                     {cbOptimize, Option::Thinning},
+                                                     {cbFitTrack, Option::FitTrack}};
+    for (const auto& [box, option] : options) {
+        box->setChecked(settings_.option(option, box->isChecked()));
+        connect(box, &QCheckBox::toggled, this,
+                [this, option](bool on) { settings_.setOption(option, on); });
+    }
+    const QString zoneName = settings_.timeZoneName();
+    zone_ = store::timeZoneNamed(zoneName).value_or(QTimeZone::utc());
+    {
+        const QSignalBlocker quiet(cbTimeZone);
+        const int index = cbTimeZone->findData(zoneName);
+        cbTimeZone->setCurrentIndex(index >= 0 ? index : 0);
+    }
+    connect(cbTimeZone, &QComboBox::activated, this, &OptionsPanel::zonePicked);
+    // A name typed that is no zone gives way to the zone in use.
+    connect(cbTimeZone->lineEdit(), &QLineEdit::editingFinished, this, [this] {
+        if (cbTimeZone->findText(cbTimeZone->currentText()) >= 0)
+            return;
+        const int index = cbTimeZone->findData(settings_.timeZoneName());
+        cbTimeZone->setCurrentIndex(index >= 0 ? index : 0);
+        cbTimeZone->setEditText(cbTimeZone->itemText(cbTimeZone->currentIndex()));
+    });
+}
+
+map::DrawOptions OptionsPanel::drawOptions() const
+{
+    map::DrawOptions options;
+    options.oneColor = cbOneColor->isChecked();
+    options.optimize = cbOptimize->isChecked();
+    options.fit = cbFitTrack->isChecked();
+    options.markers = options.legend = options.scale = true;
+    options.zone = zone_;
+    return options;
+}
+
+bool OptionsPanel::speedChart() const
+{
+    return cbSpeedChart->isChecked();
+}
+
+void OptionsPanel::fillTimeZones()
+{
+    cbTimeZone->addItem(QStringLiteral("UTC"), QStringLiteral("UTC"));
+    cbTimeZone->addItem(QStringLiteral("This computer's zone (%1)")
+                            .arg(QString::fromUtf8(QTimeZone::systemTimeZoneId())),
+                        QStringLiteral("local"));
+    for (const QByteArray& id : QTimeZone::availableTimeZoneIds()) {
+        const QString name = QString::fromUtf8(id);
+        // Only the names of places: the list also holds fixed offsets and
+        // aliases of UTC, which the first entry stands for.
+        if (!name.contains(QLatin1Char('/')) || name.startsWith(QLatin1String("Etc/")))
+            continue;
+        cbTimeZone->addItem(name, name);
+    }
+}
+
+void OptionsPanel::zonePicked(int index)
+{
+    const QString name = cbTimeZone->itemData(index).toString();
+    const std::optional<QTimeZone> zone = store::timeZoneNamed(name);
+    if (!zone)
+        return;
+    settings_.setTimeZoneName(name);
+    if (*zone == zone_)
+        return;
+    zone_ = *zone;
+    emit zoneChanged(name);
+}
+
+} // namespace app

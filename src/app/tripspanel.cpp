@@ -1,0 +1,57 @@
+#include "app/tripspanel.h"
+
+#include "app/widgetnames.h"
+#include "trips/tripstext.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QVBoxLayout>
+
+namespace app {
+
+TripsPanel::TripsPanel(const QLocale& locale, QWidget* parent)
+    : QWidget(parent)
+    , locale_(locale)
+{
+    setObjectName(QStringLiteral("TripsPanel"));
+    lblTrips = named(new QLabel(QStringLiteral("Trips of the day:"), this), "lblTrips");
+    tripsList = named(new QListWidget(this), "tripsList");
+    tripsList->setFocusPolicy(Qt::NoFocus);
+    tripsList->setSelectionMode(QAbstractItemView::SingleSelection);
+    // The list scrolls: the calendar above keeps its full height on a small
+    // window.
+    tripsList->setMinimumHeight(36);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(lblTrips);
+    layout->addWidget(tripsList, 1);
+    connect(tripsList, &QListWidget::itemClicked, this, &TripsPanel::itemClicked);
+}
+
+void TripsPanel::clear()
+{
+    trips_.clear();
+    tripsList->clear();
+}
+
+void TripsPanel::show(const trips::RangeTrips& found, const QTimeZone& zone)
+{
+    trips_ = found.trips;
+    tripsList->clear();
+    for (size_t i = 0; i < trips_.size(); ++i) {
+        auto* item = new QListWidgetItem(trips::listEntry(trips_[i], zone, locale_, false));
+        item->setData(Qt::UserRole, int(i));
+        item->setToolTip(trips::figuresText(trips_[i], locale_));
+        tripsList->addItem(item);
+    }
+}
+
+void TripsPanel::itemClicked(QListWidgetItem* item)
+{
+    const int index = item ? item->data(Qt::UserRole).toInt() : -1;
+    if (index < 0 || size_t(index) >= trips_.size())
+        return;
+    emit tripChosen(trips_[size_t(index)]);
+}
+
+} // namespace app
