@@ -1,5 +1,7 @@
 #include "app/speedchart.h"
 
+#include "geo/units.h"
+
 #include <QDateTime>
 #include <QMouseEvent>
 #include <QPainter>
@@ -11,7 +13,7 @@ namespace app {
 
 namespace {
 
-constexpr double kmhPerMS = 3.6;
+constexpr double kmhPerMS = geo::kmhPerMetrePerSecond;
 constexpr qint64 minute = 60 * 1000;
 constexpr qint64 hour = 60 * minute;
 constexpr qint64 day = 24 * hour;

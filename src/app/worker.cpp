@@ -81,8 +81,6 @@ Reopened Worker::refresh()
             if (!changes.joined.isEmpty())
                 reopened.overlaps = store::overlapMessage(history_.overlaps());
         }
-    } catch (const store::Interrupted&) {
-        throw;
     } catch (const store::Error& error) {
         reopened.happened = true;
         reopened.error = error.message();
@@ -116,6 +114,10 @@ void Worker::open(const QString& path, QDate today, const QTimeZone& zone,
                 }
             } catch (const std::exception& error) {
                 outcome.error = QString::fromUtf8(error.what());
+            } catch (const store::Interrupted& stop) {
+                // Only the worker's end stops this job, and nothing shows
+                // its outcome then.
+                outcome.error = QString::fromUtf8(stop.what());
             }
             return outcome;
         },
@@ -152,8 +154,6 @@ void Worker::show(const ShowRequest& request, std::function<void(const ShowOutco
                         outcome.counts = nav::countDaysOfMonth(history_.source(), request.year,
                                                                request.month, request.zone);
                         outcome.listed = true;
-                    } catch (const store::Interrupted&) {
-                        throw;
                     } catch (const std::exception& error) {
                         // The day of a month that could not be listed is not
                         // drawn either.
@@ -172,23 +172,33 @@ void Worker::show(const ShowRequest& request, std::function<void(const ShowOutco
                         history_.source(), request.range, request.options,
                         request.credentials, [this](const QString& line) { log(line); },
                         [&outcome](const map::RangeFound& found) { outcome.found = found; });
+                    // The chart and the trip list take the range's rows in
+                    // one pass; both need every fix's time.
+                    std::optional<map::SpeedProfileBuilder> chart;
+                    std::optional<trips::RangeSplitter> splitter;
+                    std::vector<store::TimedFixConsumer*> consumers;
                     if (outcome.drawing && request.profileColumns > 0)
-                        outcome.profile = map::speedProfile(history_.source(), request.range,
-                                                            request.profileColumns);
-                    if (outcome.drawing && request.listTrips) {
-                        // The trips need every fix's time; a stamp that is
-                        // no number leaves the list empty, not the map.
+                        consumers.push_back(&chart.emplace(request.range, request.profileColumns));
+                    if (outcome.drawing && request.listTrips)
+                        consumers.push_back(&splitter.emplace());
+                    if (!consumers.empty()) {
                         try {
-                            outcome.trips =
-                                trips::splitRange(history_.source(), request.range, {});
-                        } catch (const store::Interrupted&) {
-                            throw;
+                            store::walkRange(history_.source(), request.range, consumers,
+                                             {.withoutMemoryMap = splitter.has_value()});
                         } catch (const store::Error& error) {
+                            // A stamp that is no number fails the chart as the
+                            // drawing's error; the trips alone leave the list
+                            // empty, not the map.
+                            if (chart)
+                                throw;
                             log(QStringLiteral("No trips: ") + error.message());
+                            splitter.reset();
                         }
+                        if (chart)
+                            outcome.profile = chart->take();
+                        if (splitter)
+                            outcome.trips = splitter->take();
                     }
-                } catch (const store::Interrupted&) {
-                    throw;
                 } catch (const std::exception& error) {
                     outcome.drawError = QString::fromUtf8(error.what());
                 }
@@ -251,6 +261,10 @@ void Worker::exportTrack(store::StampRange range, const QString& target, Format 
                 }
             } catch (const std::exception& error) {
                 outcome.error = QString::fromUtf8(error.what());
+            } catch (const store::Interrupted& stop) {
+                // Only the worker's end stops this job, and nothing shows
+                // its outcome then.
+                outcome.error = QString::fromUtf8(stop.what());
             }
             return outcome;
         },
@@ -283,6 +297,9 @@ void Worker::speedProfile(store::StampRange range, int columns,
                 return map::speedProfile(history_.source(), range, columns);
             } catch (const std::exception&) {
                 // The drawing of the range said what is wrong with it.
+                return map::SpeedProfile{};
+            } catch (const store::Interrupted&) {
+                // The worker's end: nothing shows it.
                 return map::SpeedProfile{};
             }
         },

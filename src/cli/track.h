@@ -1,35 +1,32 @@
 #pragma once
 
-#include "store/database.h"
 #include "store/history.h"
 #include "store/source.h"
 
 #include <QString>
 #include <QStringList>
 
-#include <optional>
-
 namespace cli {
 
-// FILE of a command: a track file, opened for one job as it always was, or a
-// folder whose track files are read as one history. Opening a folder logs
-// the files that joined and tells on standard error which files it left out
-// and why.
+// FILE of a command: a track file or a folder of them, opened as the window
+// opens it (store::History), except that a track file builds no day index:
+// one job reads the file once with the plain queries, where the index's
+// pass would only add to it. Opening a folder logs the files that joined
+// and tells on standard error which files it left out and why.
 // The help of the FILE argument.
 QString trackArgumentHelp();
 
 class Track {
 public:
     explicit Track(const QString& path);
-    store::Source source() const;
+    store::Source source() const { return history_.source(); }
     // Every fix of the file or the folder.
-    qint64 total() const;
+    qint64 total() const { return history_.total(); }
     // The track files read.
-    QStringList filePaths() const;
+    QStringList filePaths() const { return history_.filePaths(); }
 
 private:
-    std::optional<store::Database> file_;
-    store::History folder_;
+    store::History history_;
 };
 
 } // namespace cli

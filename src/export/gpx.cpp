@@ -3,7 +3,7 @@
 #include "geo/coordinate.h"
 #include "geo/gap.h"
 #include "store/fixes.h"
-#include "store/trackcursor.h"
+#include "store/rangewalk.h"
 
 #include <charconv>
 #include <cstring>
@@ -20,13 +20,6 @@ const char creator[] = "Drovanta GPS tracks viewer " DROVANTA_VERSION;
 constexpr int maxNumberChars = 340;
 // Longest trkpt: its fixed text, two coordinates, two numbers and a time.
 constexpr int maxPointChars = 400 + 2 * geo::maxCoordinateChars + 2 * maxNumberChars + maxTimeChars;
-
-char* put(char* out, const char* text)
-{
-    const size_t length = std::strlen(text);
-    std::memcpy(out, text, length);
-    return out + length;
-}
 
 // The proleptic Gregorian date of a count of days since 1970-01-01
 // (H. Hinnant's civil_from_days), valid for every day a stamp can name.
@@ -63,6 +56,11 @@ public:
     {
     }
 
+    // Empty again; only before any piece went out.
+    void restart() { used_ = 0; }
+    // Whether a piece reached the sink (or was handed to it and failed there).
+    bool handedOn() const { return handedOn_; }
+
     // Room for one point; returns where it goes.
     char* room()
     {
@@ -84,8 +82,10 @@ public:
     }
     void flush()
     {
-        if (used_ > 0)
+        if (used_ > 0) {
+            handedOn_ = true;
             sink_(buffer_.data(), used_);
+        }
         used_ = 0;
     }
 
@@ -94,6 +94,7 @@ private:
     const Sink& sink_;
     std::vector<char> buffer_;
     qsizetype used_ = 0;
+    bool handedOn_ = false;
 };
 
 // The day of a stamp, "2019-05-07".
@@ -145,30 +146,93 @@ const char closing[] = "    </trkseg>\r\n"
 // One trkpt; the elements in the order the schemas give them.
 char* writePoint(char* out, const store::TimedFix& fix)
 {
-    out = put(out, "      <trkpt lat=\"");
+    out = geo::appendText(out, "      <trkpt lat=\"");
     out = geo::appendCoordinate(out, fix.latitude);
-    out = put(out, "\" lon=\"");
+    out = geo::appendText(out, "\" lon=\"");
     out = geo::appendCoordinate(out, fix.longitude);
-    out = put(out, "\">\r\n");
+    out = geo::appendText(out, "\">\r\n");
     if (fix.altitude) {
-        out = put(out, "        <ele>");
+        out = geo::appendText(out, "        <ele>");
         out = appendNumber(out, *fix.altitude);
-        out = put(out, "</ele>\r\n");
+        out = geo::appendText(out, "</ele>\r\n");
     }
-    out = put(out, "        <time>");
+    out = geo::appendText(out, "        <time>");
     out = appendTime(out, fix.stamp);
-    out = put(out, "</time>\r\n");
+    out = geo::appendText(out, "</time>\r\n");
     if (fix.speedMS) {
-        out = put(out, "        <extensions>\r\n"
-                       "          <gpxtpx:TrackPointExtension>\r\n"
-                       "            <gpxtpx:speed>");
+        out = geo::appendText(out, "        <extensions>\r\n"
+                                   "          <gpxtpx:TrackPointExtension>\r\n"
+                                   "            <gpxtpx:speed>");
         out = appendNumber(out, *fix.speedMS);
-        out = put(out, "</gpxtpx:speed>\r\n"
-                       "          </gpxtpx:TrackPointExtension>\r\n"
-                       "        </extensions>\r\n");
+        out = geo::appendText(out, "</gpxtpx:speed>\r\n"
+                                   "          </gpxtpx:TrackPointExtension>\r\n"
+                                   "        </extensions>\r\n");
     }
-    return put(out, "      </trkpt>\r\n");
+    return geo::appendText(out, "      </trkpt>\r\n");
 }
+
+// The document as a consumer of the range walk, written while the rows are
+// read. The opening goes out with the first position, the closing only once
+// the walk ended well (close()).
+class DocumentWriter final : public store::TimedFixConsumer {
+public:
+    DocumentWriter(store::StampRange range, const Sink& sink, store::Glitches* glitches)
+        : range_(range)
+        , out_(sink)
+        , glitches_(glitches)
+    {
+    }
+
+    void restart() override
+    {
+        out_.restart();
+        first_ = true;
+        rows_ = 0;
+    }
+    void add(const store::TimedFix& fix) override
+    {
+        if (first_) {
+            out_.append(opening(range_));
+        } else if (!geo::withinGap(fix.latitude, fix.longitude, previousLatitude_,
+                                   previousLongitude_)) {
+            // A recording gap: the track goes on in a segment of its own.
+            char* end = geo::appendText(out_.room(), "    </trkseg>\r\n    <trkseg>\r\n");
+            out_.advance(end);
+        }
+        out_.advance(writePoint(out_.room(), fix));
+        previousLatitude_ = fix.latitude;
+        previousLongitude_ = fix.longitude;
+        first_ = false;
+    }
+    void counted(const store::RangeCount& count) override
+    {
+        rows_ = count.positions;
+        if (glitches_)
+            *glitches_ = count.glitches;
+    }
+    bool handedOn() const override { return out_.handedOn(); }
+
+    // Ends the document and hands the rest of it on; nothing for a range
+    // without a position. The positions written.
+    qsizetype close()
+    {
+        if (rows_ > 0) {
+            char* end = geo::appendText(out_.room(), closing);
+            out_.advance(end);
+            out_.flush();
+        }
+        return rows_;
+    }
+
+private:
+    store::StampRange range_;
+    Output out_;
+    store::Glitches* glitches_;
+    double previousLatitude_ = 0;
+    double previousLongitude_ = 0;
+    bool first_ = true;
+    qsizetype rows_ = 0;
+};
 
 } // namespace
 
@@ -232,51 +296,9 @@ QString formatTime(qint64 stamp)
 qsizetype writeDocument(const store::Source& db, store::StampRange range, const Sink& sink,
                         const geo::Log& log, store::Glitches* glitches)
 {
-    const store::SourceWithoutMemoryMap unmapped(db);
-    store::TrackCursor cursor(db, range, store::Need::Timed);
-    Output out(sink);
-
-    store::TimedFix fix;
-    double previousLatitude = 0;
-    double previousLongitude = 0;
-    bool first = true;
-    while (cursor.next(fix)) {
-        if (cursor.bad()) {
-            // Nothing more will be written; the rest is only counted.
-            while (cursor.next(fix)) {
-            }
-            break;
-        }
-        if (first) {
-            out.append(opening(range));
-        } else if (!geo::withinGap(fix.latitude, fix.longitude, previousLatitude,
-                                   previousLongitude)) {
-            // A recording gap: the track goes on in a segment of its own.
-            char* end = put(out.room(), "    </trkseg>\r\n    <trkseg>\r\n");
-            out.advance(end);
-        }
-        out.advance(writePoint(out.room(), fix));
-        previousLatitude = fix.latitude;
-        previousLongitude = fix.longitude;
-        first = false;
-    }
-
-    const qsizetype rows = cursor.handed();
-    if (log) {
-        log(QStringLiteral("found: %1 records").arg(cursor.rowsRead()));
-        if (cursor.glitches().count)
-            log(cursor.glitches().logLine());
-    }
-    if (glitches)
-        *glitches = cursor.glitches();
-    if (cursor.bad())
-        throw store::Error(cursor.badMessage());
-    if (rows > 0) {
-        char* end = put(out.room(), closing);
-        out.advance(end);
-        out.flush();
-    }
-    return rows;
+    DocumentWriter writer(range, sink, glitches);
+    store::walkRange(db, range, {&writer}, {.log = log, .withoutMemoryMap = true});
+    return writer.close();
 }
 
 } // namespace gpx

@@ -27,7 +27,9 @@ using Sink = std::function<void(const char* data, qsizetype size)>;
 // Throws store::Error naming the row's id and the column when a stamp,
 // latitude or longitude does not convert, after counting the rows. The pieces
 // before that row may have reached sink: give it a destination that can be
-// thrown away (io::AtomicSave).
+// thrown away (io::AtomicSave). A read that another program's write spoilt
+// is made again (store::walkRange()) while nothing has reached sink yet;
+// once a piece has, that read stands, so nothing reaches sink twice.
 qsizetype writeDocument(const store::Source& db, store::StampRange range, const Sink& sink,
                         const geo::Log& log, store::Glitches* glitches = nullptr);
 

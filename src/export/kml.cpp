@@ -3,9 +3,10 @@
 #include "geo/coordinate.h"
 #include "geo/gap.h"
 #include "store/fixes.h"
-#include "store/trackcursor.h"
+#include "store/rangewalk.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace kml {
 
@@ -52,18 +53,17 @@ char* writeCoordinates(char* out, double lat, double lon)
     return geo::appendCoordinate(out, lat);
 }
 
-// Appends text to a QByteArray whose size runs ahead of what is written:
-// the bytes past used_ are allocated but never touched, so each line is
-// formatted in place and growing is a rare realloc, not an allocation per line.
+// A QByteArray whose size runs ahead of what is written: the bytes past
+// used_ are allocated but never touched, so each line is formatted in place
+// and growing is a rare realloc, not an allocation per line.
 class Buffer {
 public:
-    explicit Buffer(QByteArray& bytes)
-        : bytes_(bytes)
+    // Empty, with room for a small document.
+    void restart()
     {
         bytes_.resize(initialSize);
         used_ = 0;
     }
-
     // Room for at least n more bytes; returns where they go.
     char* room(qsizetype n)
     {
@@ -77,16 +77,65 @@ public:
         std::copy_n(text, length, room(length));
         used_ += length;
     }
-    void finish()
+    // What was written, without the room left over.
+    QByteArray take()
     {
         bytes_.resize(used_);
         bytes_.squeeze();
+        return std::move(bytes_);
     }
 
 private:
     static constexpr qsizetype initialSize = 1 << 16;
-    QByteArray& bytes_;
+    QByteArray bytes_;
     qsizetype used_ = 0;
+};
+
+// The document as a consumer of the range walk: the first fix, then every
+// fix closer than 150 m to the one before it.
+class DocumentBuilder final : public store::FixConsumer {
+public:
+    void restart() override
+    {
+        out_.restart();
+        out_.append(opening, sizeof opening - 1);
+        first_ = true;
+        document_ = Document();
+    }
+    void add(const store::Fix& fix) override
+    {
+        // A fix enters the line only when it lies closer than 150 m to the fix
+        // before it; the first has none before it and is always written.
+        if (first_
+            || geo::withinGap(fix.latitude, fix.longitude, previous_.latitude,
+                              previous_.longitude)) {
+            char* end = writeCoordinates(out_.room(maxLineChars), fix.latitude, fix.longitude);
+            *end++ = '\r';
+            *end++ = '\n';
+            out_.advance(end);
+        }
+        // The row just walked is the reference for the next one, written or not.
+        previous_ = fix;
+        first_ = false;
+    }
+    void counted(const store::RangeCount& count) override
+    {
+        document_.rows = count.positions;
+        document_.glitches = count.glitches;
+    }
+    void finish() override
+    {
+        out_.append(closing, sizeof closing - 1);
+        if (document_.rows > 0)
+            document_.bytes = out_.take();
+    }
+    Document take() { return std::move(document_); }
+
+private:
+    Buffer out_;
+    Document document_;
+    store::Fix previous_;
+    bool first_ = true;
 };
 
 } // namespace
@@ -98,65 +147,13 @@ QString buildLineKML(double lat1, double lon1)
     return QString::fromLatin1(line, end - line);
 }
 
-namespace {
-
-Document buildDocumentOnce(const store::Source& db, store::StampRange range,
-                           const geo::Log& log)
-{
-    // One pass front to back while the whole document grows in memory.
-    const store::SourceWithoutMemoryMap unmapped(db);
-    store::TrackCursor cursor(db, range, store::Need::Position);
-    Document document;
-    Buffer out(document.bytes);
-    out.append(opening, sizeof opening - 1);
-
-    store::Fix fix;
-    store::Fix previous;
-    bool first = true;
-    while (cursor.next(fix)) {
-        if (cursor.bad()) {
-            // Nothing more will be written; the rest is only counted.
-            while (cursor.next(fix)) {
-            }
-            break;
-        }
-        // A fix enters the line only when it lies closer than 150 m to the fix
-        // before it; the first has none before it and is always written.
-        if (first
-            || geo::withinGap(fix.latitude, fix.longitude, previous.latitude,
-                                 previous.longitude)) {
-            char* end = writeCoordinates(out.room(maxLineChars), fix.latitude, fix.longitude);
-            *end++ = '\r';
-            *end++ = '\n';
-            out.advance(end);
-        }
-        // The row just walked is the reference for the next one, written or not.
-        previous = fix;
-        first = false;
-    }
-    out.append(closing, sizeof closing - 1);
-
-    document.rows = cursor.handed();
-    document.glitches = cursor.glitches();
-    if (log) {
-        log(QStringLiteral("found: %1 records").arg(cursor.rowsRead()));
-        if (document.glitches.count)
-            log(document.glitches.logLine());
-    }
-    if (cursor.bad())
-        throw store::Error(cursor.badMessage());
-    if (document.rows == 0)
-        document.bytes.clear();
-    else
-        out.finish();
-    return document;
-}
-
-} // namespace
-
 Document buildDocument(const store::Source& db, store::StampRange range, const geo::Log& log)
 {
-    return db.read([&] { return buildDocumentOnce(db, range, log); });
+    DocumentBuilder builder;
+    // One pass front to back while the whole document grows in memory.
+    store::walkRange(db, range, store::Need::Position, {&builder},
+                     {.log = log, .withoutMemoryMap = true});
+    return builder.take();
 }
 
 QString defaultFileName(QDate calendarDate)

@@ -12,6 +12,7 @@
 
 namespace kml {
 
+// The line the document writes for a fix, without its CR LF:
 // "  <longitude>,<latitude>", twelve decimals each.
 QString buildLineKML(double lat1, double lon1);
 
@@ -25,7 +26,8 @@ struct Document {
 // closer than 150 m to the one before it, GPS glitches left out. Writes
 // "found: N records" (every row) and the first glitch to log once the rows
 // are counted. Throws store::Error naming the row's id and
-// the column when a latitude or longitude does not convert.
+// the column when a latitude or longitude does not convert. A read that
+// another program's write spoilt is made again (store::walkRange()).
 Document buildDocument(const store::Source& db, store::StampRange range, const geo::Log& log);
 
 // "yyyy-MM-dd-drovanta.kml" of the calendar's date.

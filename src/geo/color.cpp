@@ -1,5 +1,7 @@
 #include "geo/color.h"
 
+#include "geo/units.h"
+
 #include <limits>
 
 namespace geo {
@@ -18,7 +20,7 @@ const char* getColorBySpeed(double speedMS, bool oneColor)
 {
     if (oneColor)
         return "red";
-    const double kmh = speedMS * 3.6;
+    const double kmh = toKmh(speedMS);
     for (const SpeedBand& band : speedBands) {
         if (kmh > band.aboveKmh)
             return band.color;

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <cstring>
+
 namespace geo {
 
 // Longest text appendCoordinate can write: the integer digits of the largest
@@ -21,6 +23,16 @@ char* appendCoordinateGeneric(char* out, double num);
 // Writes value (below 100) as two digits at out and returns the end: the
 // building block of fixed-width numbers such as dates and times.
 char* appendTwoDigits(char* out, unsigned value);
+
+// Writes text, without its terminating zero, at out and returns the end: the
+// fixed parts of the lines written around the numbers. Inline, so that a
+// literal's length is known where it is written.
+inline char* appendText(char* out, const char* text)
+{
+    const std::size_t length = std::strlen(text);
+    std::memcpy(out, text, length);
+    return out + length;
+}
 
 // The same text as a QString; independent of the regional settings.
 QString formatCoordinate(double num);

@@ -1,5 +1,7 @@
 #include "geo/position.h"
 
+#include "geo/units.h"
+
 #include <cmath>
 
 namespace geo {
@@ -36,7 +38,7 @@ QString positionFaultText(PositionFault fault)
 
 bool isPlausibleSpeed(double speedMS)
 {
-    return std::isfinite(speedMS) && speedMS * 3.6 <= maxPlausibleSpeedKmh;
+    return std::isfinite(speedMS) && toKmh(speedMS) <= maxPlausibleSpeedKmh;
 }
 
 } // namespace geo

@@ -3,24 +3,15 @@
 #include "geo/color.h"
 #include "geo/coordinate.h"
 
-#include <cstring>
-
 namespace map {
 
 namespace {
-
-char* put(char* out, const char* text)
-{
-    const size_t length = std::strlen(text);
-    std::memcpy(out, text, length);
-    return out + length;
-}
 
 // "lat, lon", twelve decimals each.
 char* putPosition(char* out, double lat, double lon)
 {
     out = geo::appendCoordinate(out, lat);
-    out = put(out, ", ");
+    out = geo::appendText(out, ", ");
     return geo::appendCoordinate(out, lon);
 }
 
@@ -32,13 +23,13 @@ void appendLineHTML(QByteArray& page, double lat1, double lon1, double lat2, dou
     // Written into one stack buffer and appended at once: a page of 60001
     // lines costs no allocation per line.
     char buffer[4 * geo::maxCoordinateChars + 64];
-    char* out = put(buffer, "addLine(");
+    char* out = geo::appendText(buffer, "addLine(");
     out = putPosition(out, lat1, lon1);
-    out = put(out, ", ");
+    out = geo::appendText(out, ", ");
     out = putPosition(out, lat2, lon2);
-    out = put(out, ", \"");
-    out = put(out, geo::getColorBySpeed(speed, oneColor));
-    out = put(out, "\");");
+    out = geo::appendText(out, ", \"");
+    out = geo::appendText(out, geo::getColorBySpeed(speed, oneColor));
+    out = geo::appendText(out, "\");");
     page.append(buffer, out - buffer);
 }
 
@@ -53,9 +44,9 @@ QString buildLineHTML(double lat1, double lon1, double lat2, double lon2, double
 void appendMoveToLocation(QByteArray& page, double lat, double lon)
 {
     char buffer[2 * geo::maxCoordinateChars + 64];
-    char* out = put(buffer, "moveToLocation(");
+    char* out = geo::appendText(buffer, "moveToLocation(");
     out = putPosition(out, lat, lon);
-    out = put(out, ");\r\n");
+    out = geo::appendText(out, ");\r\n");
     page.append(buffer, out - buffer);
 }
 

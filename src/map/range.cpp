@@ -1,109 +1,107 @@
 #include "map/range.h"
 
 #include "geo/distance.h"
-#include "geo/figures.h"
 #include "map/templates.h"
-#include "map/thinning.h"
-#include "map/walk.h"
-#include "store/dayindex.h"
-#include "store/fixes.h"
-#include "store/trackcursor.h"
 
+#include <algorithm>
 #include <limits>
-#include <vector>
+#include <utility>
 
 namespace map {
 
-namespace {
-
-// A walk that holds for results of at most maxRows rows.
-struct Candidate {
-    qsizetype maxRows;
-    Walk walk;
-};
-
-std::optional<Drawing> drawRangeOnce(const store::Source& db, store::StampRange range,
-                                     const DrawOptions& options, const Credentials& credentials,
-                                     const geo::Log& log,
-                                     const std::function<void(const RangeFound&)>& found)
+RangeDrawer::RangeDrawer(const DrawOptions& options, const Credentials& credentials,
+                         geo::Log log, std::function<void(const RangeFound&)> found)
+    : options_(options)
+    , credentials_(credentials)
+    , log_(std::move(log))
+    , found_(std::move(found))
+    , begin_(getTemplateBegin(credentials).toUtf8())
 {
-    for (const QString& query : db.rowsQueries(range))
-        log(query);
-    store::TrackCursor cursor(db, range, rowsNeeded(options));
+}
 
+void RangeDrawer::restart()
+{
     // One walk per thinning band, smallest band first; without thinning one
     // walk takes every row.
-    const QByteArray begin = getTemplateBegin(credentials).toUtf8();
-    std::vector<Candidate> candidates;
-    if (options.optimize) {
+    candidates_.clear();
+    if (options_.optimize) {
         for (const ThinningBand& band : thinningBands) {
             const qsizetype lines =
                 expectedLines(std::min<qsizetype>(band.maxRows, 1 << 20), band.counter);
-            candidates.push_back({band.maxRows, Walk(options, band.counter, begin, lines)});
+            candidates_.push_back({band, Walk(options_, band.counter, begin_, lines)});
         }
     } else {
-        candidates.push_back(
-            {std::numeric_limits<qsizetype>::max(), Walk(options, 0, begin, 1 << 12)});
+        candidates_.push_back({{std::numeric_limits<qsizetype>::max(), 0},
+                               Walk(options_, 0, begin_, 1 << 12)});
     }
-
-    size_t live = 0; // candidates before this one are out of the race
-    qsizetype rows = 0;
-    double previousLatitude = 0, previousLongitude = 0;
-    // The figures take in every row, also those past the segment cap.
-    geo::TrackFigures figures;
-    store::Fix fix;
-    while (cursor.next(fix)) {
-        ++rows;
-        while (candidates[live].maxRows < rows)
-            ++live;
-        // After a bad row the rest is only counted; the error follows once
-        // the count is known.
-        if (cursor.bad())
-            continue;
-        const bool first = rows == 1;
-        const double distance = first ? 0
-                                      : geo::getDistance(fix.latitude, fix.longitude,
-                                                         previousLatitude, previousLongitude);
-        if (!first)
-            figures.addMove(distance, fix.speedMS);
-        for (size_t c = live; c < candidates.size(); ++c)
-            candidates[c].walk.step(fix, distance, first);
-        previousLatitude = fix.latitude;
-        previousLongitude = fix.longitude;
-    }
-
-    log(QStringLiteral("found: ") + QString::number(cursor.rowsRead())
-        + QStringLiteral(" records"));
-    if (cursor.glitches().count)
-        log(cursor.glitches().logLine());
-    if (found)
-        found({cursor.rowsRead(), rows, cursor.glitches()});
-    if (rows == 0)
-        return std::nullopt;
-
-    Walk& walk = candidates[live].walk;
-    log(QStringLiteral("Build points: ") + QString::number(rows));
-    if (walk.counter())
-        log(QStringLiteral("Use optimization counter: ") + QString::number(walk.counter()));
-    // The statistics take in every row, so a row that does not convert fails
-    // the drawing wherever it stands.
-    if (cursor.bad())
-        throw store::Error(cursor.badMessage());
-    Drawing drawing =
-        std::move(walk).finish(getTemplateEnd(credentials).toUtf8(), TripStats::of(figures));
-    drawing.glitches = cursor.glitches();
-    drawing.implausibleSpeeds = figures.implausibleSpeeds();
-    log(QStringLiteral("total points on map: ") + QString::number(drawing.segments));
-    return drawing;
+    live_ = 0;
+    rows_ = 0;
+    previousLatitude_ = previousLongitude_ = 0;
+    figures_ = {};
+    count_ = {};
+    counter_ = 0;
+    drawing_.reset();
 }
 
-} // namespace
+void RangeDrawer::add(const store::Fix& fix)
+{
+    ++rows_;
+    while (!candidates_[live_].band.holds(rows_))
+        ++live_;
+    const bool first = rows_ == 1;
+    const double distance = first ? 0
+                                  : geo::getDistance(fix.latitude, fix.longitude,
+                                                     previousLatitude_, previousLongitude_);
+    if (!first)
+        figures_.addMove(distance, fix.speedMS);
+    for (size_t c = live_; c < candidates_.size(); ++c)
+        candidates_[c].walk.step(fix, distance, first);
+    previousLatitude_ = fix.latitude;
+    previousLongitude_ = fix.longitude;
+}
+
+void RangeDrawer::counted(const store::RangeCount& count)
+{
+    count_ = count;
+    if (found_)
+        found_(count);
+    if (count.positions == 0)
+        return;
+    counter_ = thinningCounter(count.positions, options_.optimize);
+    if (log_) {
+        log_(QStringLiteral("Build points: ") + QString::number(count.positions));
+        if (counter_)
+            log_(QStringLiteral("Use optimization counter: ") + QString::number(counter_));
+    }
+}
+
+void RangeDrawer::finish()
+{
+    if (count_.positions == 0)
+        return;
+    // The page is the walk of the counter the whole count calls for.
+    const auto winner = std::find_if(
+        candidates_.begin() + qsizetype(live_), candidates_.end(),
+        [&](const Candidate& candidate) { return candidate.walk.counter() == counter_; });
+    Q_ASSERT(winner != candidates_.end()); // the band of the count is still in the race
+    Drawing drawing = std::move(winner->walk)
+                          .finish(getTemplateEnd(credentials_).toUtf8(), TripStats::of(figures_));
+    drawing.glitches = count_.glitches;
+    drawing.implausibleSpeeds = figures_.implausibleSpeeds();
+    if (log_)
+        log_(QStringLiteral("total points on map: ") + QString::number(drawing.segments));
+    drawing_ = std::move(drawing);
+}
 
 std::optional<Drawing> drawRange(const store::Source& db, store::StampRange range,
                                  const DrawOptions& options, const Credentials& credentials,
-                                 const geo::Log& log, const std::function<void(const RangeFound&)>& found)
+                                 const geo::Log& log,
+                                 const std::function<void(const RangeFound&)>& found)
 {
-    return db.read([&] { return drawRangeOnce(db, range, options, credentials, log, found); });
+    RangeDrawer drawer(options, credentials, log, found);
+    store::walkRange(db, range, rowsNeeded(options), {&drawer},
+                     {.log = log, .logQueries = true});
+    return drawer.take();
 }
 
 } // namespace map

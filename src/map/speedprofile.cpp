@@ -1,11 +1,10 @@
 #include "map/speedprofile.h"
 
 #include "geo/gap.h"
-#include "store/fixes.h"
-#include "store/trackcursor.h"
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace map {
 
@@ -18,48 +17,62 @@ int SpeedProfile::columnOf(qint64 stamp) const
     return int(std::clamp(at, 0.0, double(columns.size() - 1)));
 }
 
+SpeedProfileBuilder::SpeedProfileBuilder(store::StampRange range, int count)
+    : range_(range)
+    , count_(count)
+{
+}
+
+void SpeedProfileBuilder::restart()
+{
+    profile_ = {};
+    profile_.range = range_;
+    profile_.columns.resize(size_t(std::max(count_, 1)));
+    jumpBefore_.assign(profile_.columns.size(), false);
+    previous_ = {};
+    previousColumn_ = -1;
+}
+
+void SpeedProfileBuilder::add(const store::TimedFix& fix)
+{
+    const int c = profile_.columnOf(fix.stamp);
+    if (previousColumn_ >= 0 && std::abs(c - previousColumn_) == 1
+        && !geo::withinGap(fix.latitude, fix.longitude, previous_.latitude, previous_.longitude))
+        jumpBefore_[size_t(std::max(c, previousColumn_))] = true;
+    if (fix.speedMS) {
+        const double speed = *fix.speedMS;
+        ProfileColumn& column = profile_.columns[size_t(c)];
+        if (column.fixes == 0 || speed > column.maxSpeedMS) {
+            column.maxSpeedMS = speed;
+            column.fastest = {fix.stamp, fix.latitude, fix.longitude, speed};
+        }
+        if (column.fixes == 0 || speed < column.minSpeedMS)
+            column.minSpeedMS = speed;
+        ++column.fixes;
+        profile_.maxSpeedMS = std::max(profile_.maxSpeedMS, speed);
+    }
+    previous_ = fix;
+    previousColumn_ = c;
+}
+
+void SpeedProfileBuilder::counted(const store::RangeCount& count)
+{
+    profile_.rows = count.rows;
+}
+
+void SpeedProfileBuilder::finish()
+{
+    std::vector<ProfileColumn>& columns = profile_.columns;
+    for (size_t c = 1; c < columns.size(); ++c)
+        columns[c].joinsPrevious =
+            columns[c].fixes > 0 && columns[c - 1].fixes > 0 && !jumpBefore_[c];
+}
+
 SpeedProfile speedProfile(const store::Source& db, store::StampRange range, int count)
 {
-    SpeedProfile profile;
-    profile.range = range;
-    profile.columns.resize(size_t(std::max(count, 1)));
-    // A jump between a fix of column c - 1 and one of column c.
-    std::vector<bool> jumpBefore(profile.columns.size(), false);
-
-    store::TrackCursor cursor(db, range, store::Need::Timed);
-    store::TimedFix fix;
-    store::TimedFix previous;
-    int previousColumn = -1;
-    while (cursor.next(fix)) {
-        if (cursor.bad())
-            break;
-        const int c = profile.columnOf(fix.stamp);
-        if (previousColumn >= 0 && std::abs(c - previousColumn) == 1
-            && !geo::withinGap(fix.latitude, fix.longitude, previous.latitude, previous.longitude))
-            jumpBefore[size_t(std::max(c, previousColumn))] = true;
-        if (fix.speedMS) {
-            const double speed = *fix.speedMS;
-            ProfileColumn& column = profile.columns[size_t(c)];
-            if (column.fixes == 0 || speed > column.maxSpeedMS) {
-                column.maxSpeedMS = speed;
-                column.fastest = {fix.stamp, fix.latitude, fix.longitude, speed};
-            }
-            if (column.fixes == 0 || speed < column.minSpeedMS)
-                column.minSpeedMS = speed;
-            ++column.fixes;
-            profile.maxSpeedMS = std::max(profile.maxSpeedMS, speed);
-        }
-        previous = fix;
-        previousColumn = c;
-    }
-    if (cursor.bad())
-        throw store::Error(cursor.badMessage());
-    profile.rows = cursor.rowsRead();
-
-    for (size_t c = 1; c < profile.columns.size(); ++c)
-        profile.columns[c].joinsPrevious =
-            profile.columns[c].fixes > 0 && profile.columns[c - 1].fixes > 0 && !jumpBefore[c];
-    return profile;
+    SpeedProfileBuilder builder(range, count);
+    store::walkRange(db, range, {&builder});
+    return builder.take();
 }
 
 } // namespace map

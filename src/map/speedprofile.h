@@ -1,6 +1,8 @@
 #pragma once
 
 #include "store/database.h"
+#include "store/fixes.h"
+#include "store/rangewalk.h"
 #include "store/source.h"
 #include "store/stamp.h"
 
@@ -42,11 +44,36 @@ struct SpeedProfile {
     int columnOf(qint64 stamp) const;
 };
 
-// Reads the rows of a range one at a time, never holding them, into count
-// columns of equal time. Rows in id order: a fix 150 m or more from the one
-// before breaks the line (the map's gap rule), as does a column without
-// fixes; a row without a speed only counts for the gaps. Throws store::Error
-// as the drawing does when a latitude or longitude is not a number.
+// The speed profile as a consumer of the range walk (store::walkRange() of
+// Need::Timed): the rows one at a time, never held, into count columns of
+// equal time. Rows in id order: a fix 150 m or more from the one before
+// breaks the line (the map's gap rule), as does a column without fixes; a row
+// without a speed only counts for the gaps.
+class SpeedProfileBuilder final : public store::TimedFixConsumer {
+public:
+    SpeedProfileBuilder(store::StampRange range, int count);
+
+    void restart() override;
+    void add(const store::TimedFix& fix) override;
+    void counted(const store::RangeCount& count) override;
+    void finish() override;
+
+    // The profile, once the walk ended well.
+    SpeedProfile take() { return std::move(profile_); }
+
+private:
+    store::StampRange range_;
+    int count_;
+    SpeedProfile profile_;
+    // A jump between a fix of column c - 1 and one of column c.
+    std::vector<bool> jumpBefore_;
+    store::TimedFix previous_;
+    int previousColumn_ = -1;
+};
+
+// The profile of a range in count columns, read by a walk of its own. Throws
+// store::Error as the drawing does when a stamp, latitude or longitude is not
+// a number.
 SpeedProfile speedProfile(const store::Source& db, store::StampRange range, int count);
 
 } // namespace map

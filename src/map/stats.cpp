@@ -1,5 +1,7 @@
 #include "map/stats.h"
 
+#include "geo/units.h"
+
 #include <charconv>
 #include <cmath>
 
@@ -13,8 +15,8 @@ QString statsLabel(const TripStats& stats, const QLocale& locale, Thousands thou
     // plain digits.
     const auto speed = [&](double metresPerSecond) {
         char buffer[400];
-        const auto result = std::to_chars(buffer, buffer + sizeof buffer, metresPerSecond * 3.6,
-                                          std::chars_format::fixed, 2);
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer,
+                                          geo::toKmh(metresPerSecond), std::chars_format::fixed, 2);
         QString text = QString::fromLatin1(buffer, result.ptr - buffer);
         text.replace(QLatin1Char('.'), locale.decimalPoint());
         return text;

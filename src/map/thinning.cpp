@@ -4,10 +4,10 @@
 
 namespace map {
 
-int getOptimizeCounter(int totalRecords)
+int getOptimizeCounter(qsizetype totalRecords)
 {
     for (const ThinningBand& band : thinningBands) {
-        if (band.counter > 0 && totalRecords <= band.maxRows)
+        if (band.counter > 0 && band.holds(totalRecords))
             return band.counter;
     }
     return thinningBands[std::size(thinningBands) - 1].counter;
@@ -15,13 +15,7 @@ int getOptimizeCounter(int totalRecords)
 
 int thinningCounter(qsizetype rows, bool optimize)
 {
-    if (!optimize)
-        return 0;
-    for (const ThinningBand& band : thinningBands) {
-        if (rows <= band.maxRows)
-            return band.counter;
-    }
-    return thinningBands[std::size(thinningBands) - 1].counter;
+    return optimize && !thinningBands[0].holds(rows) ? getOptimizeCounter(rows) : 0;
 }
 
 qsizetype expectedLines(qsizetype rows, int counter)

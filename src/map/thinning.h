@@ -13,6 +13,9 @@ namespace map {
 struct ThinningBand {
     qsizetype maxRows;
     int counter;
+
+    // Whether a result of rows rows falls in this band or in one before it.
+    constexpr bool holds(qsizetype rows) const { return rows <= maxRows; }
 };
 
 inline constexpr ThinningBand thinningBands[] = {
@@ -28,7 +31,7 @@ inline constexpr ThinningBand thinningBands[] = {
 
 // Rows folded into one thinned segment, by the size of the result (the
 // smallest counter for results too small to be thinned).
-int getOptimizeCounter(int totalRecords);
+int getOptimizeCounter(qsizetype totalRecords);
 
 // The counter a result of rows rows is drawn with, 0 when it is not thinned
 // (optimize off, or a result of the first band).

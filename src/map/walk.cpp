@@ -30,7 +30,7 @@ Walk::Walk(const DrawOptions& options, int counter, const QByteArray& begin,
 void Walk::step(const store::Fix& fix, double distance, bool first)
 {
     if (!walking_) {
-        drawing_.cut = !endedAtBadRow_;
+        drawing_.cut = true;
         return;
     }
     int& segments = drawing_.segments;

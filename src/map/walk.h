@@ -60,20 +60,12 @@ public:
     // counter 0: no thinning.
     Walk(const DrawOptions& options, int counter, const QByteArray& begin, qsizetype expectedLines);
 
-    // False once the segment cap stopped the walk or a bad row ended it.
-    bool walking() const { return walking_; }
-    bool endedAtBadRow() const { return endedAtBadRow_; }
     int counter() const { return counter_; }
 
     // The next row; distance is getDistance to the row before (unused for the
     // first row). Once the segment cap has stopped the walk, a row is only
     // noted as cut off.
     void step(const store::Fix& fix, double distance, bool first);
-    void stopAtBadRow()
-    {
-        walking_ = false;
-        endedAtBadRow_ = true;
-    }
 
     // Adds the centring line, the additions of the options and the after
     // half; stats go into the drawing.
@@ -82,8 +74,7 @@ public:
 private:
     DrawOptions options_;
     int counter_;
-    bool walking_ = true;
-    bool endedAtBadRow_ = false;
+    bool walking_ = true; // false once the segment cap stopped it
     int step_ = 0;
     store::Fix first_, last_; // the first row and the last row walked
     double averageLatitude_ = 0, averageLongitude_ = 0, averageSpeed_ = 0;

@@ -1,17 +1,16 @@
 #pragma once
 
 #include "store/database.h"
-
-#include <QString>
+#include "store/fingerprint.h"
 
 namespace store {
 
 // How a track file stood on disk when it was read, to tell cheaply before
 // each action whether another program (the phone's sync tool, a copy) wrote
-// to it since: the size, modification time and inode of the file and of its
-// -wal, and the connection's data version, which SQLite moves on every
-// commit of another connection even where the clock is too coarse to show
-// it. A connection that may no longer match its file must be opened anew.
+// to it since: the fingerprints of the file and of its -wal, and the
+// connection's data version, which SQLite moves on every commit of another
+// connection even where the clock is too coarse to show it. A connection
+// that may no longer match its file must be opened anew.
 class ChangeWatch {
 public:
     ChangeWatch() = default;
@@ -24,20 +23,12 @@ public:
     bool changed(const Database& db) const;
 
 private:
-    struct FileState {
-        bool exists = false;
-        qint64 size = 0;
-        qint64 modifiedNs = 0;
-        qint64 changedNs = 0;
-        quint64 inode = 0;
-        quint64 device = 0;
-        friend bool operator==(const FileState&, const FileState&) = default;
-    };
-    static FileState stateOf(const QString& path);
+    static FileFingerprint fileOf(const Database& db);
+    static FileFingerprint walOf(const Database& db);
     static qint64 dataVersion(const Database& db);
 
-    FileState file_;
-    FileState wal_;
+    FileFingerprint file_;
+    FileFingerprint wal_;
     qint64 dataVersion_ = -1;
 };
 

@@ -1,16 +1,15 @@
 #include "store/database.h"
 
+#include "store/fingerprint.h"
 #include "store/nativename.h"
 #include "store/trackpath.h"
 
 #include <sqlite3.h>
 
 #include <array>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,53 +19,18 @@ namespace {
 
 constexpr int maxReadAttempts = 3;
 
-// What a file looked like at one moment: enough to tell that another
-// program wrote, replaced or removed it.
-struct FileStamp {
-    bool exists = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec modified{};
-    timespec changed{};
-
-    explicit FileStamp(const QByteArray& path)
-    {
-        struct stat info {};
-        if (::stat(path.constData(), &info) != 0)
-            return;
-        exists = true;
-        device = info.st_dev;
-        inode = info.st_ino;
-        size = info.st_size;
-        modified = info.st_mtim;
-        changed = info.st_ctim;
-    }
-    bool operator==(const FileStamp& other) const
-    {
-        return exists == other.exists && device == other.device && inode == other.inode
-               && size == other.size && modified.tv_sec == other.modified.tv_sec
-               && modified.tv_nsec == other.modified.tv_nsec
-               && changed.tv_sec == other.changed.tv_sec
-               && changed.tv_nsec == other.changed.tv_nsec;
-    }
-};
-
 // The track file and the companions another program's write changes. The
 // -shm is left out: every reader writes its marks there.
 struct FileState {
-    FileStamp file, wal, journal;
+    FileFingerprint file, wal, journal;
 
     explicit FileState(const QByteArray& real)
-        : file(real)
-        , wal(real + "-wal")
-        , journal(real + "-journal")
+        : file(FileFingerprint::of(real))
+        , wal(FileFingerprint::of(real + "-wal"))
+        , journal(FileFingerprint::of(real + "-journal"))
     {
     }
-    bool operator==(const FileState& other) const
-    {
-        return file == other.file && wal == other.wal && journal == other.journal;
-    }
+    friend bool operator==(const FileState&, const FileState&) = default;
 };
 
 // The failures SQLite gives when a file changes under a read: a page read
@@ -115,7 +79,7 @@ QString reasonOf(sqlite3* db, int code, const QByteArray& real)
     const QString message = QStringLiteral("Cannot read track file \"%1\": %2 (query: %3)")
                                 .arg(path, reasonOf(db, code, QByteArray(file ? file : "")), sql);
     if ((code & 0xFF) == SQLITE_INTERRUPT)
-        throw Interrupted(message, code);
+        throw Interrupted(message);
     throw Error(message, code);
 }
 
@@ -184,13 +148,21 @@ QString Error::message() const
     return fromNativeName(QByteArray(what()));
 }
 
+Interrupted::Interrupted(const QString& message)
+    : what_(toNativeName(message).toStdString())
+{
+}
+
+QString Interrupted::message() const
+{
+    return fromNativeName(QByteArray(what()));
+}
+
 struct Database::Connection {
     QByteArray real; // the file's real path, as the system's bytes
     sqlite3* db = nullptr;
     bool immutable = false;
     FileState opened{QByteArray()};
-    std::mutex mutex; // interrupt() may come from another thread
-    std::atomic<bool> interrupted{false};
     int readDepth = 0;
     ReadObserver* observer = nullptr;
     Database::Companions companions = Database::Companions::MayAdd;
@@ -330,6 +302,11 @@ ReadObserver* Database::observer() const
     return connection_ ? connection_->observer : nullptr;
 }
 
+QByteArray Database::realFile() const
+{
+    return connection_ ? connection_->real : QByteArray();
+}
+
 sqlite3* Database::handle() const
 {
     return connection_ ? connection_->db : nullptr;
@@ -434,9 +411,9 @@ void Database::connect() const
 
     const FileState state(real);
     sqlite3* db = nullptr;
-    // A connection is used by one thread at a time (interrupt() only sets a
-    // flag), so SQLite need not lock its own mutex around every step and
-    // column read of a scan.
+    // A connection is used by one thread at a time (a stop is asked for by
+    // the observer, on that thread), so SQLite need not lock its own mutex
+    // around every step and column read of a scan.
     const int rc = sqlite3_open_v2(uri.constData(), &db,
                                    SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
                                    nullptr);
@@ -456,7 +433,6 @@ void Database::connect() const
     sqlite3_exec(db, "PRAGMA mmap_size=201326592", nullptr, nullptr, nullptr);
     installObserver(db, c.observer);
 
-    const std::lock_guard lock(c.mutex);
     sqlite3_close_v2(std::exchange(c.db, db));
     c.immutable = immutable;
     c.opened = state;
@@ -469,7 +445,6 @@ void Database::readSteadily(const std::function<void()>& body) const
         return;
     }
     Connection& c = *connection_;
-    c.interrupted = false;
     ++c.readDepth;
     const struct Depth {
         Connection& c;
@@ -478,7 +453,7 @@ void Database::readSteadily(const std::function<void()>& body) const
 
     for (int attempt = 1;; ++attempt) {
         // A file read as it stands is only right while it stands.
-        if (c.immutable && !(FileState(c.real) == c.opened))
+        if (c.immutable && FileState(c.real) != c.opened)
             connect();
         const FileState before(c.real);
         try {
@@ -490,8 +465,6 @@ void Database::readSteadily(const std::function<void()>& body) const
                                            "changed it during every read; try again when it "
                                            "is done")
                                 .arg(path_));
-        } catch (const Interrupted&) {
-            throw;
         } catch (const Error& error) {
             if (attempt == maxReadAttempts || !mayComeFromAWriter(error.code())
                 || FileState(c.real) == before)
@@ -501,26 +474,10 @@ void Database::readSteadily(const std::function<void()>& body) const
     }
 }
 
-void Database::interrupt() const
-{
-    if (!connection_)
-        return;
-    Connection& c = *connection_;
-    const std::lock_guard lock(c.mutex);
-    c.interrupted = true;
-    if (c.db)
-        sqlite3_interrupt(c.db);
-}
-
 Statement Database::prepare(const QString& sql) const
 {
     if (!isOpen())
         throw Error(QStringLiteral("No track file is open (query: %1)").arg(sql));
-    if (connection_->interrupted)
-        throw Interrupted(QStringLiteral("Cannot read track file \"%1\": the read was "
-                                         "interrupted (query: %2)")
-                              .arg(path_, sql),
-                          SQLITE_INTERRUPT);
     sqlite3* db = connection_->db;
     sqlite3_stmt* stmt = nullptr;
     const QByteArray text = sql.toUtf8();
@@ -553,6 +510,9 @@ WithoutMemoryMap::WithoutMemoryMap(const Database& db)
     } catch (const Error&) {
         // Not readable as a database: the query that follows says so.
         previous_ = 0;
+    } catch (const Interrupted&) {
+        // A stop lands again at the next long statement of the read.
+        previous_ = 0;
     }
 }
 
@@ -564,6 +524,9 @@ WithoutMemoryMap::~WithoutMemoryMap()
         run(QStringLiteral("PRAGMA mmap_size=%1").arg(previous_));
     } catch (const Error&) {
         // Only a loss of speed for later reads, never of data.
+    } catch (const Interrupted&) {
+        // The same; and a destructor that runs while a stop unwinds must
+        // not throw.
     }
 }
 

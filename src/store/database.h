@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <type_traits>
 #include <utility>
 
@@ -28,11 +29,21 @@ private:
     int code_ = 0;
 };
 
-// A read stopped by Database::interrupt() or by the connection's observer:
-// nothing is wrong with the file.
-class Interrupted : public Error {
+// A read stopped because the connection's observer asked for it
+// (ReadObserver::stopRequested()): nothing is wrong with the file, and there
+// is nothing to tell the user. Neither an Error nor a std::exception, so
+// that the handlers that turn a failure into a message let a stop pass on
+// to the one place that ends a stopped job. The message says which read
+// stopped.
+class Interrupted {
 public:
-    using Error::Error;
+    explicit Interrupted(const QString& message);
+    // The message with its file names' bytes, as Error::what() has it.
+    const char* what() const noexcept { return what_.c_str(); }
+    QString message() const;
+
+private:
+    std::string what_;
 };
 
 // Follows the long reads of one connection: how far they got, and whether
@@ -46,7 +57,7 @@ public:
     // About how many rows a read that walks the whole table will walk.
     virtual void rowsExpected(qint64 /*rows*/) {}
     // Asked now and then while SQLite works; true stops the running statement,
-    // which then throws Interrupted.
+    // which then throws Interrupted. The one way to stop a read.
     virtual bool stopRequested() const { return false; }
 };
 
@@ -114,6 +125,9 @@ public:
     bool isOpen() const;
     // The path as given to open().
     const QString& path() const { return path_; }
+    // The real path of the file it reads, links resolved at opening, as the
+    // system's bytes: SQLite's -wal and -journal lie beside it.
+    QByteArray realFile() const;
     void close();
 
     Statement prepare(const QString& sql) const;
@@ -126,7 +140,7 @@ public:
     // and the file or its -wal or -journal did change during the read, the
     // file is opened again and body runs again, three times at most; only a
     // failure that stays is thrown. A read inside a read runs once; the
-    // outermost one repeats.
+    // outermost one repeats. A stopped read (Interrupted) is not made again.
     template <typename Body> auto read(Body&& body) const -> std::invoke_result_t<Body&>
     {
         using Result = std::invoke_result_t<Body&>;
@@ -138,11 +152,6 @@ public:
             return std::move(*result);
         }
     }
-
-    // Stops the statement running now, and every statement until the
-    // current outermost read() ends, with Interrupted. Safe to call from any
-    // thread while the database is open and not being moved or closed.
-    void interrupt() const;
 
     // The observer of this connection's reads, or none; it stays with the
     // connection when it is opened again. Not owned: it must outlive the

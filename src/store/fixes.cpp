@@ -143,7 +143,6 @@ QString BadValue::message(const QString& path) const
 
 FixCursor::FixCursor(const Database& db, StampRange range, Need need)
     : stmt_(db.prepare(rowsQuery(db, range)))
-    , observer_(db.observer())
 {
     auto require = [this](const char* name) {
         const int index = stmt_.columnIndex(name);
@@ -220,8 +219,6 @@ bool FixCursor::nextRow()
     if (!stmt_.step())
         return false;
     ++rows_;
-    if (observer_ && rows_ % 4096 == 0)
-        observer_->rowsRead(rows_);
     return true;
 }
 

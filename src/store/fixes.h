@@ -74,13 +74,13 @@ enum class Need { Position, PositionAndSpeed, PositionSpeedAndStamp, Timed };
 
 // Walks the rows of a range, in ascending id order, converting only the
 // columns that are needed. The query is rowsQuery(db, range): bounded by the
-// connection's day index where it has one. The connection's observer hears
-// how many rows were read. Columns are resolved once; a result without one of
-// them throws Error naming the column. Reading goes on past a bad value so
-// that the caller still learns the row count: bad() holds the first one.
-// Rows that are no position are passed over and counted in glitches().
-// Walk it inside Database::read(), so that a walk spoilt by another
-// program's write is made again.
+// connection's day index where it has one. Columns are resolved once; a
+// result without one of them throws Error naming the column. Reading goes on
+// past a bad value so that the caller still learns the row count: bad()
+// holds the first one. Rows that are no position are passed over and counted
+// in glitches(). The jobs read through walkRange() (rangewalk.h), which runs
+// it inside Database::read(), so that a walk spoilt by another program's
+// write is made again, and tells the connection's observer the rows read.
 class FixCursor {
 public:
     FixCursor(const Database& db, StampRange range, Need need);
@@ -112,7 +112,6 @@ private:
     QString idText() const;
 
     Statement stmt_;
-    ReadObserver* observer_ = nullptr;
     int idColumn_ = -1;
     int stampColumn_ = -1;
     int speedColumn_ = -1;

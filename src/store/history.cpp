@@ -202,15 +202,6 @@ History::History()
 
 History::~History() = default;
 
-History::Seen History::seen(const QString& path)
-{
-    struct stat info {};
-    if (::stat(toNativeName(path).constData(), &info) != 0)
-        return {};
-    return {qint64(info.st_size),
-            qint64(info.st_mtim.tv_sec) * 1000 + qint64(info.st_mtim.tv_nsec / 1000000)};
-}
-
 QStringList History::candidates() const
 {
     QStringList names;
@@ -248,12 +239,12 @@ std::unique_ptr<Session> History::openFile(const QString& path, ReadObserver* ob
     return session;
 }
 
-void History::open(const QString& path)
+void History::open(const QString& path, Indexing indexing)
 {
     if (!isFolderPath(path)) {
         auto session = std::make_unique<Session>();
         session->setObserver(observer_.get());
-        session->open(path);
+        session->open(path, Database::Companions::MayAdd, indexing);
         files_.clear();
         files_.push_back(std::move(session));
         path_ = path;
@@ -314,7 +305,7 @@ void History::open(const QString& path)
         }
         const QString& name = names[qsizetype(i)];
         opened.passedOver_.push_back({name, looks[i].reason.value_or(QString())});
-        opened.passedSeen_[name] = seen(joinPath(path, name));
+        opened.passedSeen_[name] = FileFingerprint::of(joinPath(path, name));
     }
     if (opened.files_.empty()) {
         QString message = QStringLiteral("No track file in the folder \"%1\"").arg(path);
@@ -451,7 +442,7 @@ History::Changes History::refresh()
             continue;
         const QString path = joinPath(path_, name);
         const auto before = passedSeen_.find(name);
-        const Seen now = seen(path);
+        const FileFingerprint now = FileFingerprint::of(path);
         if (before != passedSeen_.end() && before->second == now)
             continue;
         // New, or changed since it was passed over (a copy that was not done).
@@ -462,8 +453,6 @@ History::Changes History::refresh()
             files_.push_back(openFile(path));
             passedSeen_.erase(name);
             changes.joined << path;
-        } catch (const Interrupted&) {
-            throw;
         } catch (const Error&) {
             // Looked at again once it changes.
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/dayindex.h"
+#include "store/fingerprint.h"
 #include "store/session.h"
 #include "store/source.h"
 
@@ -65,8 +66,10 @@ public:
     // Opens path, a track file or a folder; a folder needs at least one track
     // file. The files of a folder are read side by side, one per processor
     // (four at most). Throws Error naming the file or the folder; what was
-    // open before stays open.
-    void open(const QString& path);
+    // open before stays open. indexing tells whether a track file builds its
+    // day index (see Session::open()); the files of a folder always do, as
+    // their order and the days they share come from their indexes.
+    void open(const QString& path, Indexing indexing = Indexing::Build);
     void close();
     bool isOpen() const { return !files_.empty(); }
     bool isFolder() const { return folder_; }
@@ -103,12 +106,6 @@ public:
     void setObserver(ReadObserver* observer);
 
 private:
-    struct Seen {
-        qint64 size = -1;
-        qint64 modifiedMs = 0;
-        friend bool operator==(const Seen&, const Seen&) = default;
-    };
-    static Seen seen(const QString& path);
     class SharedObserver;
     class OpeningProgress;
     // The entries of the folder that may hold fixes: not the files SQLite
@@ -125,7 +122,8 @@ private:
     std::vector<std::unique_ptr<Session>> files_;
     std::shared_ptr<const DayIndex> index_;
     std::vector<PassedOver> passedOver_;
-    std::map<QString, Seen> passedSeen_; // by name: looked at again only once changed
+    // By name: looked at again only once changed.
+    std::map<QString, FileFingerprint> passedSeen_;
     std::vector<Overlap> overlaps_;
     // Passes the reads of every file on to the observer given, one thread at
     // a time.

@@ -2,22 +2,23 @@
 
 namespace store {
 
-void Session::open(const QString& path, Database::Companions companions)
+void Session::open(const QString& path, Database::Companions companions, Indexing indexing)
 {
     Database db = Database::open(path, companions);
     db.setObserver(observer_);
     const ChangeWatch watch = ChangeWatch::take(db);
     std::shared_ptr<const DayIndex> index;
-    qint64 total = 0;
-    try {
-        index = std::make_shared<const DayIndex>(db.read([&] { return DayIndex::build(db); }));
-        total = index->total();
-    } catch (const Interrupted&) {
-        throw;
-    } catch (const Error&) {
-        // Not indexable: the plain count says whether it is a track file at
-        // all, with the message it has always given.
-        total = db.getSQLCount(totalCountQuery());
+    std::optional<qint64> total;
+    if (indexing == Indexing::Build) {
+        try {
+            index = std::make_shared<const DayIndex>(
+                db.read([&] { return DayIndex::build(db); }));
+            total = index->total();
+        } catch (const Error&) {
+            // Not indexable: the plain count says whether it is a track file
+            // at all, with the message it has always given.
+            total = db.getSQLCount(totalCountQuery());
+        }
     }
     db.setDayIndex(index);
     db_ = std::move(db);
@@ -25,6 +26,14 @@ void Session::open(const QString& path, Database::Companions companions)
     watch_ = watch;
     total_ = total;
     companions_ = companions;
+    indexing_ = indexing;
+}
+
+qint64 Session::total() const
+{
+    if (!total_)
+        total_ = db_.getSQLCount(totalCountQuery());
+    return *total_;
 }
 
 bool Session::refresh()
@@ -32,7 +41,7 @@ bool Session::refresh()
     if (!db_.isOpen() || !watch_.changed(db_))
         return false;
     const QString path = db_.path();
-    open(path, companions_);
+    open(path, companions_, indexing_);
     return true;
 }
 

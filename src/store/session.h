@@ -7,8 +7,15 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace store {
+
+// Whether opening a track file builds its day index: one pass over the file,
+// which a browsing session earns back at once (month lists cost nothing, a
+// day reads only its rows), while a single job on the file would only pay
+// for it.
+enum class Indexing { Build, None };
 
 // One track file as a browsing session reads it: the connection, the day
 // index built at opening, and the watch that tells when the file changed
@@ -19,9 +26,12 @@ public:
     // Opens path and counts its rows, building the day index in the same
     // pass. A file whose index cannot be built (no rowid, no stamp column)
     // opens all the same and is read with the plain queries. Throws Error
-    // naming the file; the file open before then stays open.
+    // naming the file; the file open before then stays open. Without
+    // indexing, nothing is read yet: the file is read with the plain
+    // queries, and its rows are counted when total() is first asked.
     void open(const QString& path,
-              Database::Companions companions = Database::Companions::MayAdd);
+              Database::Companions companions = Database::Companions::MayAdd,
+              Indexing indexing = Indexing::Build);
 
     // Before each action: when the file or its -wal changed since it was
     // read, opens it anew and builds its index again; true when it did.
@@ -34,7 +44,8 @@ public:
     const Database& database() const { return db_; }
     const QString& path() const { return db_.path(); }
     // The rows of the file, as "SELECT Count(*) FROM points" counts them.
-    qint64 total() const { return total_; }
+    // Throws Error when an unindexed file cannot be counted.
+    qint64 total() const;
     // None when the file has no usable index.
     const std::shared_ptr<const DayIndex>& index() const { return index_; }
 
@@ -45,9 +56,10 @@ private:
     Database db_;
     std::shared_ptr<const DayIndex> index_;
     ChangeWatch watch_;
-    qint64 total_ = 0;
+    mutable std::optional<qint64> total_ = 0; // none: not counted yet
     ReadObserver* observer_ = nullptr;
     Database::Companions companions_ = Database::Companions::MayAdd;
+    Indexing indexing_ = Indexing::Build;
 };
 
 } // namespace store

@@ -2,10 +2,9 @@
 
 #include "geo/distance.h"
 #include "geo/figures.h"
-#include "store/dayindex.h"
-#include "store/trackcursor.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace trips {
 
@@ -184,55 +183,51 @@ QStringList RangeTrips::notes() const
     return lines;
 }
 
-namespace {
-
-RangeTrips splitRangeOnce(const store::Source& db, store::StampRange range, const geo::Log& log)
+RangeSplitter::RangeSplitter(geo::Log log)
+    : log_(std::move(log))
 {
-    if (log) {
-        for (const QString& query : db.rowsQueries(range))
-            log(query);
-    }
-    // One pass front to back: a mapped file would only add its size to the
-    // resident memory.
-    const store::SourceWithoutMemoryMap unmapped(db);
-    // Every fix needs its time here; a speed that is missing counts as 0.
-    store::TrackCursor cursor(db, range, store::Need::Timed);
-    Splitter splitter;
-    store::TimedFix timed;
-    while (cursor.next(timed)) {
-        if (cursor.bad())
-            continue;
-        store::Fix fix;
-        fix.stamp = timed.stamp;
-        fix.latitude = timed.latitude;
-        fix.longitude = timed.longitude;
-        fix.speedMS = timed.speedMS.value_or(0);
-        splitter.add(fix);
-    }
-    RangeTrips result;
-    result.rows = cursor.rowsRead();
-    result.positions = cursor.handed();
-    result.glitches = cursor.glitches();
-    if (log) {
-        log(QStringLiteral("found: %1 records").arg(result.rows));
-        if (result.glitches.count)
-            log(result.glitches.logLine());
-    }
-    if (cursor.bad())
-        throw store::Error(cursor.badMessage());
-    result.trips = splitter.finish();
-    for (const Trip& trip : result.trips)
-        result.implausibleSpeeds += trip.figures.implausibleSpeeds();
-    if (log)
-        log(QStringLiteral("Trips: %1").arg(result.trips.size()));
-    return result;
 }
 
-} // namespace
+void RangeSplitter::restart()
+{
+    splitter_ = Splitter();
+    result_ = RangeTrips();
+}
+
+void RangeSplitter::add(const store::TimedFix& timed)
+{
+    store::Fix fix;
+    fix.stamp = timed.stamp;
+    fix.latitude = timed.latitude;
+    fix.longitude = timed.longitude;
+    fix.speedMS = timed.speedMS.value_or(0);
+    splitter_.add(fix);
+}
+
+void RangeSplitter::counted(const store::RangeCount& count)
+{
+    result_.rows = count.rows;
+    result_.positions = count.positions;
+    result_.glitches = count.glitches;
+}
+
+void RangeSplitter::finish()
+{
+    result_.trips = splitter_.finish();
+    for (const Trip& trip : result_.trips)
+        result_.implausibleSpeeds += trip.figures.implausibleSpeeds();
+    if (log_)
+        log_(QStringLiteral("Trips: %1").arg(result_.trips.size()));
+}
 
 RangeTrips splitRange(const store::Source& db, store::StampRange range, const geo::Log& log)
 {
-    return db.read([&] { return splitRangeOnce(db, range, log); });
+    RangeSplitter splitter(log);
+    // One pass front to back: a mapped file would only add its size to the
+    // resident memory.
+    store::walkRange(db, range, {&splitter},
+                     {.log = log, .logQueries = true, .withoutMemoryMap = true});
+    return splitter.take();
 }
 
 } // namespace trips

@@ -4,6 +4,7 @@
 #include "geo/log.h"
 #include "store/database.h"
 #include "store/fixes.h"
+#include "store/rangewalk.h"
 #include "store/source.h"
 #include "store/stamp.h"
 
@@ -131,10 +132,32 @@ struct RangeTrips {
     QStringList notes() const;
 };
 
-// Reads the range and splits it: the query text goes to log (when given)
-// before the query, then "found: N records", the first glitch, and "Trips:
-// K". Throws store::Error for a row whose stamp, latitude or longitude does
-// not convert. Runs inside Database::read().
+// The split of a range as a consumer of the range walk (store::walkRange()
+// of Need::Timed): every fix needs its time; a speed that is missing counts
+// as 0. A walk that ends well writes "Trips: K" to log (when given).
+class RangeSplitter final : public store::TimedFixConsumer {
+public:
+    explicit RangeSplitter(geo::Log log = {});
+
+    void restart() override;
+    void add(const store::TimedFix& fix) override;
+    void counted(const store::RangeCount& count) override;
+    void finish() override;
+
+    // The trips, once the walk ended well.
+    RangeTrips take() { return std::move(result_); }
+
+private:
+    geo::Log log_;
+    Splitter splitter_;
+    RangeTrips result_;
+};
+
+// Reads the range and splits it, by a walk of its own: the query text goes
+// to log (when given) before the query, then "found: N records", the first
+// glitch, and "Trips: K". Throws store::Error for a row whose stamp, latitude
+// or longitude does not convert. A read that another program's write spoilt
+// is made again.
 RangeTrips splitRange(const store::Source& db, store::StampRange range, const geo::Log& log);
 
 } // namespace trips

@@ -1,5 +1,7 @@
 #include "trips/tripstext.h"
 
+#include "geo/units.h"
+
 #include <QDateTime>
 
 namespace trips {
@@ -18,7 +20,7 @@ QString kilometres(const Trip& trip, int decimals)
 
 QString kmh(double metresPerSecond)
 {
-    return QString::number(metresPerSecond * 3.6, 'f', 2);
+    return QString::number(geo::toKmh(metresPerSecond), 'f', 2);
 }
 
 QString coordinate(double degrees)
@@ -74,8 +76,8 @@ QString figuresText(const Trip& trip, const QLocale& locale)
 {
     return QStringLiteral("moving %1 of %2, max %3 km/h, average %4 km/h")
         .arg(durationText(trip.movingMs), durationText(trip.durationMs()),
-             locale.toString(trip.figures.maxSpeed() * 3.6, 'f', 2),
-             locale.toString(trip.figures.averageSpeed() * 3.6, 'f', 2));
+             locale.toString(geo::toKmh(trip.figures.maxSpeed()), 'f', 2),
+             locale.toString(geo::toKmh(trip.figures.averageSpeed()), 'f', 2));
 }
 
 QStringList textLines(const std::vector<Trip>& trips, const QTimeZone& zone)

@@ -19,7 +19,6 @@
 
 #include <fcntl.h>
 #include <limits>
-#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,7 +57,7 @@ private slots:
     void garbledNameRecovered();
     void readAgainWhenTheFileChanged_data();
     void readAgainWhenTheFileChanged();
-    void interrupt();
+    void observerStopsARead();
 
 private:
     QTemporaryDir dir_;
@@ -506,7 +505,7 @@ void TestStore::readAgainWhenTheFileChanged()
                     throw std::runtime_error("cannot change the file's times");
             }
             if ((code & 0xFF) == SQLITE_INTERRUPT)
-                throw store::Interrupted(QStringLiteral("interrupted"), code);
+                throw store::Interrupted(QStringLiteral("interrupted"));
             throw store::Error(QStringLiteral("failed"), code);
         });
         QVERIFY(succeeds);
@@ -514,44 +513,53 @@ void TestStore::readAgainWhenTheFileChanged()
     } catch (const store::Error& e) {
         QVERIFY2(!succeeds, qPrintable(e.message()));
         QCOMPARE(e.code(), code);
+    } catch (const store::Interrupted& e) {
+        QVERIFY2(!succeeds, qPrintable(e.message()));
+        QCOMPARE(code & 0xFF, SQLITE_INTERRUPT);
     }
     QCOMPARE(called, calls);
 }
 
-// interrupt() stops a long statement from another thread, and the
-// statements after it in the same read; the next read runs.
-void TestStore::interrupt()
+// The connection's observer stops a long statement, and every long one
+// after it in the same read while it asks to; the read ends with
+// Interrupted, not as a failure of the file, and is not made again; once the
+// observer no longer asks, the next read runs.
+void TestStore::observerStopsARead()
 {
     const QString path = dir_.filePath(QStringLiteral("interrupt.db"));
     {
         TrackFile track(path);
         track.add(1, utcStamp(2021, 3, 15, 8), 10, 50, 10);
     }
-    const store::Database db = store::Database::open(path);
+    struct Stopper : store::ReadObserver {
+        bool stop = true;
+        bool stopRequested() const override { return stop; }
+    } stopper;
+    store::Database db = store::Database::open(path);
+    db.setObserver(&stopper);
     const QString endless = QStringLiteral(
         "WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM r) SELECT count(*) FROM r");
-    std::thread canceller([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        db.interrupt();
-    });
+    int bodies = 0;
     bool interrupted = false;
     bool later = false;
     try {
         db.read([&] {
+            ++bodies;
             try {
                 store::Statement stmt = db.prepare(endless);
                 stmt.step();
             } catch (const store::Interrupted&) {
                 interrupted = true;
             }
-            db.prepare(store::totalCountQuery());
+            db.prepare(endless).step();
         });
     } catch (const store::Interrupted& e) {
         later = e.message().contains(QStringLiteral("interrupted"));
     }
-    canceller.join();
     QVERIFY(interrupted);
     QVERIFY(later);
+    QCOMPARE(bodies, 1);
+    stopper.stop = false;
     QCOMPARE(db.getSQLCount(store::totalCountQuery()), 1);
 }
 

@@ -1,10 +1,12 @@
 #include "trackfile.h"
 
+#include "store/nativename.h"
+
 #include <QDateTime>
-#include <QFile>
 #include <QTimeZone>
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <stdexcept>
 #include <utility>
@@ -23,8 +25,8 @@ void check(sqlite3* db, int rc, const QString& what)
 TrackFile::TrackFile(const QString& path, const QString& schema)
     : path_(path)
 {
-    QFile::remove(path);
-    check(nullptr, sqlite3_open(path.toUtf8().constData(), &db_), path);
+    ::unlink(store::toNativeName(path).constData());
+    check(nullptr, sqlite3_open(store::toNativeName(path).constData(), &db_), path);
     if (!schema.isEmpty())
         exec(schema);
 }
@@ -34,7 +36,8 @@ TrackFile TrackFile::existing(const QString& path)
     TrackFile track;
     track.path_ = path;
     check(nullptr,
-          sqlite3_open_v2(path.toUtf8().constData(), &track.db_, SQLITE_OPEN_READWRITE, nullptr),
+          sqlite3_open_v2(store::toNativeName(path).constData(), &track.db_, SQLITE_OPEN_READWRITE,
+                          nullptr),
           path);
     return track;
 }

@@ -16,7 +16,8 @@ inline const char* const pointsSchema =
 // Writes small track files for tests. A new file replaces any file at path
 // and gets the given schema (pass an empty one for a bare database); use
 // existing() to write into a file that is there. Closed by close() or the
-// destructor.
+// destructor. A path keeps its bytes as the store keeps them
+// (store::fromNativeName), so a name need not be UTF-8.
 class TrackFile {
 public:
     explicit TrackFile(const QString& path,

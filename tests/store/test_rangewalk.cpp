@@ -1,0 +1,243 @@
+// The one walk over a range that every job reads through: one running
+// progress total over the files of a folder; a read that another program's
+// write spoilt is made again from the start for every consumer of the pass;
+// and once part of a streamed document has left, nothing is written twice.
+#include "export/gpx.h"
+#include "map/range.h"
+#include "map/speedprofile.h"
+#include "store/database.h"
+#include "store/history.h"
+#include "store/rangewalk.h"
+#include "trips/trips.h"
+
+#include "trackfile.h"
+#include "yearfiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sqlite3.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <functional>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+using testsupport::HistoryFix;
+using testsupport::TrackFile;
+using testsupport::utcStamp;
+
+namespace {
+
+const QDate driveDay(2022, 5, 1);
+
+// A drive of count fixes from 08:00 of day, 5 s and about 75 m apart
+// northwards at 15 m/s.
+std::vector<HistoryFix> drive(QDate day, int count)
+{
+    std::vector<HistoryFix> fixes;
+    const qint64 start = utcStamp(day.year(), day.month(), day.day(), 8);
+    for (int i = 0; i < count; ++i)
+        fixes.push_back({start + i * 5000, 15.0, 48.0 + i * 0.000675, 16.0});
+    return fixes;
+}
+
+// What SQLite does when another program writes the file under a read: the
+// file's times move, and the read fails as over a corrupt page.
+[[noreturn]] void spoil(const QString& path)
+{
+    const timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+    if (::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) != 0)
+        throw std::runtime_error("cannot change the file's times");
+    throw store::Error(QStringLiteral("spoilt"), SQLITE_CORRUPT);
+}
+
+// Takes rows beside the real consumers and spoils the first read at its
+// row `at`.
+template <typename Row> class Spoiler final : public store::RowConsumer<Row> {
+public:
+    Spoiler(QString path, int at)
+        : path_(std::move(path))
+        , at_(at)
+    {
+    }
+    void restart() override
+    {
+        ++reads;
+        rows_ = 0;
+    }
+    void add(const Row&) override
+    {
+        if (++rows_ == at_ && reads == 1)
+            spoil(path_);
+    }
+    int reads = 0;
+
+private:
+    QString path_;
+    int at_;
+    int rows_ = 0;
+};
+
+// The figures of a profile that a read counted twice would change.
+QList<qsizetype> columnFixes(const map::SpeedProfile& profile)
+{
+    QList<qsizetype> fixes{profile.rows};
+    for (const map::ProfileColumn& column : profile.columns)
+        fixes << column.fixes;
+    return fixes;
+}
+
+QList<double> tripFigures(const trips::RangeTrips& found)
+{
+    QList<double> figures{double(found.rows), double(found.positions)};
+    for (const trips::Trip& trip : found.trips)
+        figures << double(trip.start.stamp) << double(trip.end.stamp) << trip.figures.distance();
+    return figures;
+}
+
+class RowCounter final : public store::FixConsumer {
+public:
+    void restart() override { rows = 0; }
+    void add(const store::Fix&) override { ++rows; }
+    qsizetype rows = 0;
+};
+
+} // namespace
+
+class TestRangeWalk : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY(dir_.isValid()); }
+    void progressRunsOnceOverTheFiles_data();
+    void progressRunsOnceOverTheFiles();
+    void spoiltReadIsMadeAgain_data();
+    void spoiltReadIsMadeAgain();
+    void documentThatLeftIsNotWrittenTwice();
+
+private:
+    QTemporaryDir dir_;
+};
+
+void TestRangeWalk::progressRunsOnceOverTheFiles_data()
+{
+    // Fixes of each file, each file a day of its own.
+    QTest::addColumn<QList<int>>("files");
+    QTest::newRow("one file") << QList<int>{9000};
+    QTest::newRow("one file, a whole number of reports") << QList<int>{8192};
+    QTest::newRow("a folder of two files") << QList<int>{9000, 5000};
+    QTest::newRow("a folder of three files") << QList<int>{100, 9000, 300};
+}
+
+// Every report of the rows read is above the one before, over all the files
+// the range touches, and the last one is every row of the range.
+void TestRangeWalk::progressRunsOnceOverTheFiles()
+{
+    QFETCH(QList<int>, files);
+    const QString folder =
+        dir_.filePath(QStringLiteral("progress-%1").arg(QTest::currentDataTag()));
+    QVERIFY(QDir().mkpath(folder));
+    qsizetype total = 0;
+    for (int f = 0; f < files.size(); ++f) {
+        testsupport::writeTrack(folder + QStringLiteral("/%1.db").arg(f),
+                                drive(driveDay.addDays(f), files[f]));
+        total += files[f];
+    }
+    struct Heard : store::ReadObserver {
+        std::vector<qint64> rows;
+        void rowsRead(qint64 read) override { rows.push_back(read); }
+    } heard;
+    store::History history;
+    history.setObserver(&heard);
+    history.open(files.size() == 1 ? folder + QStringLiteral("/0.db") : folder);
+    heard.rows.clear(); // the opening's own pass
+
+    RowCounter counter;
+    const store::RangeCount count = store::walkRange(
+        history.source(), store::dateRange(driveDay, driveDay.addDays(files.size() - 1)),
+        store::Need::Position, {&counter});
+    QCOMPARE(count.rows, total);
+    QCOMPARE(counter.rows, total);
+    QVERIFY(!heard.rows.empty());
+    QVERIFY2(std::adjacent_find(heard.rows.begin(), heard.rows.end(), std::greater_equal<>())
+                 == heard.rows.end(),
+             "a report of rows read is not above the one before");
+    QCOMPARE(heard.rows.back(), qint64(total));
+}
+
+void TestRangeWalk::spoiltReadIsMadeAgain_data()
+{
+    QTest::addColumn<bool>("timed");
+    QTest::newRow("the chart and the trips in one pass") << true;
+    QTest::newRow("the drawing") << false;
+}
+
+// A read spoilt halfway is made again from the start for every consumer of
+// the pass: each gives what a read alone gives, and the log says the query
+// of the spoilt read once more before all of it.
+void TestRangeWalk::spoiltReadIsMadeAgain()
+{
+    QFETCH(bool, timed);
+    const QString path = dir_.filePath(QStringLiteral("spoilt-%1.db").arg(timed));
+    testsupport::writeTrack(path, drive(driveDay, 200));
+    const store::Database db = store::Database::open(path);
+    const store::StampRange range = store::dayRange(driveDay);
+
+    if (timed) {
+        map::SpeedProfileBuilder chart(range, 24);
+        Spoiler<store::TimedFix> spoiler(path, 120);
+        trips::RangeSplitter splitter;
+        store::walkRange(db, range, {&chart, &spoiler, &splitter});
+        QCOMPARE(spoiler.reads, 2);
+        QCOMPARE(columnFixes(chart.take()), columnFixes(map::speedProfile(db, range, 24)));
+        QCOMPARE(tripFigures(splitter.take()), tripFigures(trips::splitRange(db, range, {})));
+        return;
+    }
+    const map::DrawOptions options;
+    QStringList log;
+    map::RangeDrawer drawer(options, {}, [&](const QString& line) { log << line; });
+    Spoiler<store::Fix> spoiler(path, 120);
+    store::walkRange(db, range, map::rowsNeeded(options), {&drawer, &spoiler},
+                     {.log = [&](const QString& line) { log << line; }, .logQueries = true});
+    QCOMPARE(spoiler.reads, 2);
+    QStringList aloneLog;
+    const auto alone = map::drawRange(db, range, options, {},
+                                      [&](const QString& line) { aloneLog << line; });
+    const auto drawing = drawer.take();
+    QVERIFY(drawing && alone);
+    QVERIFY(drawing->html == alone->html);
+    QCOMPARE(log, QStringList{store::rangeRowsQuery(range)} + aloneLog);
+}
+
+// A document streamed to its destination cannot be taken back: once a piece
+// has left, a failed read is not made again, so nothing goes out twice.
+void TestRangeWalk::documentThatLeftIsNotWrittenTwice()
+{
+    const QString path = dir_.filePath(QStringLiteral("streamed.db"));
+    testsupport::writeTrack(path, drive(driveDay, 6000)); // well over a piece
+    const store::Database db = store::Database::open(path);
+    int pieces = 0;
+    try {
+        gpx::writeDocument(
+            db, store::dayRange(driveDay),
+            [&](const char*, qsizetype) {
+                if (++pieces == 1)
+                    spoil(path);
+            },
+            {});
+        QFAIL("a spoilt read was written whole");
+    } catch (const store::Error& error) {
+        QCOMPARE(error.message(), QStringLiteral("spoilt"));
+    }
+    QCOMPARE(pieces, 1);
+}
+
+QTEST_GUILESS_MAIN(TestRangeWalk)
+#include "test_rangewalk.moc"
