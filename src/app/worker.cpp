@@ -314,8 +314,10 @@ void Worker::logQueries(store::StampRange range)
 
 void Worker::rowsRead(qint64 rows)
 {
-    // A few reports a second are enough for a progress bar.
-    if (sinceProgress_.isValid() && sinceProgress_.elapsed() < 100)
+    // A few reports a second are enough for a progress bar; the last one,
+    // which reaches the row count, always goes.
+    const bool last = expected_ > 0 && rows >= expected_;
+    if (!last && sinceProgress_.isValid() && sinceProgress_.elapsed() < 100)
         return;
     sinceProgress_.start();
     emit progress(rows, expected_);

@@ -1,12 +1,12 @@
 #include "cli/commands.h"
 #include "cli/common.h"
+#include "cli/drawing.h"
 #include "cli/track.h"
 
 #include "map/range.h"
 
 namespace cli {
 
-// The options the window's check boxes give, shared with the stats command.
 void addDrawOptions(QCommandLineParser& parser)
 {
     parser.addOption(
@@ -17,7 +17,6 @@ void addDrawOptions(QCommandLineParser& parser)
     addRangeOptions(parser);
 }
 
-// options brings what the command adds to the shared options.
 map::Drawing drawFromArguments(const QCommandLineParser& parser, map::DrawOptions options)
 {
     const QString path = positionals(parser, 1).at(0);

@@ -1,17 +1,13 @@
 #include "cli/commands.h"
 #include "cli/common.h"
+#include "cli/drawing.h"
 #include "cli/track.h"
 
 #include "map/stats.h"
-#include "map/walk.h"
 
 #include <QLocale>
 
 namespace cli {
-
-// Shared with the page command (page.cpp).
-void addDrawOptions(QCommandLineParser& parser);
-map::Drawing drawFromArguments(const QCommandLineParser& parser, map::DrawOptions options);
 
 int runStats(const QStringList& args)
 {

@@ -1,7 +1,5 @@
 #include "export/exportfile.h"
 
-#include "export/kml.h"
-
 #include <QFileInfo>
 
 #include <array>
@@ -79,7 +77,11 @@ QString withExtension(const QString& fileName)
 
 QString proposedFileName(QDate first, QDate last)
 {
-    return kml::defaultFileName(first, last);
+    const QString pattern = QStringLiteral("yyyy-MM-dd");
+    QString days = first.toString(pattern);
+    if (last != first)
+        days += QLatin1Char('_') + last.toString(pattern);
+    return days + QStringLiteral("-drovanta.kml");
 }
 
 } // namespace exports

@@ -156,18 +156,4 @@ Document buildDocument(const store::Source& db, store::StampRange range, const g
     return builder.take();
 }
 
-QString defaultFileName(QDate calendarDate)
-{
-    return defaultFileName(calendarDate, calendarDate);
-}
-
-QString defaultFileName(QDate firstDay, QDate lastDay)
-{
-    const QString pattern = QStringLiteral("yyyy-MM-dd");
-    QString days = firstDay.toString(pattern);
-    if (lastDay != firstDay)
-        days += QLatin1Char('_') + lastDay.toString(pattern);
-    return days + QStringLiteral("-drovanta.kml");
-}
-
 } // namespace kml

@@ -7,7 +7,6 @@
 #include "store/stamp.h"
 
 #include <QByteArray>
-#include <QDate>
 #include <QString>
 
 namespace kml {
@@ -29,11 +28,5 @@ struct Document {
 // the column when a latitude or longitude does not convert. A read that
 // another program's write spoilt is made again (store::walkRange()).
 Document buildDocument(const store::Source& db, store::StampRange range, const geo::Log& log);
-
-// "yyyy-MM-dd-drovanta.kml" of the calendar's date.
-QString defaultFileName(QDate calendarDate);
-// "2023-01-01_2023-12-31-drovanta.kml": named after the days the range holds;
-// one day's name when both are the same day.
-QString defaultFileName(QDate firstDay, QDate lastDay);
 
 } // namespace kml

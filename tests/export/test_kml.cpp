@@ -1,3 +1,4 @@
+#include "export/exportfile.h"
 #include "export/kml.h"
 #include "geo/coordinate.h"
 #include "geo/distance.h"
@@ -436,17 +437,18 @@ void TestKml::missingPositionColumn()
 
 void TestKml::fileName()
 {
-    QCOMPARE(kml::defaultFileName(QDate(2019, 5, 7)), QStringLiteral("2019-05-07-drovanta.kml"));
+    QCOMPARE(exports::proposedFileName(QDate(2019, 5, 7), QDate(2019, 5, 7)),
+             QStringLiteral("2019-05-07-drovanta.kml"));
     // Numbers of the regional settings never enter the name.
     const QLocale saved;
     QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Egypt));
-    const QString name = kml::defaultFileName(QDate(2020, 11, 16));
+    const QString name = exports::proposedFileName(QDate(2020, 11, 16), QDate(2020, 11, 16));
     QLocale::setDefault(saved);
     QCOMPARE(name, QStringLiteral("2020-11-16-drovanta.kml"));
     // A range is named after both of its days.
-    QCOMPARE(kml::defaultFileName(QDate(2023, 1, 1), QDate(2023, 12, 31)),
+    QCOMPARE(exports::proposedFileName(QDate(2023, 1, 1), QDate(2023, 12, 31)),
              QStringLiteral("2023-01-01_2023-12-31-drovanta.kml"));
-    QCOMPARE(kml::defaultFileName(QDate(2023, 5, 7), QDate(2023, 5, 7)),
+    QCOMPARE(exports::proposedFileName(QDate(2023, 5, 7), QDate(2023, 5, 7)),
              QStringLiteral("2023-05-07-drovanta.kml"));
 }
 
