@@ -5,6 +5,7 @@
 #include <vector>
 
 class QCalendarWidget;
+class QListWidget;
 
 namespace app {
 
@@ -14,6 +15,10 @@ inline QDate windowDesignDate()
 {
     return QDate(2020, 11, 16);
 }
+
+// The height a list of the window's style needs to show rows rows of one
+// line without scrolling.
+int listHeightForRows(const QListWidget* list, int rows);
 
 // Marks the days of month's month that hold fixes (counts[0] is day 1), and
 // clears the marks of the month marked before.

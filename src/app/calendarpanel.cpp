@@ -18,10 +18,12 @@ CalendarPanel::CalendarPanel(const QLocale& locale, QWidget* trips, QWidget* par
 {
     setObjectName(QStringLiteral("TabItem1"));
     auto* calendarTab = new QVBoxLayout(this);
-    calendarTab->setContentsMargins(8, 8, 8, 8);
-    calendarTab->setSpacing(8);
+    calendarTab->setContentsMargins(6, 6, 6, 6);
+    calendarTab->setSpacing(4);
     Calendar1 = named(new QCalendarWidget(this), "Calendar1");
-    Calendar1->setFixedHeight(297);
+    // Six weeks of days in rows that fit a finger-free mouse: the lists
+    // below get the rest of the height.
+    Calendar1->setFixedHeight(174);
     Calendar1->setLocale(locale_);
     Calendar1->setFirstDayOfWeek(locale_.firstDayOfWeek());
     Calendar1->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
@@ -33,14 +35,15 @@ CalendarPanel::CalendarPanel(const QLocale& locale, QWidget* trips, QWidget* par
     daysList = named(new QListWidget(GroupBox5), "daysList");
     daysList->setFocusPolicy(Qt::NoFocus);
     daysList->setSelectionMode(QAbstractItemView::NoSelection);
-    // Both lists scroll: the calendar above keeps its full height on a small
-    // window.
-    daysList->setMinimumHeight(36);
+    // A month's first eight days show without scrolling; the rest of the
+    // height goes to the lists as the window grows.
+    daysList->setMinimumHeight(listHeightForRows(daysList, 8));
     trips->setParent(GroupBox5);
     auto* lists = new QVBoxLayout(GroupBox5);
-    lists->setContentsMargins(4, 8, 4, 4);
-    lists->addWidget(daysList, 3);
-    lists->addWidget(trips, 2);
+    lists->setContentsMargins(2, 4, 2, 2);
+    lists->setSpacing(4);
+    lists->addWidget(daysList, 2);
+    lists->addWidget(trips, 1);
     calendarTab->addWidget(GroupBox5, 1);
 
     // A change of the date (by a click, the keyboard or code) and a click on a

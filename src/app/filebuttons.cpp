@@ -16,7 +16,7 @@ FileButtons::FileButtons(ViewerSettings& settings, QWidget* parent)
     , settings_(settings)
 {
     setObjectName(QStringLiteral("GroupBoxFile"));
-    setFixedHeight(124);
+    setFixedHeight(100);
     // Opening above, the export below: three captions do not fit one row of
     // the left side.
     auto* file = new QGridLayout(this);
@@ -26,19 +26,19 @@ FileButtons::FileButtons(ViewerSettings& settings, QWidget* parent)
     // "Open..." and its drop-down of recent files share the place of one
     // button.
     btnOpen = named(new QPushButton(QStringLiteral("Open..."), this), "btnOpen");
-    btnOpen->setFixedHeight(41);
+    btnOpen->setFixedHeight(32);
     btnOpen->setToolTip(QStringLiteral("Open a track file (Ctrl+O)"));
     // The phone keeps a file per year in one folder: all of them open as one
     // calendar.
     btnOpenFolder =
         named(new QPushButton(QStringLiteral("Open folder\u2026"), this), "btnOpenFolder");
-    btnOpenFolder->setFixedHeight(41);
+    btnOpenFolder->setFixedHeight(32);
     btnOpenFolder->setToolTip(
         QStringLiteral("Open a folder of year files as one history (Ctrl+Shift+O)"));
     // The files opened lately, one click away on the drop-down beside
     // "Open...".
     btnRecent = named(new QToolButton(this), "btnRecent");
-    btnRecent->setFixedSize(24, 41);
+    btnRecent->setFixedSize(24, 32);
     btnRecent->setArrowType(Qt::DownArrow);
     btnRecent->setToolTip(QStringLiteral("Recent files"));
     btnRecent->setPopupMode(QToolButton::InstantPopup);
@@ -46,7 +46,7 @@ FileButtons::FileButtons(ViewerSettings& settings, QWidget* parent)
     btnRecent->setMenu(recentMenu);
     btnExportKml =
         named(new QPushButton(QStringLiteral("Export Track to KML"), this), "btnExportKml");
-    btnExportKml->setFixedHeight(41);
+    btnExportKml->setFixedHeight(32);
     btnExportKml->setEnabled(false);
     btnExportKml->setToolTip(QStringLiteral("Export the day or range shown (Ctrl+E)"));
     file->addWidget(btnOpen, 0, 0);

@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -60,7 +61,7 @@ TForm1::~TForm1()
 {
     // A window closed by the program rather than the user keeps its place too.
     if (!isHidden())
-        settings_->setWindowGeometry(saveGeometry());
+        saveLayout();
     app::setLogEcho({});
     // The reading stops before anything it reports to goes.
     delete history_;
@@ -87,11 +88,16 @@ void TForm1::buildControls()
     setMinimumSize(760, 600);
     setAcceptDrops(true);
 
-    LeftSide = named(new QFrame(this), "LeftSide");
-    LeftSide->setFixedWidth(377);
+    // The left side and the map share the width on a splitter; the left side
+    // is never narrower than its calendar and buttons need.
+    sides_ = named(new QSplitter(Qt::Horizontal, this), "sidesSplitter");
+    sides_->setChildrenCollapsible(false);
+    LeftSide = named(new QFrame(sides_), "LeftSide");
+    LeftSide->setMinimumWidth(377);
+    LeftSide->setMaximumWidth(700);
     auto* left = new QVBoxLayout(LeftSide);
-    left->setContentsMargins(10, 10, 10, 10);
-    left->setSpacing(10);
+    left->setContentsMargins(8, 8, 8, 8);
+    left->setSpacing(6);
     TabControl1 = named(new QTabWidget(LeftSide), "TabControl1");
     TabControl1->setUsesScrollButtons(false);
     left->addWidget(TabControl1, 1);
@@ -110,12 +116,16 @@ void TForm1::buildControls()
 
     // Drops on the map are the window's, like drops anywhere else on it.
     mapSide_ = new app::MapPanel(locale_, this, [this](QEvent* event) { QWidget::event(event); },
-                                 this);
+                                 sides_);
+    sides_->addWidget(LeftSide);
+    sides_->addWidget(mapSide_);
+    sides_->setStretchFactor(0, 0);
+    sides_->setStretchFactor(1, 1);
+    sides_->setSizes({377, 582});
     auto* root = new QHBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
-    root->addWidget(LeftSide);
-    root->addWidget(mapSide_, 1);
+    root->addWidget(sides_);
 }
 
 QWidget* TForm1::buildAboutTab()
@@ -210,12 +220,21 @@ void TForm1::restoreSettings()
     TabItem7->restore();
     if (const QByteArray geometry = settings_->windowGeometry(); !geometry.isEmpty())
         restoreGeometry(geometry);
+    sides_->restoreState(settings_->splitterState(QStringLiteral("sides")));
+    mapSide_->chartSplitter()->restoreState(settings_->splitterState(QStringLiteral("chart")));
     mapSide_->chart()->setTimeZone(timeZone());
+}
+
+void TForm1::saveLayout()
+{
+    settings_->setWindowGeometry(saveGeometry());
+    settings_->setSplitterState(QStringLiteral("sides"), sides_->saveState());
+    settings_->setSplitterState(QStringLiteral("chart"), mapSide_->chartSplitter()->saveState());
 }
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
-    settings_->setWindowGeometry(saveGeometry());
+    saveLayout();
     settings_->sync();
     QWidget::closeEvent(event);
 }

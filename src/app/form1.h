@@ -18,6 +18,7 @@ class QFrame;
 class QGroupBox;
 class QPlainTextEdit;
 class QPushButton;
+class QSplitter;
 class QTabWidget;
 class QLabel;
 
@@ -118,6 +119,8 @@ private:
     void connectHandlers();
     void addShortcuts();
     void restoreSettings();
+    // The window's place and size, and where its splitters stand.
+    void saveLayout();
     void FormCreate();
     void initWelcome();
     QDate today() const;
@@ -157,6 +160,7 @@ private:
     std::unique_ptr<app::ShowRequests> requests_;
     app::ExportFlow* export_ = nullptr;
 
+    QSplitter* sides_ = nullptr;
     QFrame* LeftSide = nullptr;
     QTabWidget* TabControl1 = nullptr;
     app::CalendarPanel* TabItem1 = nullptr;

@@ -1,6 +1,7 @@
 #include "app/mappanel.h"
 
 #include "app/chartlink.h"
+#include "app/elidedlabel.h"
 #include "app/mapview.h"
 #include "app/pagescheme.h"
 #include "app/speedchart.h"
@@ -12,6 +13,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QProgressBar>
+#include <QSplitter>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -43,14 +45,15 @@ MapPanel::MapPanel(const QLocale& locale, QWidget* window,
     right->setContentsMargins(7, 8, 6, 2);
     right->setSpacing(5);
     lblMapDate = named(new QLabel(QStringLiteral("..."), this), "lblMapDate");
-    lblStats = named(new QLabel(QStringLiteral("..."), this), "lblStats");
-    for (QLabel* label : {lblMapDate, lblStats}) {
-        setPixelSize(label, 16);
-        // The figures wrap rather than vanish when the window is narrow.
-        label->setWordWrap(true);
-        label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    }
+    setPixelSize(lblMapDate, 16);
+    // The heading wraps rather than vanish when the window is narrow.
+    lblMapDate->setWordWrap(true);
+    lblMapDate->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    lblMapDate->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // The figures never break inside a number or its unit: a line that does
+    // not fit ends in "…", with the whole of it in the tooltip.
+    lblStats = named(new ElidedLabel(QStringLiteral("..."), this), "lblStats");
+    setPixelSize(lblStats, 16);
     lblNotes = named(new QLabel(this), "lblNotes");
     lblNotes->setWordWrap(true);
     lblNotes->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
@@ -65,16 +68,16 @@ MapPanel::MapPanel(const QLocale& locale, QWidget* window,
     WebBrowser = map.view;
     pages_ = map.pages;
     // The progress of long reads floats over the top of the map.
-    auto* mapArea = new QGridLayout;
-    mapArea->setContentsMargins(0, 0, 0, 0);
-    mapArea->addWidget(WebBrowser, 0, 0);
-    ProgressBar1 = named(new QProgressBar(this), "ProgressBar1");
+    auto* mapArea = new QWidget(this);
+    auto* mapGrid = new QGridLayout(mapArea);
+    mapGrid->setContentsMargins(0, 0, 0, 0);
+    mapGrid->addWidget(WebBrowser, 0, 0);
+    ProgressBar1 = named(new QProgressBar(mapArea), "ProgressBar1");
     ProgressBar1->setFixedWidth(320);
     ProgressBar1->setFormat(QStringLiteral("%v / %m fixes"));
     ProgressBar1->hide();
-    mapArea->addWidget(ProgressBar1, 0, 0, Qt::AlignHCenter | Qt::AlignTop);
+    mapGrid->addWidget(ProgressBar1, 0, 0, Qt::AlignHCenter | Qt::AlignTop);
     ProgressBar1->raise();
-    right->addLayout(mapArea, 1);
     // Work that takes longer than half a second shows how far it got.
     busyTimer_ = new QTimer(this);
     busyTimer_->setSingleShot(true);
@@ -88,8 +91,15 @@ MapPanel::MapPanel(const QLocale& locale, QWidget* window,
     });
     chart_ = named(new SpeedChart(this), "SpeedChart");
     chart_->setLocale(locale_);
-    right->addWidget(chart_);
     new ChartLink(chart_, WebBrowser->page(), this);
+    // The chart's height is the user's: the map takes the rest.
+    chartSplitter_ = named(new QSplitter(Qt::Vertical, this), "chartSplitter");
+    chartSplitter_->setChildrenCollapsible(false);
+    chartSplitter_->addWidget(mapArea);
+    chartSplitter_->addWidget(chart_);
+    chartSplitter_->setStretchFactor(0, 1);
+    chartSplitter_->setStretchFactor(1, 0);
+    right->addWidget(chartSplitter_, 1);
     // What the last export did, with a link to its folder.
     lblStatus = named(new QLabel(this), "lblStatus");
     lblStatus->setTextFormat(Qt::RichText);

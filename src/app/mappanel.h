@@ -13,11 +13,13 @@
 
 class QLabel;
 class QProgressBar;
+class QSplitter;
 class QTimer;
 class QWebEngineView;
 
 namespace app {
 
+class ElidedLabel;
 class PageSchemeHandler;
 class SpeedChart;
 
@@ -50,6 +52,8 @@ public:
     void setDrawingPending(std::function<bool()> pending) { drawingPending_ = std::move(pending); }
 
     SpeedChart* chart() const { return chart_; }
+    // Between the map and the chart.
+    QSplitter* chartSplitter() const { return chartSplitter_; }
     // Shows or hides the chart; true when a shown chart waits for a profile.
     bool setChartVisible(bool visible);
 
@@ -75,13 +79,14 @@ private:
     std::function<bool()> drawingPending_;
     PageSchemeHandler* pages_ = nullptr;
     QLabel* lblMapDate = nullptr;
-    QLabel* lblStats = nullptr;
+    ElidedLabel* lblStats = nullptr;
     QLabel* lblNotes = nullptr;
     QLabel* lblStatus = nullptr;
     QWebEngineView* WebBrowser = nullptr;
     SpeedChart* chart_ = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
     QTimer* busyTimer_ = nullptr;
+    QSplitter* chartSplitter_ = nullptr;
 };
 
 } // namespace app

@@ -52,8 +52,14 @@ SpeedChart::SpeedChart(QWidget* parent, const QTimeZone& zone)
     , zone_(zone)
 {
     setMouseTracking(true);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setFixedHeight(150);
+    // Its height is the user's, on the splitter below the map.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    setMinimumHeight(80);
+}
+
+QSize SpeedChart::sizeHint() const
+{
+    return {400, 150};
 }
 
 void SpeedChart::setProfile(map::SpeedProfile profile)

@@ -26,6 +26,7 @@ public:
 
     explicit SpeedChart(QWidget* parent = nullptr, const QTimeZone& zone = QTimeZone::utc());
 
+    QSize sizeHint() const override;
     void setProfile(map::SpeedProfile profile);
     void clear();
     const map::SpeedProfile& profile() const { return profile_; }

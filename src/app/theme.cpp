@@ -76,7 +76,7 @@ QTabBar::tab:disabled { color: @disabled; }
 QListWidget, QPlainTextEdit {
     background: @base; border: 1px solid @line; border-radius: 5px; padding: 4px;
 }
-QListWidget::item { padding: 5px 6px; border-bottom: 1px solid @panel; }
+QListWidget::item { padding: 2px 6px; border-bottom: 1px solid @panel; }
 #daysList { border: none; border-radius: 4px; }
 
 QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }

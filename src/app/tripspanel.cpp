@@ -1,5 +1,6 @@
 #include "app/tripspanel.h"
 
+#include "app/calendar.h"
 #include "app/widgetnames.h"
 #include "trips/tripstext.h"
 
@@ -18,11 +19,11 @@ TripsPanel::TripsPanel(const QLocale& locale, QWidget* parent)
     tripsList = named(new QListWidget(this), "tripsList");
     tripsList->setFocusPolicy(Qt::NoFocus);
     tripsList->setSelectionMode(QAbstractItemView::SingleSelection);
-    // The list scrolls: the calendar above keeps its full height on a small
-    // window.
-    tripsList->setMinimumHeight(36);
+    // Four trips show without scrolling, more as the window grows.
+    tripsList->setMinimumHeight(listHeightForRows(tripsList, 4));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
     layout->addWidget(lblTrips);
     layout->addWidget(tripsList, 1);
     connect(tripsList, &QListWidget::itemClicked, this, &TripsPanel::itemClicked);

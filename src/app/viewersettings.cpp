@@ -80,6 +80,16 @@ void ViewerSettings::setWindowGeometry(const QByteArray& geometry)
     settings_->setValue(geometryKey, geometry);
 }
 
+QByteArray ViewerSettings::splitterState(const QString& name) const
+{
+    return settings_->value(QStringLiteral("window/splitter-") + name).toByteArray();
+}
+
+void ViewerSettings::setSplitterState(const QString& name, const QByteArray& state)
+{
+    settings_->setValue(QStringLiteral("window/splitter-") + name, state);
+}
+
 QString ViewerSettings::lastOpenFolder() const
 {
     return settings_->value(openFolderKey).toString();

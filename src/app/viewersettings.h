@@ -42,6 +42,12 @@ public:
     QByteArray windowGeometry() const;
     void setWindowGeometry(const QByteArray& geometry);
 
+    // QSplitter::saveState's bytes of the window's splitter called name
+    // ("sides": the left side and the map; "chart": the map and the chart);
+    // empty before the first run ends.
+    QByteArray splitterState(const QString& name) const;
+    void setSplitterState(const QString& name, const QByteArray& state);
+
     // The folder the open dialog showed a file from last; empty at first.
     QString lastOpenFolder() const;
     void setLastOpenFolder(const QString& folder);

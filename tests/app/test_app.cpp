@@ -237,6 +237,8 @@ private slots:
     void thousandsGrouped();
     void aboutTab();
     void debugLogTab();
+    void listsShowTheirRows_data();
+    void listsShowTheirRows();
     void checkBoxesVisibleOnSlate();
     void notesBesideStatistics();
     void timeZoneSetting();
@@ -2086,6 +2088,50 @@ void TestApp::debugLogTab()
     QVERIFY2(shown.contains(QStringLiteral("OpenFile: ") + file), qPrintable(shown));
     QCOMPARE(shown, w.log.mid(2).join(QLatin1Char('\n')));
     QVERIFY(w.memo().startsWith(QStringLiteral("Total: 3 points")));
+}
+
+void TestApp::listsShowTheirRows_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("as it opens") << QSize(959, 647);
+    QTest::newRow("a 1366 x 768 screen") << QSize(1366, 768 - 60);
+}
+
+// The month's days and the day's trips show without scrolling, eight and four
+// of them at least; the figures stay one line, whole in the tooltip when cut.
+void TestApp::listsShowTheirRows()
+{
+    QFETCH(QSize, size);
+    const QString file = path(QStringLiteral("rows.db"));
+    if (!QFile::exists(file)) {
+        TrackFile track(file);
+        qint64 id = 1;
+        for (int day = 1; day <= 10; ++day)
+            addDrive(track, id, QDate(2019, 5, day), 8, 60);
+        for (int hour : {10, 12, 14, 16})
+            addDrive(track, id, QDate(2019, 5, 10), hour, 60);
+    }
+    Window w;
+    w.form->resize(size);
+    w.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+    w.open(file);
+    w.calendar()->setSelectedDate(QDate(2019, 5, 10));
+    w.settle();
+    QTRY_COMPARE(w.get<QListWidget>("tripsList")->count(), 5);
+    const auto visibleRows = [](QListWidget* list) {
+        return list->viewport()->height() / list->sizeHintForRow(0);
+    };
+    QVERIFY2(visibleRows(w.days()) >= 8, qPrintable(QString::number(visibleRows(w.days()))));
+    auto* trips = w.get<QListWidget>("tripsList");
+    QVERIFY2(visibleRows(trips) >= 4, qPrintable(QString::number(visibleRows(trips))));
+
+    QLabel* stats = w.label("lblStats");
+    QVERIFY(stats->text().startsWith(QStringLiteral("Total distance: ")));
+    QVERIFY(!stats->wordWrap());
+    QCOMPARE(stats->height(), stats->fontMetrics().height());
+    const bool cut = stats->fontMetrics().horizontalAdvance(stats->text()) > stats->width();
+    QCOMPARE(stats->toolTip(), cut ? stats->text() : QString());
 }
 
 void TestApp::checkBoxesVisibleOnSlate()
