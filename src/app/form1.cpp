@@ -2,6 +2,7 @@
 
 #include "app/aboutpage.h"
 #include "app/calendarpanel.h"
+#include "app/daybarschart.h"
 #include "app/debuglog.h"
 #include "app/exportflow.h"
 #include "app/filebuttons.h"
@@ -178,6 +179,7 @@ void TForm1::connectHandlers()
     connect(TabItem7, &app::OptionsPanel::zoneChanged, this, &TForm1::zoneChanged);
     connect(TabItem7, &app::OptionsPanel::speedChartToggled, this,
             [this](bool visible) { handlers_.run([this, visible] { showSpeedChart(visible); }); });
+    connect(mapSide_->dayBars(), &app::DayBarsChart::dayClicked, this, &TForm1::drawDay);
     connect(mapSide_, &app::MapPanel::folderLinkActivated, this,
             [this](const QString& folder) { dialogs.showFolder(folder); });
     mapSide_->setDrawingPending([this] { return requests_->drawingPending(); });
@@ -439,6 +441,15 @@ void TForm1::drawDays(QDate first, QDate last)
     showTrackonMap(range.from, range.to);
 }
 
+void TForm1::drawDay(QDate day)
+{
+    TabControl1->setCurrentWidget(TabItem1);
+    if (TabItem1->selectedDate() == day)
+        Calendar1DateSelected();
+    else
+        TabItem1->select(day);
+}
+
 void TForm1::drawAgain()
 {
     if (!databaseMode())
@@ -488,6 +499,7 @@ void TForm1::requestShow(quint64 listGeneration, store::StampRange range, TripLi
     request.credentials = credentials_;
     // A hidden chart is not worked out.
     request.profileColumns = TabItem7->speedChart() ? app::SpeedChart::profileColumns : 0;
+    request.chartByDay = chartByDay(trips);
     request.listTrips = trips == TripList::Split;
     // Another day or range: the trips of a day replace the list once drawn;
     // a range has none listed.
@@ -526,8 +538,11 @@ void TForm1::shown(const app::ShowOutcome& outcome)
     if (outcome.drawing) {
         mapSide_->showDrawing(*outcome.drawing);
         drawnRange_ = request.range;
+        drawnByDay_ = request.chartByDay;
         if (outcome.profile)
             mapSide_->chart()->setProfile(*outcome.profile);
+        if (outcome.days)
+            mapSide_->dayBars()->setDays(*outcome.days);
         if (outcome.trips)
             trips_->show(*outcome.trips, timeZone());
         showSpeedChart(TabItem7->speedChart());
@@ -544,11 +559,26 @@ void TForm1::tripChosen(const trips::Trip& trip)
     });
 }
 
+bool TForm1::chartByDay(TripList trips) const
+{
+    // A range of more than two days: a day's speeds would be a few pixels.
+    return trips != TripList::Keep && !singleDay_ && shownFirst_.daysTo(shownLast_) >= 2;
+}
+
 void TForm1::showSpeedChart(bool visible)
 {
-    if (!mapSide_->setChartVisible(visible) || !drawnRange_)
+    if (!mapSide_->setChartVisible(visible, drawnByDay_) || !drawnRange_)
         return;
     const store::StampRange range = *drawnRange_;
+    if (drawnByDay_) {
+        history_->worker()->dayFigures(range, timeZone(),
+                                       [this, range](const std::vector<map::DayFigures>& days) {
+                                           app::DayBarsChart* bars = mapSide_->dayBars();
+                                           if (drawnRange_ == range && !bars->isHidden())
+                                               bars->setDays(days);
+                                       });
+        return;
+    }
     history_->worker()->speedProfile(range, app::SpeedChart::profileColumns,
                                      [this, range](const map::SpeedProfile& profile) {
                                          // Only for the range still on the map.

@@ -140,6 +140,10 @@ private:
     void requestShow(quint64 listGeneration, store::StampRange range,
                      TripList trips = TripList::Clear);
     void shown(const app::ShowOutcome& outcome);
+    // Whether the chart below the map shows a bar per day for a drawing.
+    bool chartByDay(TripList trips) const;
+    // The calendar's day drawn, as a click on it would.
+    void drawDay(QDate day);
     // A hidden chart is not worked out: showing it reads the range drawn last.
     void showSpeedChart(bool visible);
     void setBusy(bool busy);
@@ -155,6 +159,7 @@ private:
     QDate shownLast_;
     // The range the map shows, once drawn whole; the speed chart's range.
     std::optional<store::StampRange> drawnRange_;
+    bool drawnByDay_ = false;
 
     app::OpenHistory* history_ = nullptr;
     std::unique_ptr<app::ShowRequests> requests_;

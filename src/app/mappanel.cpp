@@ -1,6 +1,7 @@
 #include "app/mappanel.h"
 
 #include "app/chartlink.h"
+#include "app/daybarschart.h"
 #include "app/elidedlabel.h"
 #include "app/mapview.h"
 #include "app/pagescheme.h"
@@ -97,8 +98,12 @@ MapPanel::MapPanel(const QLocale& locale, QWidget* window,
     chartSplitter_->setChildrenCollapsible(false);
     chartSplitter_->addWidget(mapArea);
     chartSplitter_->addWidget(chart_);
+    dayBars_ = new DayBarsChart(this);
+    dayBars_->hide();
+    chartSplitter_->addWidget(dayBars_);
     chartSplitter_->setStretchFactor(0, 1);
     chartSplitter_->setStretchFactor(1, 0);
+    chartSplitter_->setStretchFactor(2, 0);
     right->addWidget(chartSplitter_, 1);
     // What the last export did, with a link to its folder.
     lblStatus = named(new QLabel(this), "lblStatus");
@@ -133,6 +138,7 @@ void MapPanel::drawingLanded()
 {
     lblStats->setEnabled(true);
     chart_->clear();
+    dayBars_->clear();
 }
 
 bool MapPanel::showFound(const map::RangeFound& found)
@@ -148,6 +154,7 @@ bool MapPanel::showFound(const map::RangeFound& found)
         // An empty chart beside no map says nothing; it comes back with the
         // next track.
         chart_->hide();
+        dayBars_->hide();
     }
     return track;
 }
@@ -159,12 +166,16 @@ void MapPanel::showDrawing(const map::Drawing& drawing)
     showNotes(drawing.notes());
 }
 
-bool MapPanel::setChartVisible(bool visible)
+bool MapPanel::setChartVisible(bool visible, bool byDay)
 {
-    chart_->setVisible(visible);
-    if (!visible)
+    chart_->setVisible(visible && !byDay);
+    dayBars_->setVisible(visible && byDay);
+    if (!visible) {
         chart_->clear();
-    return visible && chart_->profile().rows == 0;
+        dayBars_->clear();
+        return false;
+    }
+    return byDay ? dayBars_->days().empty() : chart_->profile().rows == 0;
 }
 
 void MapPanel::showNotes(const QStringList& notes)

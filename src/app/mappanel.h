@@ -19,6 +19,7 @@ class QWebEngineView;
 
 namespace app {
 
+class DayBarsChart;
 class ElidedLabel;
 class PageSchemeHandler;
 class SpeedChart;
@@ -52,10 +53,13 @@ public:
     void setDrawingPending(std::function<bool()> pending) { drawingPending_ = std::move(pending); }
 
     SpeedChart* chart() const { return chart_; }
+    // Takes the chart's place for a range of more than two days.
+    DayBarsChart* dayBars() const { return dayBars_; }
     // Between the map and the chart.
     QSplitter* chartSplitter() const { return chartSplitter_; }
-    // Shows or hides the chart; true when a shown chart waits for a profile.
-    bool setChartVisible(bool visible);
+    // Shows or hides the chart below the map: the day bars when byDay, else
+    // the speed chart. True when the chart shown waits for its figures.
+    bool setChartVisible(bool visible, bool byDay);
 
     void setBusy(bool busy);
     void showProgress(qint64 rows, qint64 total);
@@ -84,6 +88,7 @@ private:
     QLabel* lblStatus = nullptr;
     QWebEngineView* WebBrowser = nullptr;
     SpeedChart* chart_ = nullptr;
+    DayBarsChart* dayBars_ = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
     QTimer* busyTimer_ = nullptr;
     QSplitter* chartSplitter_ = nullptr;

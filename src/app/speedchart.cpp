@@ -1,5 +1,6 @@
 #include "app/speedchart.h"
 
+#include "app/chartgrid.h"
 #include "geo/units.h"
 
 #include <QDateTime>
@@ -33,17 +34,6 @@ constexpr TimeStep timeSteps[] = {
     {0, 1},           {0, 2},          {0, 3},          {0, 6},           {0, 12},
 };
 
-// The grid's step in km/h: the smallest of 1, 2, 5, 10, 20, 25, 50, ... that
-// needs at most four lines up to top.
-double gridStep(double top)
-{
-    for (double scale = 1;; scale *= 10) {
-        for (const double step : {1.0, 2.0, 2.5, 5.0}) {
-            if (std::ceil(top / (step * scale)) <= 4)
-                return step * scale;
-        }
-    }
-}
 
 } // namespace
 
@@ -65,6 +55,14 @@ QSize SpeedChart::sizeHint() const
 void SpeedChart::setProfile(map::SpeedProfile profile)
 {
     profile_ = std::move(profile);
+    // The time axis spans the fixes shown, with a little room at both ends,
+    // so that a drive of minutes fills the chart instead of a few pixels of
+    // its day.
+    view_ = profile_.range;
+    if (profile_.lastStamp >= profile_.firstStamp) {
+        const qint64 pad = std::max<qint64>((profile_.lastStamp - profile_.firstStamp) / 40, minute);
+        view_ = {profile_.firstStamp - pad, profile_.lastStamp + pad + 1};
+    }
     const double maxKmh = profile_.maxSpeedMS * kmhPerMS;
     gridKmh_ = gridStep(std::max(maxKmh, 10.0));
     topKmh_ = std::max(1.0, std::ceil(std::max(maxKmh, 10.0) / gridKmh_)) * gridKmh_;
@@ -98,12 +96,20 @@ void SpeedChart::reduceToPixels()
     const qint64 width = std::max(plot.width(), 0);
     const auto count = qint64(profile_.columns.size());
     pixels_.assign(size_t(width), Pixel{});
-    if (count == 0 || profile_.rows == 0)
+    const qint64 span = view_.to - view_.from;
+    if (count == 0 || profile_.rows == 0 || span <= 0)
         return;
+    const store::StampRange& range = profile_.range;
     qint64 lastBefore = -1; // the last recorded column left of the pixel
     for (qint64 x = 0; x < width; ++x) {
-        const qint64 from = x * count / width;
-        const qint64 to = std::max(from + 1, (x + 1) * count / width);
+        // The pixel's slice of the time shown, and the columns it meets.
+        const qint64 begin = view_.from + qint64(double(span) * double(x) / double(width));
+        const qint64 end = view_.from + qint64(double(span) * double(x + 1) / double(width));
+        if (end <= range.from || begin >= range.to)
+            continue;
+        const qint64 from = profile_.columnOf(std::max(begin, range.from));
+        const qint64 to =
+            std::max(from + 1, qint64(profile_.columnOf(std::min(end, range.to) - 1)) + 1);
         Pixel& pixel = pixels_[size_t(x)];
         qint64 first = -1;
         for (qint64 c = from; c < to; ++c) {
@@ -157,10 +163,10 @@ std::optional<map::ProfileFix> SpeedChart::fixAt(int x) const
 int SpeedChart::xOf(qint64 stamp) const
 {
     const QRect plot = plotArea();
-    const double span = double(profile_.range.to - profile_.range.from);
+    const double span = double(view_.to - view_.from);
     if (span <= 0 || plot.width() <= 0)
         return plot.left();
-    const double at = double(stamp - profile_.range.from) / span * plot.width();
+    const double at = double(stamp - view_.from) / span * plot.width();
     return plot.left() + int(std::clamp(std::floor(at), 0.0, double(plot.width() - 1)));
 }
 
@@ -169,7 +175,7 @@ QString SpeedChart::timeText(qint64 stamp, bool withSeconds) const
     const QDateTime time = QDateTime::fromMSecsSinceEpoch(stamp, zone_);
     const QString clock =
         time.toString(withSeconds ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm"));
-    if (profile_.range.to - profile_.range.from <= day)
+    if (view_.to - view_.from <= day)
         return clock;
     return locale().toString(time.date(), QStringLiteral("d MMM yyyy")) + QLatin1Char(' ') + clock;
 }
@@ -207,7 +213,7 @@ void SpeedChart::paintEvent(QPaintEvent*)
     }
 
     // The time axis: the smallest step whose labels do not crowd.
-    const qint64 span = profile_.range.to - profile_.range.from;
+    const qint64 span = view_.to - view_.from;
     if (span > 0) {
         const double pixelsPerMs = double(plot.width()) / double(span);
         const int labelWidth = metrics.horizontalAdvance(QStringLiteral("00 May 0000")) + 12;
@@ -220,14 +226,13 @@ void SpeedChart::paintEvent(QPaintEvent*)
                 break;
             }
         }
-        const QDateTime start = QDateTime::fromMSecsSinceEpoch(profile_.range.from, zone_);
+        const QDateTime start = QDateTime::fromMSecsSinceEpoch(view_.from, zone_);
         QDateTime tick(start.date(), QTime(0, 0), zone_);
         if (step->months)
             tick = QDateTime(QDate(start.date().year(), 1, 1), QTime(0, 0), zone_);
-        for (int guard = 0; guard < 10000 && tick.toMSecsSinceEpoch() < profile_.range.to;
-             ++guard) {
+        for (int guard = 0; guard < 10000 && tick.toMSecsSinceEpoch() < view_.to; ++guard) {
             const qint64 at = tick.toMSecsSinceEpoch();
-            if (at >= profile_.range.from) {
+            if (at >= view_.from) {
                 const int x = xOf(at);
                 painter.setPen(grid);
                 painter.drawLine(x, plot.top(), x, plot.bottom());

@@ -42,6 +42,9 @@ public:
     std::optional<map::ProfileFix> fixAt(int x) const;
     // The x of the pixel column that holds stamp.
     int xOf(qint64 stamp) const;
+    // The time the axis spans: from a little before the first fix shown to a
+    // little after the last.
+    store::StampRange shownSpan() const { return view_; }
 
 signals:
     void fixHovered(const map::ProfileFix& fix);
@@ -71,6 +74,8 @@ private:
     QString timeText(qint64 stamp, bool withSeconds) const;
 
     map::SpeedProfile profile_;
+    // The time the axis spans: the fixes of the profile, padded.
+    store::StampRange view_;
     QTimeZone zone_ = QTimeZone::utc();
     std::vector<Pixel> pixels_; // one per x of plotArea()
     double topKmh_ = 0;         // the speed at the top of the plot

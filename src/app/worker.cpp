@@ -175,10 +175,15 @@ void Worker::show(const ShowRequest& request, std::function<void(const ShowOutco
                     // The chart and the trip list take the range's rows in
                     // one pass; both need every fix's time.
                     std::optional<map::SpeedProfileBuilder> chart;
+                    std::optional<map::DayFiguresBuilder> days;
                     std::optional<trips::RangeSplitter> splitter;
                     std::vector<store::TimedFixConsumer*> consumers;
-                    if (outcome.drawing && request.profileColumns > 0)
-                        consumers.push_back(&chart.emplace(request.range, request.profileColumns));
+                    if (outcome.drawing && request.profileColumns > 0 && request.chartByDay)
+                        consumers.push_back(&days.emplace(request.range, request.zone));
+                    else if (outcome.drawing && request.profileColumns > 0)
+                        consumers.push_back(&chart.emplace(
+                            map::chartedRange(history_.source().dayIndex(), request.range),
+                            request.profileColumns));
                     if (outcome.drawing && request.listTrips)
                         consumers.push_back(&splitter.emplace());
                     if (!consumers.empty()) {
@@ -189,13 +194,15 @@ void Worker::show(const ShowRequest& request, std::function<void(const ShowOutco
                             // A stamp that is no number fails the chart as the
                             // drawing's error; the trips alone leave the list
                             // empty, not the map.
-                            if (chart)
+                            if (chart || days)
                                 throw;
                             log(QStringLiteral("No trips: ") + error.message());
                             splitter.reset();
                         }
                         if (chart)
                             outcome.profile = chart->take();
+                        if (days)
+                            outcome.days = days->take();
                         if (splitter)
                             outcome.trips = splitter->take();
                     }
@@ -301,6 +308,25 @@ void Worker::speedProfile(store::StampRange range, int columns,
             } catch (const store::Interrupted&) {
                 // The worker's end: nothing shows it.
                 return map::SpeedProfile{};
+            }
+        },
+        std::move(done));
+}
+
+void Worker::dayFigures(store::StampRange range, const QTimeZone& zone,
+                        std::function<void(const std::vector<map::DayFigures>&)> done)
+{
+    post<std::vector<map::DayFigures>>(
+        [this, range, zone] {
+            try {
+                map::DayFiguresBuilder days(range, zone);
+                store::walkRange(history_.source(), range, {&days});
+                return days.take();
+            } catch (const std::exception&) {
+                // The drawing of the range said what is wrong with it.
+                return std::vector<map::DayFigures>{};
+            } catch (const store::Interrupted&) {
+                return std::vector<map::DayFigures>{};
             }
         },
         std::move(done));

@@ -2,6 +2,7 @@
 
 #include "export/exportfile.h"
 #include "export/kml.h"
+#include "map/dayfigures.h"
 #include "map/range.h"
 #include "map/speedprofile.h"
 #include "nav/month.h"
@@ -58,6 +59,7 @@ struct ShowRequest {
     map::DrawOptions options;
     map::Credentials credentials;
     int profileColumns = 0; // the speed chart's, worked out with the drawing; 0: none
+    bool chartByDay = false; // the day bars instead of the speed chart
     bool listTrips = false; // the range's trips, split with the drawing
 };
 
@@ -71,6 +73,7 @@ struct ShowOutcome {
     std::optional<map::RangeFound> found; // what the range holds, once all was read
     std::optional<map::Drawing> drawing;
     std::optional<map::SpeedProfile> profile;
+    std::optional<std::vector<map::DayFigures>> days;
     std::optional<trips::RangeTrips> trips;
     QString drawError;
 };
@@ -111,6 +114,9 @@ public:
     // The speed chart's profile of a range drawn before.
     void speedProfile(store::StampRange range, int columns,
                       std::function<void(const map::SpeedProfile&)> done);
+    // The day bars of a range drawn before, in the days of zone.
+    void dayFigures(store::StampRange range, const QTimeZone& zone,
+                    std::function<void(const std::vector<map::DayFigures>&)> done);
 
     // Requests of older generations stop at once: a newer list or drawing
     // replaced them. Called by the window's thread.

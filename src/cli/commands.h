@@ -13,6 +13,7 @@ int runStats(const QStringList& args);
 int runKml(const QStringList& args);
 int runGpx(const QStringList& args);
 int runTrips(const QStringList& args);
+int runPlaces(const QStringList& args);
 int runDemo(const QStringList& args);
 
 } // namespace cli

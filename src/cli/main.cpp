@@ -30,6 +30,8 @@ const Command commands[] = {
     {"kml", "FILE RANGE", "the KML document of a day or range", cli::runKml},
     {"gpx", "FILE RANGE", "the GPX document of a day or range, with times", cli::runGpx},
     {"trips", "FILE RANGE [--csv]", "the trips of a day or range, or a mileage log", cli::runTrips},
+    {"places", "FILE [--csv]", "the places where the car stood: home, work, others",
+     cli::runPlaces},
     {"demo", "OUT.db", "write a demo track file", cli::runDemo},
 };
 

@@ -1,9 +1,12 @@
 #include "cli/commands.h"
 #include "cli/common.h"
+#include "cli/places.h"
 #include "cli/track.h"
 
 #include "map/range.h"
 #include "store/database.h"
+#include "store/rangewalk.h"
+#include "trips/places.h"
 #include "trips/tripstext.h"
 
 namespace cli {
@@ -13,7 +16,8 @@ int runTrips(const QStringList& args)
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Prints the trips of a day or a date range: one a line with a total, or "
-                       "with --csv a mileage log for a spreadsheet."));
+                       "with --csv a mileage log for a spreadsheet, whose last columns name the "
+                       "places where each trip started and ended (see the places command)."));
     parser.addPositionalArgument(QStringLiteral("FILE"), trackArgumentHelp());
     addRangeOptions(parser);
     parser.addOption({QStringLiteral("csv"),
@@ -26,13 +30,31 @@ int runTrips(const QStringList& args)
         refuseTrackFileAsOutput(parser, path);
         toLog(QStringLiteral("OpenFile: ") + path);
         const Track track(path);
-        const trips::RangeTrips found = trips::splitRange(track.source(), range, toLog);
+        const bool csv = parser.isSet(QStringLiteral("csv"));
+        // The log names the places where trips start and end: those of the
+        // whole history. A range that holds it gathers them from its own
+        // split; another is read whole once more.
+        const bool whole = csv && holdsWholeHistory(track.source(), range);
+        trips::PlaceGatherer gatherer(zone);
+        trips::RangeSplitter splitter(toLog);
+        if (whole)
+            splitter.gatherPlaces(&gatherer);
+        store::walkRange(track.source(), range, {&splitter},
+                         {.log = toLog, .logQueries = true, .withoutMemoryMap = true});
+        const trips::RangeTrips found = splitter.take();
         for (const QString& note : found.notes())
             printNote(note);
         if (found.positions == 0)
             throw Failure(QString::fromLatin1(map::noTrack));
-        if (parser.isSet(QStringLiteral("csv"))) {
-            writeOutput(parser, trips::csvDocument(found.trips, zone));
+        if (csv) {
+            std::vector<trips::Place> places;
+            if (whole) {
+                places = gatherer.take();
+                trips::namePlaces(places, trips::PlaceNames());
+            } else {
+                places = namedPlaces(track.source(), zone);
+            }
+            writeOutput(parser, trips::csvDocument(found.trips, zone, places));
             return;
         }
         QByteArray text;

@@ -30,6 +30,13 @@ void TrackFigures::append(const TrackFigures& next)
     implausible_ += next.implausible_;
 }
 
+TrackFigures TrackFigures::speedsOnly() const
+{
+    TrackFigures speeds = *this;
+    speeds.distance_ = 0;
+    return speeds;
+}
+
 double TrackFigures::averageSpeed() const
 {
     return speeds_ ? speedSum_ / double(speeds_) : 0.0;

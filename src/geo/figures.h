@@ -15,6 +15,9 @@ public:
     void addMove(double metres, double speedMS);
     // Adds the figures of the run that follows this one.
     void append(const TrackFigures& next);
+    // The same speeds without the distance: moves the car made standing
+    // (a parked phone's scatter) tell its speeds, not how far it went.
+    TrackFigures speedsOnly() const;
 
     double distance() const { return distance_; } // metres
     double maxSpeed() const { return maxSpeed_; } // metres per second

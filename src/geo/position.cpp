@@ -32,6 +32,8 @@ QString positionFaultText(PositionFault fault)
         return QStringLiteral("a longitude outside -180 to 180");
     case PositionFault::ZeroZero:
         return QStringLiteral("a position of exactly 0,0 (a receiver without a fix)");
+    case PositionFault::JumpOffTrack:
+        return QStringLiteral("a jump off the track at over %1 km/h").arg(maxPlausibleSpeedKmh);
     }
     return QStringLiteral("a valid position");
 }

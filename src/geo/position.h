@@ -4,20 +4,23 @@
 
 namespace geo {
 
-// Why a pair of coordinates is no position on Earth. GPS receivers and the
-// programs that copy their output now and then write such values: latitudes
-// past the poles, longitudes past the date line, and exactly 0,0, which a
-// receiver without a fix writes (no car drives in the Gulf of Guinea; a hair
-// off it is a position again).
+// Why a fix is no position of the car. GPS receivers and the programs that
+// copy their output now and then write such values: latitudes past the
+// poles, longitudes past the date line, and exactly 0,0, which a receiver
+// without a fix writes (no car drives in the Gulf of Guinea; a hair off it is
+// a position again). Those a pair of coordinates shows alone; a jump off the
+// track shows only beside the fixes around it (glitchruns.h).
 enum class PositionFault {
     None,
     NotFinite,
     LatitudeOutOfRange,  // outside -90 to 90
     LongitudeOutOfRange, // outside -180 to 180
     ZeroZero,            // exactly 0,0
+    JumpOffTrack,        // reached and left at speeds no car has
 };
-inline constexpr int positionFaultCount = 5;
+inline constexpr int positionFaultCount = 6;
 
+// The fault a pair of coordinates shows alone (never JumpOffTrack).
 PositionFault positionFault(double latitude, double longitude);
 
 // Whether latitude, longitude is a position: only positions are drawn,

@@ -36,6 +36,12 @@ void SpeedProfileBuilder::restart()
 void SpeedProfileBuilder::add(const store::TimedFix& fix)
 {
     const int c = profile_.columnOf(fix.stamp);
+    if (profile_.lastStamp < profile_.firstStamp) {
+        profile_.firstStamp = profile_.lastStamp = fix.stamp;
+    } else {
+        profile_.firstStamp = std::min(profile_.firstStamp, fix.stamp);
+        profile_.lastStamp = std::max(profile_.lastStamp, fix.stamp);
+    }
     if (previousColumn_ >= 0 && std::abs(c - previousColumn_) == 1
         && !geo::withinGap(fix.latitude, fix.longitude, previous_.latitude, previous_.longitude))
         jumpBefore_[size_t(std::max(c, previousColumn_))] = true;
@@ -68,9 +74,34 @@ void SpeedProfileBuilder::finish()
             columns[c].fixes > 0 && columns[c - 1].fixes > 0 && !jumpBefore_[c];
 }
 
+store::StampRange chartedRange(const store::DayIndex* index, store::StampRange range)
+{
+    if (!index || !index->exact() || range.to <= range.from)
+        return range;
+    const auto keyOf = [](qint64 stamp) {
+        return stamp >= 0 ? stamp / store::DayIndex::slotMs
+                          : -((-stamp - 1) / store::DayIndex::slotMs) - 1;
+    };
+    const std::vector<store::DayIndex::Slot>& table = index->slotTable();
+    const qint64 firstKey = keyOf(range.from);
+    const qint64 lastKey = keyOf(range.to - 1);
+    const auto byKey = [](const store::DayIndex::Slot& slot, qint64 key) { return slot.key < key; };
+    auto first = std::lower_bound(table.begin(), table.end(), firstKey, byKey);
+    while (first != table.end() && first->key <= lastKey && first->count == 0)
+        ++first;
+    if (first == table.end() || first->key > lastKey)
+        return range;
+    auto last = std::lower_bound(table.begin(), table.end(), lastKey + 1, byKey);
+    while (last != first && (last - 1)->count == 0)
+        --last;
+    const qint64 from = std::max(range.from, first->key * store::DayIndex::slotMs);
+    const qint64 to = std::min(range.to, ((last - 1)->key + 1) * store::DayIndex::slotMs);
+    return to > from ? store::StampRange{from, to} : range;
+}
+
 SpeedProfile speedProfile(const store::Source& db, store::StampRange range, int count)
 {
-    SpeedProfileBuilder builder(range, count);
+    SpeedProfileBuilder builder(chartedRange(db.dayIndex(), range), count);
     store::walkRange(db, range, {&builder});
     return builder.take();
 }

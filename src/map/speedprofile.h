@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/database.h"
+#include "store/dayindex.h"
 #include "store/fixes.h"
 #include "store/rangewalk.h"
 #include "store/source.h"
@@ -39,6 +40,9 @@ struct SpeedProfile {
     std::vector<ProfileColumn> columns;
     qsizetype rows = 0; // every row of the range, with a speed or not
     double maxSpeedMS = 0;
+    // The earliest and the latest stamp read; last below first without one.
+    qint64 firstStamp = 0;
+    qint64 lastStamp = -1;
 
     // The column a stamp of the range falls in.
     int columnOf(qint64 stamp) const;
@@ -71,7 +75,12 @@ private:
     int previousColumn_ = -1;
 };
 
-// The profile of a range in count columns, read by a walk of its own. Throws
+// The part of range that, by the day index, holds fixes, to whole quarter
+// hours: a chart of a day spends its columns on the hours driven. The range
+// itself without an index that answers for it.
+store::StampRange chartedRange(const store::DayIndex* index, store::StampRange range);
+
+// The profile of a range in count columns over its charted part, read by a walk of its own. Throws
 // store::Error as the drawing does when a stamp, latitude or longitude is not
 // a number.
 SpeedProfile speedProfile(const store::Source& db, store::StampRange range, int count);

@@ -21,7 +21,8 @@ QString monthAndYear(QDate date, const QLocale& locale)
 }
 } // namespace
 
-QString monthCountQuery(int year, int month, const QTimeZone& zone)
+QString monthCountQuery(int year, int month, const QTimeZone& zone,
+                        const store::TableLayout& layout)
 {
     const store::StampRange range = store::monthRange(year, month, zone);
     const int days = QDate(year, month, 1).daysInMonth();
@@ -30,24 +31,23 @@ QString monthCountQuery(int year, int month, const QTimeZone& zone)
     if (range.to - range.from == days * msPerDay) {
         // Days of 24 hours (UTC, or no clock change this month): the day
         // number is arithmetic. CAST keeps it whole for stamps stored as REAL.
-        return QStringLiteral("SELECT CAST((stamp - %1) / %3 AS INTEGER) AS day, count(*) FROM "
-                              "points where (stamp >= %1) AND (stamp < %2) GROUP BY day")
-            .arg(range.from)
-            .arg(range.to)
-            .arg(msPerDay);
+        // A stamp the range test reads as a number, text included, is one
+        // to the arithmetic too.
+        return QStringLiteral("SELECT CAST((stamp - %1) / %2 AS INTEGER) AS day, count(*) FROM "
+                              "%3 where %4 GROUP BY day")
+            .arg(QString::number(range.from), QString::number(msPerDay),
+                 store::pointsTable(layout), store::stampInRange(range, layout));
     }
     // A month with a clock change: each day ends at its own next midnight.
     QString cases;
     for (int day = 1; day < days; ++day)
-        cases += QStringLiteral("WHEN stamp < %1 THEN %2 ")
-                     .arg(store::startOfDay(QDate(year, month, day + 1), zone))
-                     .arg(day - 1);
-    return QStringLiteral("SELECT CASE %1ELSE %2 END AS day, count(*) FROM points "
-                          "where (stamp >= %3) AND (stamp < %4) GROUP BY day")
-        .arg(cases)
-        .arg(days - 1)
-        .arg(range.from)
-        .arg(range.to);
+        cases += QStringLiteral("WHEN %1 THEN %2 ")
+                     .arg(store::stampBelow(store::startOfDay(QDate(year, month, day + 1), zone),
+                                            layout),
+                          QString::number(day - 1));
+    return QStringLiteral("SELECT CASE %1ELSE %2 END AS day, count(*) FROM %3 where %4 GROUP BY day")
+        .arg(cases, QString::number(days - 1), store::pointsTable(layout),
+             store::stampInRange(range, layout));
 }
 
 std::vector<qint64> countDaysOfMonth(const store::Database& db, int year, int month,
@@ -68,7 +68,7 @@ std::vector<qint64> countDaysOfMonth(const store::Database& db, int year, int mo
                 return counts;
             }
         }
-        store::Statement stmt = db.prepare(monthCountQuery(year, month, zone));
+        store::Statement stmt = db.prepare(monthCountQuery(year, month, zone, db.layout()));
         while (stmt.step()) {
             const qint64 day = stmt.int64(0);
             if (day >= 0 && day < qint64(counts.size()))
@@ -226,16 +226,19 @@ QString dateFieldFormat(const QLocale& locale)
     return result;
 }
 
-QString dayBoundsQuery()
+QString dayBoundsQuery(const store::TableLayout& layout)
 {
-    return QStringLiteral("SELECT EXISTS (SELECT 1 FROM points), "
-                          "(SELECT stamp FROM points ORDER BY id ASC LIMIT 1), "
-                          "(SELECT stamp FROM points ORDER BY id DESC LIMIT 1)");
+    const QString table = store::pointsTable(layout);
+    const QString order = store::idOrder(layout);
+    return QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1), "
+                          "(SELECT stamp FROM %1 ORDER BY %2 ASC LIMIT 1), "
+                          "(SELECT stamp FROM %1 ORDER BY %2 DESC LIMIT 1)")
+        .arg(table, order);
 }
 
 DayBounds fileDayBounds(const store::Database& db, const QTimeZone& zone)
 {
-    store::Statement stmt = db.prepare(dayBoundsQuery());
+    store::Statement stmt = db.prepare(dayBoundsQuery(db.layout()));
     if (!stmt.step() || stmt.int64(0) == 0)
         return {};
     const auto day = [&zone](qint64 stamp) { return store::stampDay(stamp, zone); };

@@ -14,8 +14,9 @@
 namespace nav {
 
 // One statement that counts the fixes of every whole day of a month, the
-// days of zone.
-QString monthCountQuery(int year, int month, const QTimeZone& zone = QTimeZone::utc());
+// days of zone, in the text of a file of layout.
+QString monthCountQuery(int year, int month, const QTimeZone& zone = QTimeZone::utc(),
+                        const store::TableLayout& layout = {});
 
 // The number of fixes of each day of the month, index 0 being day 1: the same
 // numbers as one count per whole day of zone. From the connection's day
@@ -80,7 +81,7 @@ struct DayBounds {
 // the phone writes them: two look-ups in the id index, however large the
 // file, so the opening is not held up by a pass over every fix. The earlier
 // of the two days comes first.
-QString dayBoundsQuery();
+QString dayBoundsQuery(const store::TableLayout& layout = {});
 DayBounds fileDayBounds(const store::Database& db, const QTimeZone& zone = QTimeZone::utc());
 
 // "Selected month2: 2020, December 05", the debug line of a calendar pick.

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -60,15 +61,79 @@ QString displayName(const QByteArray& native)
     return fromNativeName(native);
 }
 
+// A file whose real path is longer than SQLite takes is named to SQLite
+// through its folder, held open by the connection: "/proc/self/fd/N/NAME".
+// Such a name is short whatever the folder's path, and the kernel follows
+// the descriptor's link when SQLite opens the file, its -wal, -shm or
+// -journal beside it.
+constexpr char heldFolders[] = "/proc/self/fd/";
+
+bool inHeldFolder(const char* name)
+{
+    return std::strncmp(name, heldFolders, sizeof heldFolders - 1) == 0;
+}
+
+// The path of a file SQLite names, as the user knows it: a name in a held
+// folder with that folder's own path.
+QByteArray outsideName(const QByteArray& file)
+{
+    if (!inHeldFolder(file.constData()))
+        return file;
+    const qsizetype slash = file.indexOf('/', qsizetype(sizeof heldFolders - 1));
+    char folder[PATH_MAX];
+    const ssize_t length =
+        slash < 0 ? -1 : ::readlink(file.left(slash).constData(), folder, sizeof folder);
+    if (length <= 0 || length >= ssize_t(sizeof folder))
+        return file;
+    return QByteArray(folder, length) + file.mid(slash);
+}
+
+// SQLite's unix VFS follows every link of a name it is given, which would
+// turn a name in a held folder back into the long path it stands for. This
+// VFS is the unix one but for that: such a name stays as it is.
+sqlite3_vfs* unixVfs = nullptr;
+
+int keepHeldFolderNames(sqlite3_vfs*, const char* name, int size, char* out)
+{
+    if (!inHeldFolder(name))
+        return unixVfs->xFullPathname(unixVfs, name, size, out);
+    const size_t length = std::strlen(name);
+    if (length >= size_t(size))
+        return SQLITE_CANTOPEN;
+    std::memcpy(out, name, length + 1);
+    return SQLITE_OK;
+}
+
+// The name of that VFS, registered once (never as the default); none where
+// SQLite has no unix VFS.
+const char* heldFolderVfs()
+{
+    static const char* const name = []() -> const char* {
+        static sqlite3_vfs vfs;
+        unixVfs = sqlite3_vfs_find("unix");
+        if (!unixVfs)
+            return nullptr;
+        vfs = *unixVfs;
+        vfs.pNext = nullptr;
+        vfs.zName = "drovanta-held-folder";
+        vfs.xFullPathname = &keepHeldFolderNames;
+        return sqlite3_vfs_register(&vfs, 0) == SQLITE_OK ? vfs.zName : nullptr;
+    }();
+    return name;
+}
+
 QString reasonOf(sqlite3* db, int code, const QByteArray& real)
 {
     if (code == SQLITE_READONLY_ROLLBACK)
         return QStringLiteral("an interrupted write of another program left its journal \"%1\" "
                               "beside the file; the file can be read after that program (or the "
                               "sqlite3 shell) opens it once")
-            .arg(displayName(real + "-journal"));
+            .arg(displayName(outsideName(real) + "-journal"));
     if ((code & 0xFF) == SQLITE_INTERRUPT)
         return QStringLiteral("the read was interrupted");
+    if (code == SQLITE_CORRUPT_INDEX)
+        return QStringLiteral("an index of the file is damaged (%1)")
+            .arg(QString::fromUtf8(sqlite3_errmsg(db)));
     return QString::fromUtf8(sqlite3_errmsg(db));
 }
 
@@ -135,6 +200,22 @@ int longestPath()
     return (vfs ? vfs->mxPathname : 512) - int(std::strlen("-journal"));
 }
 
+// Whether the declared type of a column leaves text that reads as a number
+// as text (SQLite's rules of column affinity: none, BLOB or TEXT). A column
+// that is not there (NULL) counts as the phone app's: its queries fail as
+// they always did.
+bool keepsText(sqlite3_stmt* stmt, int column)
+{
+    if (sqlite3_column_type(stmt, column) == SQLITE_NULL)
+        return false;
+    const QByteArray type =
+        QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column))).toUpper();
+    if (type.contains("INT"))
+        return false;
+    return type.isEmpty() || type.contains("CHAR") || type.contains("CLOB")
+           || type.contains("TEXT") || type.contains("BLOB");
+}
+
 } // namespace
 
 Error::Error(const QString& message, int code)
@@ -160,6 +241,10 @@ QString Interrupted::message() const
 
 struct Database::Connection {
     QByteArray real; // the file's real path, as the system's bytes
+    // The name SQLite opens it by: real, or its name in its held folder
+    // when real is too long for SQLite.
+    QByteArray name;
+    int folder = -1; // the held folder, if any
     sqlite3* db = nullptr;
     bool immutable = false;
     FileState opened{QByteArray()};
@@ -167,8 +252,39 @@ struct Database::Connection {
     ReadObserver* observer = nullptr;
     Database::Companions companions = Database::Companions::MayAdd;
 
-    ~Connection() { sqlite3_close_v2(db); }
+    // Names the file through its folder, held open from now on; false
+    // where that does not reach the same file (no /proc, say).
+    bool holdFolder();
+
+    ~Connection()
+    {
+        sqlite3_close_v2(db);
+        if (folder >= 0)
+            ::close(folder);
+    }
 };
+
+bool Database::Connection::holdFolder()
+{
+    if (!heldFolderVfs())
+        return false;
+    // O_PATH: the folder is only named through, never read.
+    const int fd = ::open(folderOf(real).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const QByteArray held = QByteArray(heldFolders) + QByteArray::number(fd) + '/'
+                            + real.mid(real.lastIndexOf('/') + 1);
+    struct stat viaFolder {}, direct {};
+    if (held.size() > longestPath() || ::stat(held.constData(), &viaFolder) != 0
+        || ::stat(real.constData(), &direct) != 0 || viaFolder.st_dev != direct.st_dev
+        || viaFolder.st_ino != direct.st_ino) {
+        ::close(fd);
+        return false;
+    }
+    folder = fd;
+    name = held;
+    return true;
+}
 
 QString sqliteVersion()
 {
@@ -241,6 +357,7 @@ Database::Database(Database&& other) noexcept
     : connection_(std::move(other.connection_))
     , path_(std::move(other.path_))
     , dayIndex_(std::move(other.dayIndex_))
+    , layout_(other.layout_)
 {
 }
 
@@ -251,6 +368,7 @@ Database& Database::operator=(Database&& other) noexcept
         connection_ = std::move(other.connection_);
         path_ = std::move(other.path_);
         dayIndex_ = std::move(other.dayIndex_);
+        layout_ = other.layout_;
     }
     return *this;
 }
@@ -332,18 +450,19 @@ Database Database::open(const QString& path, Companions companions)
         return fail(QStringLiteral("it is not a regular file"));
     if (::access(real.constData(), R_OK) != 0)
         return fail(pathErrorReason(errno));
-    if (real.size() > longestPath())
-        return fail(QStringLiteral("its path (\"%1\") is %2 bytes long; SQLite opens files whose "
-                                   "path has at most %3 bytes")
-                        .arg(displayName(real))
-                        .arg(real.size())
-                        .arg(longestPath()));
 
     Database db;
     db.path_ = path;
     db.connection_ = std::make_unique<Connection>();
     db.connection_->real = real;
+    db.connection_->name = real;
     db.connection_->companions = companions;
+    if (real.size() > longestPath() && !db.connection_->holdFolder())
+        return fail(QStringLiteral("its path (\"%1\") is %2 bytes long; SQLite opens files whose "
+                                   "path has at most %3 bytes")
+                        .arg(displayName(real))
+                        .arg(real.size())
+                        .arg(longestPath()));
     db.connect();
     // A points that is a view may be endless, and a virtual table may run
     // any code its module has: only a table of the file is read.
@@ -362,8 +481,29 @@ Database Database::open(const QString& path, Companions companions)
             throw Error(QStringLiteral("Cannot read track file \"%1\": its points are a virtual "
                                        "table, not a table; only a table of fixes is read")
                             .arg(path));
+        db.layout_ = db.readLayout();
     });
     return db;
+}
+
+TableLayout Database::readLayout() const
+{
+    TableLayout layout;
+    try {
+        Statement schema = prepare(QStringLiteral(
+            "SELECT (SELECT count(*) FROM pragma_index_list('points')), "
+            "(SELECT type FROM pragma_table_info('points') WHERE name = 'stamp' COLLATE NOCASE), "
+            "(SELECT type FROM pragma_table_info('points') WHERE name = 'id' COLLATE NOCASE)"));
+        if (!schema.step())
+            return layout;
+        layout.indexed = schema.int64(0) > 0;
+        layout.textStamps = keepsText(schema.handle(), 1);
+        layout.textIds = keepsText(schema.handle(), 2);
+    } catch (const Error&) {
+        // A schema SQLite cannot tell about: the queries say what is wrong.
+        return {};
+    }
+    return layout;
 }
 
 // Opens (or opens again) the connection to the real file, choosing how to
@@ -372,23 +512,45 @@ void Database::connect() const
 {
     Connection& c = *connection_;
     const QByteArray& real = c.real;
+    // Every look at the files SQLite reads goes by the name SQLite reads
+    // them by, also when real is close to the system's limit.
+    const QByteArray& name = c.name;
     const QByteArray folder = folderOf(real);
-    const bool wal = isWalMode(real);
-    const bool walPending = exists(real + "-wal");
+    const bool wal = isWalMode(name);
+    const bool walPending = exists(name + "-wal");
     const bool folderWritable = ::access(folder.constData(), W_OK) == 0;
     const bool mayAdd = c.companions == Companions::MayAdd;
     auto fail = [&](const QString& reason) {
         throw Error(QStringLiteral("Cannot open track file \"%1\": %2").arg(path_, reason));
     };
 
+    // SQLite reads a -wal beside the file, and its -shm, whatever the
+    // file's header says; one the user may not read fails with no reason.
+    if (walPending) {
+        for (const char* suffix : {"-wal", "-shm"}) {
+            const QByteArray companion = name + suffix;
+            if (!exists(companion) || ::access(companion.constData(), R_OK) == 0)
+                continue;
+            const QString reason = pathErrorReason(errno);
+            const QString shown = displayName(real + suffix);
+            throw Error(std::strcmp(suffix, "-wal") == 0
+                            ? QStringLiteral("Cannot read \"%1\": %2; it holds the newest rows of "
+                                             "the track file \"%3\"")
+                                  .arg(shown, reason, path_)
+                            : QStringLiteral("Cannot read \"%1\": %2; SQLite reads the newest "
+                                             "rows of the track file \"%3\" through it")
+                                  .arg(shown, reason, path_));
+        }
+    }
+
     // With rows pending, SQLite needs its index file (-shm) beside the file;
     // reading without it would silently drop the newest rows.
-    if (wal && walPending && !exists(real + "-shm") && !folderWritable)
+    if (wal && walPending && !exists(name + "-shm") && !folderWritable)
         fail(QStringLiteral("its newest rows are in \"%1-wal\", which SQLite can only read "
                             "where it may create its index file \"%1-shm\"; copy the track "
                             "file and its -wal file to a folder you can write")
                  .arg(path_));
-    if (wal && walPending && !exists(real + "-shm") && !mayAdd)
+    if (wal && walPending && !exists(name + "-shm") && !mayAdd)
         fail(QStringLiteral("its newest rows are in \"%1-wal\", which SQLite can only read by "
                             "creating its index file \"%1-shm\" beside it, and nothing is "
                             "created in a folder read as a history; open the file by itself")
@@ -405,18 +567,18 @@ void Database::connect() const
     const bool ours = ::stat(real.constData(), &info) == 0
                       && (::geteuid() == 0 || info.st_uid == ::geteuid());
     const bool immutable = wal && !walPending && !(folderWritable && ours && mayAdd);
-    QByteArray uri = fileUri(real) + "?mode=ro";
+    QByteArray uri = fileUri(name) + "?mode=ro";
     if (immutable)
         uri += "&immutable=1";
 
-    const FileState state(real);
+    const FileState state(name);
     sqlite3* db = nullptr;
     // A connection is used by one thread at a time (a stop is asked for by
     // the observer, on that thread), so SQLite need not lock its own mutex
     // around every step and column read of a scan.
     const int rc = sqlite3_open_v2(uri.constData(), &db,
                                    SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
-                                   nullptr);
+                                   c.folder >= 0 ? heldFolderVfs() : nullptr);
     if (rc != SQLITE_OK) {
         const QString reason = db ? QString::fromUtf8(sqlite3_errmsg(db))
                                   : QString::fromUtf8(sqlite3_errstr(rc));
@@ -453,12 +615,12 @@ void Database::readSteadily(const std::function<void()>& body) const
 
     for (int attempt = 1;; ++attempt) {
         // A file read as it stands is only right while it stands.
-        if (c.immutable && FileState(c.real) != c.opened)
+        if (c.immutable && FileState(c.name) != c.opened)
             connect();
-        const FileState before(c.real);
+        const FileState before(c.name);
         try {
             body();
-            if (!c.immutable || FileState(c.real) == c.opened)
+            if (!c.immutable || FileState(c.name) == c.opened)
                 return;
             if (attempt == maxReadAttempts)
                 throw Error(QStringLiteral("Cannot read track file \"%1\": another program "
@@ -467,7 +629,7 @@ void Database::readSteadily(const std::function<void()>& body) const
                                 .arg(path_));
         } catch (const Error& error) {
             if (attempt == maxReadAttempts || !mayComeFromAWriter(error.code())
-                || FileState(c.real) == before)
+                || FileState(c.name) == before)
                 throw;
         }
         connect();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/stamp.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -116,9 +118,11 @@ public:
     ~Database();
 
     // Opens the file path names, links resolved: SQLite finds the files it
-    // keeps beside it (-wal, -shm, -journal) beside the real file. Throws
-    // Error naming the path and the reason (missing, a folder, not a regular
-    // file, unreadable, a path too long, a points that is no table). A file
+    // keeps beside it (-wal, -shm, -journal) beside the real file. A real
+    // path longer than SQLite takes is opened through its folder, held open
+    // by the connection. Throws Error naming the path and the reason
+    // (missing, a folder, not a regular file, unreadable, a path too long, a
+    // -wal or -shm that may not be read, a points that is no table). A file
     // that is no SQLite database fails here or at its first query.
     static Database open(const QString& path, Companions companions = Companions::MayAdd);
 
@@ -128,6 +132,9 @@ public:
     // The real path of the file it reads, links resolved at opening, as the
     // system's bytes: SQLite's -wal and -journal lie beside it.
     QByteArray realFile() const;
+    // What the text of this file's queries depends on, read from its schema
+    // at opening (the phone app's layout when points is not a table).
+    const TableLayout& layout() const { return layout_; }
     void close();
 
     Statement prepare(const QString& sql) const;
@@ -172,10 +179,12 @@ private:
     struct Connection;
     void readSteadily(const std::function<void()>& body) const;
     void connect() const;
+    TableLayout readLayout() const;
 
     std::unique_ptr<Connection> connection_;
     QString path_;
     std::shared_ptr<const DayIndex> dayIndex_;
+    TableLayout layout_;
 };
 
 // The version of the SQLite library in use, such as "3.40.1".

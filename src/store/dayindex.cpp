@@ -46,7 +46,13 @@ public:
             index_.rowidsUsable_ = false;
 
         qint64 stamp = 0;
-        switch (sqlite3_value_type(stampValue)) {
+        int type = sqlite3_value_type(stampValue);
+        // The range test compares with NUMERIC affinity, which reads text
+        // that is wholly a number as that number, by the very rule that
+        // sqlite3_value_numeric_type() applies. The phone app writes no text.
+        if (type == SQLITE_TEXT)
+            type = sqlite3_value_numeric_type(stampValue);
+        switch (type) {
         case SQLITE_INTEGER:
             stamp = sqlite3_value_int64(stampValue);
             break;
@@ -138,10 +144,12 @@ DayIndex DayIndex::build(const Database& db)
         sqlite3_create_function_v2(db.handle(), name, 2, SQLITE_UTF8, nullptr, nullptr, nullptr,
                                    nullptr, nullptr);
     });
-    Statement pass = db.prepare(QStringLiteral("SELECT drovanta_day_index(rowid, stamp) FROM points"));
+    Statement pass = db.prepare(QStringLiteral("SELECT drovanta_day_index(rowid, stamp) FROM ")
+                                + pointsTable(db.layout()));
     while (pass.step()) {
     }
     builder.finish();
+    index.layout_ = db.layout();
     return index;
 }
 
@@ -215,9 +223,9 @@ RowidSpan DayIndex::span(StampRange range) const
 QString DayIndex::rowsQuery(StampRange range) const
 {
     if (!rowidsUsable_ || !answers(range))
-        return rangeRowsQuery(range);
+        return rangeRowsQuery(range, layout_);
     const RowidSpan rows = span(range);
-    return rangeRowsQuery(range, rows.first, rows.last);
+    return rangeRowsQuery(range, rows.first, rows.last, layout_);
 }
 
 std::optional<StampRange> DayIndex::extent() const
@@ -238,7 +246,7 @@ qsizetype DayIndex::memoryBytes() const
 QString rowsQuery(const Database& db, StampRange range)
 {
     const DayIndex* index = db.dayIndex();
-    return index ? index->rowsQuery(range) : rangeRowsQuery(range);
+    return index ? index->rowsQuery(range) : rangeRowsQuery(range, db.layout());
 }
 
 } // namespace store

@@ -24,13 +24,13 @@ struct RowidSpan {
 // is a run of whole slots: its count is a sum, and its rows lie between the
 // lowest and the highest rowid of those slots.
 //
-// The counts are those of SQL's "stamp >= A AND stamp < B": INTEGER and REAL
-// stamps by their value; NULL stamps in no range; TEXT and BLOB stamps, which
-// SQLite orders after every number, in no range either, as long as the
-// column compares numbers as numbers. A column of TEXT affinity would compare
-// its text with the text of A and B instead: it holds no numbers at all, so a
-// file whose stamps are all text is marked not exact, and its readers keep to
-// the plain queries.
+// The counts are those of the file's range test (stampInRange() of its
+// layout), which compares with NUMERIC affinity whatever the column's type:
+// INTEGER and REAL stamps by their value; TEXT that reads wholly as a number
+// (as SQLite's affinity reads it) by that number; NULL stamps in no range;
+// other TEXT and BLOB stamps, which SQLite orders after every number, in no
+// range either. A file with stamps but none that is a number is marked not
+// exact, and its readers keep to the plain queries, which find no row.
 class DayIndex {
 public:
     static constexpr qint64 slotMs = 15 * 60 * 1000;
@@ -42,7 +42,8 @@ public:
         qint64 highRowid;
     };
 
-    // One pass over "SELECT rowid, stamp FROM points". Throws Error when the
+    // One pass over "SELECT rowid, stamp FROM points", the table itself
+    // (never an index of it, which could miss rows). Throws Error when the
     // pass fails: no table points, no column stamp, no rowid (a WITHOUT ROWID
     // table or a view); Interrupted when the connection's observer stops it.
     static DayIndex build(const Database& db);
@@ -83,13 +84,15 @@ private:
 
     std::vector<Slot> slots_; // sorted by key
     qint64 total_ = 0;
-    qint64 numeric_ = 0;   // INTEGER and REAL stamps
-    qint64 unordered_ = 0; // TEXT and BLOB stamps
+    qint64 numeric_ = 0;   // INTEGER and REAL stamps, and text that reads as one
+    qint64 unordered_ = 0; // other TEXT and BLOB stamps
     bool rowidsUsable_ = true;
+    TableLayout layout_; // of the file it was built from, for its queries
 };
 
 // The rows query of range on db: bounded through the connection's day index
-// where it answers the range, else the plain query of a range.
+// where it answers the range, else the plain query of a range; both in the
+// file's layout.
 QString rowsQuery(const Database& db, StampRange range);
 
 } // namespace store

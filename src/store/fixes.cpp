@@ -14,14 +14,22 @@ namespace store {
 
 namespace {
 
-// Text that reads wholly as a decimal number, blanks around it allowed.
+// The blanks SQLite allows around text it reads as a number.
+bool isBlank(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// Text that reads wholly as a decimal number, blanks around it allowed: the
+// text SQLite's NUMERIC affinity reads as a number, so a stamp that the range
+// test compares as a number reads as that number here too.
 std::optional<double> parseNumber(const char* text, int length)
 {
     const char* begin = text;
     const char* end = text + length;
-    while (begin < end && (*begin == ' ' || *begin == '\t'))
+    while (begin < end && isBlank(*begin))
         ++begin;
-    while (end > begin && (end[-1] == ' ' || end[-1] == '\t'))
+    while (end > begin && isBlank(end[-1]))
         --end;
     if (begin < end && *begin == '+')
         ++begin;
@@ -40,17 +48,28 @@ QString valueText(sqlite3_stmt* stmt, int column)
                              sqlite3_column_bytes(stmt, column));
 }
 
-// A stamp stored as a number, in whole milliseconds, else noStamp.
+// A whole-millisecond stamp of value, else noStamp.
+qint64 stampOfNumber(double value)
+{
+    // Far inside the range of qint64, and of the dates anyone can show.
+    return std::isfinite(value) && std::abs(value) < 1e17 ? qint64(std::trunc(value)) : noStamp;
+}
+
+// A stamp stored as a number, or as text that reads wholly as one (which the
+// range test of a column without numeric affinity finds by that number), in
+// whole milliseconds; else noStamp.
 qint64 stampOf(sqlite3_stmt* stmt, int column)
 {
     switch (sqlite3_column_type(stmt, column)) {
     case SQLITE_INTEGER:
         return sqlite3_column_int64(stmt, column);
-    case SQLITE_FLOAT: {
-        const double value = sqlite3_column_double(stmt, column);
-        // Far inside the range of qint64, and of the dates anyone can show.
-        return std::isfinite(value) && std::abs(value) < 1e17 ? qint64(std::trunc(value))
-                                                               : noStamp;
+    case SQLITE_FLOAT:
+        return stampOfNumber(sqlite3_column_double(stmt, column));
+    case SQLITE_TEXT: {
+        const auto value =
+            parseNumber(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)),
+                        sqlite3_column_bytes(stmt, column));
+        return value ? stampOfNumber(*value) : noStamp;
     }
     default:
         return noStamp;
@@ -103,8 +122,24 @@ void Glitches::add(geo::PositionFault fault, const QString& id, double latitude,
         firstId = id;
         firstLatitude = latitude;
         firstLongitude = longitude;
+        firstFault = fault;
     }
     ++byFault[size_t(fault)];
+}
+
+void Glitches::add(const Glitches& other)
+{
+    if (other.count == 0)
+        return;
+    if (count == 0) {
+        firstId = other.firstId;
+        firstLatitude = other.firstLatitude;
+        firstLongitude = other.firstLongitude;
+        firstFault = other.firstFault;
+    }
+    count += other.count;
+    for (size_t fault = 0; fault < byFault.size(); ++fault)
+        byFault[fault] += other.byFault[fault];
 }
 
 QString Glitches::note() const
@@ -132,7 +167,7 @@ QString Glitches::logLine() const
     return QStringLiteral("GPS glitch left out: row with id %1 (latitude %2, longitude %3): %4")
         .arg(firstId, QString::number(firstLatitude, 'g', QLocale::FloatingPointShortest),
              QString::number(firstLongitude, 'g', QLocale::FloatingPointShortest),
-             geo::positionFaultText(geo::positionFault(firstLatitude, firstLongitude)));
+             geo::positionFaultText(firstFault));
 }
 
 QString BadValue::message(const QString& path) const

@@ -35,7 +35,8 @@ struct BadValue {
     QString message(const QString& path) const;
 };
 
-// The rows of a range whose coordinates are no position (geo::isPosition):
+// The rows of a range whose coordinates are no position (geo::isPosition),
+// and those of runs that jumped off the track and back (geo::GlitchRuns):
 // GPS glitches, left out of everything that reads fixes, and counted so that
 // what is left out can be said.
 struct Glitches {
@@ -45,8 +46,12 @@ struct Glitches {
     QString firstId;
     double firstLatitude = 0;
     double firstLongitude = 0;
+    geo::PositionFault firstFault = geo::PositionFault::None;
 
     void add(geo::PositionFault fault, const QString& id, double latitude, double longitude);
+    // Adds the glitches of another file or kind; the first named stays the
+    // first unless this has none.
+    void add(const Glitches& other);
     // "3 fixes left out as GPS glitches: 2 with a latitude outside -90 to 90,
     // 1 with a longitude outside -180 to 180"; empty when there is none.
     QString note() const;
@@ -97,6 +102,8 @@ public:
     qsizetype handed() const { return rows_ - glitches_.count; }
     const Glitches& glitches() const { return glitches_; }
     const std::optional<BadValue>& bad() const { return bad_; }
+    // The id of the row read last as stored, for messages.
+    QString rowId() const { return idText(); }
     // The stamp of the row read last, whatever was asked for, to put the
     // rows of several files in time order; noStamp when it is no number.
     qint64 rowStamp() const;

@@ -17,7 +17,7 @@ void Session::open(const QString& path, Database::Companions companions, Indexin
         } catch (const Error&) {
             // Not indexable: the plain count says whether it is a track file
             // at all, with the message it has always given.
-            total = db.getSQLCount(totalCountQuery());
+            total = db.getSQLCount(totalCountQuery(db.layout()));
         }
     }
     db.setDayIndex(index);
@@ -32,7 +32,7 @@ void Session::open(const QString& path, Database::Companions companions, Indexin
 qint64 Session::total() const
 {
     if (!total_)
-        total_ = db_.getSQLCount(totalCountQuery());
+        total_ = db_.getSQLCount(totalCountQuery(db_.layout()));
     return *total_;
 }
 

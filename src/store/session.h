@@ -43,8 +43,9 @@ public:
     bool isOpen() const { return db_.isOpen(); }
     const Database& database() const { return db_; }
     const QString& path() const { return db_.path(); }
-    // The rows of the file, as "SELECT Count(*) FROM points" counts them.
-    // Throws Error when an unindexed file cannot be counted.
+    // The rows of the file, as "SELECT Count(*) FROM points" counts them
+    // from the table itself. Throws Error when an unindexed file cannot be
+    // counted.
     qint64 total() const;
     // None when the file has no usable index.
     const std::shared_ptr<const DayIndex>& index() const { return index_; }

@@ -59,34 +59,69 @@ std::optional<QTimeZone> timeZoneNamed(const QString& name)
     return zone;
 }
 
-QString totalCountQuery()
+namespace {
+
+// A bound of a stamp test. A literal has no affinity, so a stamp column
+// without one compares its text with it as text; CAST gives the bound
+// INTEGER affinity, and SQLite then reads text that is wholly a number as
+// that number before comparing.
+QString stampBound(qint64 value, const TableLayout& layout)
 {
-    return QStringLiteral("SELECT Count(*) FROM points");
+    return layout.textStamps ? QStringLiteral("CAST(%1 AS INTEGER)").arg(value)
+                             : QString::number(value);
 }
 
-QString rangeCountQuery(StampRange range)
+} // namespace
+
+QString pointsTable(const TableLayout& layout)
 {
-    return QStringLiteral("SELECT count(*) FROM points where (stamp >= %1) AND (stamp < %2)")
-        .arg(range.from)
-        .arg(range.to);
+    return layout.indexed ? QStringLiteral("points NOT INDEXED") : QStringLiteral("points");
 }
 
-QString rangeRowsQuery(StampRange range)
+QString stampBelow(qint64 bound, const TableLayout& layout)
 {
-    return QStringLiteral(
-               "SELECT * FROM points where (stamp >= %1) AND (stamp < %2) ORDER BY id ASC")
-        .arg(range.from)
-        .arg(range.to);
+    return QStringLiteral("stamp < ") + stampBound(bound, layout);
 }
 
-QString rangeRowsQuery(StampRange range, qint64 firstRowid, qint64 lastRowid)
+QString stampInRange(StampRange range, const TableLayout& layout)
 {
-    return QStringLiteral("SELECT * FROM points where rowid BETWEEN %1 AND %2 AND (stamp >= %3) "
-                          "AND (stamp < %4) ORDER BY id ASC")
-        .arg(firstRowid)
-        .arg(lastRowid)
-        .arg(range.from)
-        .arg(range.to);
+    return QStringLiteral("(stamp >= %1) AND (%2)")
+        .arg(stampBound(range.from, layout), stampBelow(range.to, layout));
+}
+
+QString idOrder(const TableLayout& layout)
+{
+    // The comparison reads an id whose text is wholly a number as that
+    // number (CAST gives its other side NUMERIC affinity); CAST alone would
+    // read any text by its leading digits, and "abc" as 0.
+    return layout.textIds ? QStringLiteral("CASE WHEN id = CAST(id AS NUMERIC) THEN CAST(id AS "
+                                           "NUMERIC) ELSE id END")
+                          : QStringLiteral("id");
+}
+
+QString totalCountQuery(const TableLayout& layout)
+{
+    return QStringLiteral("SELECT Count(*) FROM ") + pointsTable(layout);
+}
+
+QString rangeCountQuery(StampRange range, const TableLayout& layout)
+{
+    return QStringLiteral("SELECT count(*) FROM %1 where %2")
+        .arg(pointsTable(layout), stampInRange(range, layout));
+}
+
+QString rangeRowsQuery(StampRange range, const TableLayout& layout)
+{
+    return QStringLiteral("SELECT * FROM %1 where %2 ORDER BY %3 ASC")
+        .arg(pointsTable(layout), stampInRange(range, layout), idOrder(layout));
+}
+
+QString rangeRowsQuery(StampRange range, qint64 firstRowid, qint64 lastRowid,
+                       const TableLayout& layout)
+{
+    return QStringLiteral("SELECT * FROM %1 where rowid BETWEEN %2 AND %3 AND %4 ORDER BY %5 ASC")
+        .arg(pointsTable(layout), QString::number(firstRowid), QString::number(lastRowid),
+             stampInRange(range, layout), idOrder(layout));
 }
 
 } // namespace store

@@ -45,12 +45,46 @@ StampRange monthRange(int year, int month, const QTimeZone& zone = QTimeZone::ut
 // a name that is none of these.
 std::optional<QTimeZone> timeZoneNamed(const QString& name);
 
+// What the text of a file's queries depends on in its table points, as its
+// schema declares it. The default is the phone app's table (no index, an
+// INTEGER stamp, an INTEGER PRIMARY KEY id), whose queries are the plain
+// ones; another program's table gets queries that give the same answer.
+struct TableLayout {
+    // points has an index of its own. SQLite would read a range, a count or
+    // the rows in id order from it, and an index that another program
+    // damaged may no longer list every row: the queries read the table
+    // itself ("points NOT INDEXED").
+    bool indexed = false;
+    // The declared type of stamp gives it no numeric affinity (none, or
+    // TEXT), so stamps written as text stay text, which SQLite orders after
+    // every number. The bounds are written with INTEGER affinity
+    // ("CAST(A AS INTEGER)"): the comparison then reads a stamp whose text
+    // is wholly a number as that number, as the store reads it.
+    bool textStamps = false;
+    // The declared type of id gives it no numeric affinity: ids written as
+    // text would be ordered as text ("10" before "9"). They are ordered by
+    // the number they read as; ids that are no number come after all of
+    // them, as before.
+    bool textIds = false;
+
+    friend bool operator==(const TableLayout&, const TableLayout&) = default;
+};
+
 // The statements the viewer sends, stamps written as plain decimal integers.
-QString totalCountQuery();
-QString rangeCountQuery(StampRange range);
-QString rangeRowsQuery(StampRange range);
+QString totalCountQuery(const TableLayout& layout = {});
+QString rangeCountQuery(StampRange range, const TableLayout& layout = {});
+QString rangeRowsQuery(StampRange range, const TableLayout& layout = {});
 // The rows of a range whose rowids are known to lie between firstRowid and
 // lastRowid: SQLite then reads only those rows instead of the whole table.
-QString rangeRowsQuery(StampRange range, qint64 firstRowid, qint64 lastRowid);
+QString rangeRowsQuery(StampRange range, qint64 firstRowid, qint64 lastRowid,
+                       const TableLayout& layout = {});
+
+// The pieces of those statements, for the store's other queries: the table
+// to read from ("points", or "points NOT INDEXED"), "stamp < B" and the two
+// tests of a range, and what the rows are ordered by ("id", or its number).
+QString pointsTable(const TableLayout& layout);
+QString stampBelow(qint64 bound, const TableLayout& layout);
+QString stampInRange(StampRange range, const TableLayout& layout);
+QString idOrder(const TableLayout& layout);
 
 } // namespace store

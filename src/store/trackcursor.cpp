@@ -1,8 +1,11 @@
 #include "store/trackcursor.h"
 
 #include <type_traits>
+#include <utility>
 
 namespace store {
+
+static_assert(noStamp == geo::TrackPoint().stamp, "an unknown stamp means the same to both");
 
 TrackCursor::TrackCursor(const Source& source, StampRange range, Need need)
 {
@@ -18,6 +21,14 @@ template <typename Row> Row& TrackCursor::waitingRow(File& file)
         return file.fix;
     else
         return file.timed;
+}
+
+template <typename Row> std::deque<TrackCursor::Held<Row>>& TrackCursor::heldRows()
+{
+    if constexpr (std::is_same_v<Row, Fix>)
+        return heldFixes_;
+    else
+        return heldTimed_;
 }
 
 template <typename Row> void TrackCursor::advance(File& file)
@@ -39,6 +50,12 @@ template <typename Row> bool TrackCursor::nextRow(Row& out)
             advance<Row>(file);
         primed_ = true;
     }
+    // The file of the row handed last moves on only now, so that until then
+    // its statement still stands on that row (for its id).
+    if (current_) {
+        advance<Row>(*current_);
+        current_ = nullptr;
+    }
     File* earliest = nullptr;
     for (File& file : files_) {
         if (file.has && (!earliest || file.stamp < earliest->stamp))
@@ -47,29 +64,85 @@ template <typename Row> bool TrackCursor::nextRow(Row& out)
     if (!earliest)
         return false;
     ++rows_;
-    if (!bad_ && earliest->bad) {
-        bad_ = earliest->bad;
-        bad_->row = rows_ - 1;
+    if (!rawBad_ && earliest->bad) {
+        rawBad_ = earliest->bad;
+        rawBad_->row = rows_ - 1;
         badPath_ = earliest->db->path();
     }
-    if (!bad_)
+    if (!rawBad_)
         out = waitingRow<Row>(*earliest);
-    advance<Row>(*earliest);
+    current_ = earliest;
     return true;
+}
+
+template <typename Row> bool TrackCursor::nextRaw(Row& out, qint64& stamp)
+{
+    if (single_) {
+        if (!single_->next(out))
+            return false;
+        stamp = single_->rowStamp();
+        return true;
+    }
+    if (!nextRow(out))
+        return false;
+    stamp = current_->stamp;
+    return true;
+}
+
+const FixCursor& TrackCursor::lastCursor() const
+{
+    return single_ ? *single_ : current_->cursor;
+}
+
+template <typename Row> bool TrackCursor::nextFiltered(Row& out)
+{
+    std::deque<Held<Row>>& held = heldRows<Row>();
+    for (;;) {
+        while (runs_.decided()) {
+            Held<Row> front = std::move(held.front());
+            held.pop_front();
+            if (runs_.take()) {
+                out = std::move(front.row);
+                return true;
+            }
+            runGlitches_.add(geo::PositionFault::JumpOffTrack, front.id, front.row.latitude,
+                             front.row.longitude);
+        }
+        qint64 stamp = noStamp;
+        if (bad_) // the rows after a bad one are only counted
+            return nextRaw(out, stamp);
+        if (badWaiting_) {
+            // The rows before it are handed on: now the bad row.
+            badWaiting_ = false;
+            bad_ = single_ ? single_->bad() : rawBad_;
+            return true;
+        }
+        if (ended_)
+            return false;
+        if (!nextRaw(out, stamp)) {
+            ended_ = true;
+            runs_.finish();
+            continue;
+        }
+        if (single_ ? single_->bad().has_value() : rawBad_.has_value()) {
+            badWaiting_ = true;
+            runs_.finish();
+            continue;
+        }
+        if (runs_.add({out.latitude, out.longitude, stamp}))
+            return true;
+        held.push_back({out, lastCursor().rowId()});
+    }
 }
 
 bool TrackCursor::next(Fix& fix)
 {
-    if (single_)
-        return single_->next(fix);
-    return nextRow(fix);
+    return nextFiltered(fix);
 }
 
 bool TrackCursor::next(TimedFix& fix)
 {
-    if (single_)
-        return single_->next(fix);
-    return nextRow(fix);
+    return nextFiltered(fix);
 }
 
 qsizetype TrackCursor::rowsRead() const
@@ -80,32 +153,25 @@ qsizetype TrackCursor::rowsRead() const
     return rows;
 }
 
+qsizetype TrackCursor::handed() const
+{
+    return (single_ ? single_->handed() : rows_) - runGlitches_.count;
+}
+
 Glitches TrackCursor::glitches() const
 {
-    if (single_)
-        return single_->glitches();
     Glitches all;
-    for (const File& file : files_) {
-        const Glitches& own = file.cursor.glitches();
-        if (own.count == 0)
-            continue;
-        if (all.count == 0) {
-            all.firstId = own.firstId;
-            all.firstLatitude = own.firstLatitude;
-            all.firstLongitude = own.firstLongitude;
-        }
-        all.count += own.count;
-        for (size_t fault = 0; fault < all.byFault.size(); ++fault)
-            all.byFault[fault] += own.byFault[fault];
-    }
+    for (const File& file : files_)
+        all.add(file.cursor.glitches());
+    all.add(runGlitches_);
     return all;
 }
 
 QString TrackCursor::badMessage() const
 {
-    if (single_)
-        return single_->bad() ? single_->bad()->message(files_.front().db->path()) : QString();
-    return bad_ ? bad_->message(badPath_) : QString();
+    if (!bad_)
+        return {};
+    return bad_->message(single_ ? files_.front().db->path() : badPath_);
 }
 
 } // namespace store

@@ -1,9 +1,12 @@
 #include "trips/trips.h"
 
+#include "trips/places.h"
+
 #include "geo/distance.h"
 #include "geo/figures.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace trips {
@@ -20,20 +23,43 @@ Point pointOf(const store::Fix& fix)
     return {fix.stamp, fix.latitude, fix.longitude};
 }
 
+constexpr double pi = 3.141592653589793;
+constexpr double metresPerDegree = 6371000.0 * pi / 180;
+
+// The difference of two longitudes in degrees, the short way round the date
+// line.
+double longitudeOffset(double longitude, double from)
+{
+    double offset = longitude - from;
+    if (offset > 180)
+        offset -= 360;
+    else if (offset < -180)
+        offset += 360;
+    return offset;
+}
+
 } // namespace
 
-void Splitter::Part::add(double metres, qint64 ms, const store::Fix& to)
+static_assert(Thresholds::fixesToLeave == 2, "one fix outside waits for the next");
+
+void Splitter::Part::add(double metres, qint64 ms, const store::Fix& to, bool distance)
 {
-    figures.addMove(metres, to.speedMS);
+    figures.addMove(distance ? metres : 0, to.speedMS);
     if (moving(to))
         movingBySpeedMs += ms;
     if (metres > 0 && metres >= Thresholds::movingSpeedMS * double(ms) / 1000.0)
         movingByHopMs += ms;
 }
 
-void Splitter::Part::append(const Part& next)
+void Splitter::Part::addLine(double metres)
 {
-    figures.append(next.figures);
+    // A move with no speed of its own: only the distance counts.
+    figures.addMove(metres, 0);
+}
+
+void Splitter::Part::append(const Part& next, bool distance)
+{
+    figures.append(distance ? next.figures : next.figures.speedsOnly());
     movingBySpeedMs += next.movingBySpeedMs;
     movingByHopMs += next.movingByHopMs;
 }
@@ -44,9 +70,65 @@ qint64 Splitter::Part::movingMs() const
     return figures.speedCount() > 0 || movingBySpeedMs > 0 ? movingBySpeedMs : movingByHopMs;
 }
 
+void Splitter::Stay::start(const store::Fix& fix)
+{
+    first = last = fix;
+    arrived = false;
+    beforeArrival = standing = afterDeparture = Part();
+    reseed(fix);
+}
+
+void Splitter::Stay::reseed(const store::Fix& fix)
+{
+    seedLatitude = fix.latitude;
+    seedLongitude = fix.longitude;
+    sumLatitude = sumLongitude = 0;
+    fixes = 1;
+    metresPerDegreeLongitude = metresPerDegree * std::cos(fix.latitude * pi / 180);
+}
+
+void Splitter::Stay::take(const store::Fix& fix)
+{
+    sumLatitude += fix.latitude - seedLatitude;
+    sumLongitude += longitudeOffset(fix.longitude, seedLongitude);
+    ++fixes;
+    last = fix;
+}
+
+double Splitter::Stay::fromMiddle(const store::Fix& fix) const
+{
+    // Within a few hundred metres the plane is exact enough.
+    const double north = (fix.latitude - seedLatitude - sumLatitude / double(fixes)) * metresPerDegree;
+    const double east = (longitudeOffset(fix.longitude, seedLongitude) - sumLongitude / double(fixes))
+                        * metresPerDegreeLongitude;
+    return std::sqrt(north * north + east * east);
+}
+
+Splitter::Part Splitter::Stay::leftAt(const store::Fix& out, double metres, qint64 ms) const
+{
+    Part part = beforeArrival;
+    if (!arrived) {
+        part.add(metres, ms, out);
+        return part;
+    }
+    part.addLine(metresBetween(arrival, departure));
+    part.append(standing, false);
+    part.append(afterDeparture, false);
+    part.addLine(metresBetween(departure, out));
+    part.add(metres, ms, out, false);
+    return part;
+}
+
 bool Splitter::moving(const store::Fix& fix)
 {
     return fix.speedMS >= Thresholds::movingSpeedMS;
+}
+
+bool Splitter::standing(const store::Fix& fix) const
+{
+    // Without speeds every fix would look standing: then only the positions
+    // tell.
+    return speeds_ && !moving(fix);
 }
 
 void Splitter::begin(const store::Fix& fix)
@@ -54,26 +136,38 @@ void Splitter::begin(const store::Fix& fix)
     // Whether the car stands or drives here is not known yet: a trip is
     // taken to start, and a stop found at once leaves it too short to count.
     started_ = true;
-    last_ = tripStart_ = anchor_ = stayMovingEnd_ = departure_ = fix;
-    trip_ = stay_ = stayMoving_ = sinceDeparture_ = Part();
+    last_ = tripStart_ = fix;
+    trip_ = Part();
     reachM_ = 0;
     stopped_ = false;
-    outside_ = 0;
+    outside_ = false;
+    stay_.start(fix);
+    if (standing(fix)) {
+        stay_.arrived = true;
+        stay_.arrival = stay_.departure = fix;
+    }
 }
 
 void Splitter::endTrip(bool trailing)
 {
-    // The trip ends at the stay's last moving fix (or the first standing
-    // after it). Without speeds to tell, a stay cut short by the end of the
-    // fixes or a gap is taken as driven to its last fix; one that became a
-    // stop ends at its anchor.
+    // The trip ends where the car came to stand. A stay cut short by the end
+    // of the fixes or a gap before the car stood, or without speeds to tell,
+    // is taken as driven to its last fix; a stop without a fix standing ends
+    // where it started.
     Part part = trip_;
-    store::Fix end = stayMovingEnd_;
-    if (trailing && trip_.figures.speedCount() == 0 && stay_.figures.speedCount() == 0) {
-        part.append(stay_);
-        end = last_;
+    store::Fix end;
+    if (trailing && (!speeds_ || !stay_.arrived)) {
+        part.append(stay_.beforeArrival);
+        end = stay_.last;
+        if (outside_) {
+            part.add(outMetres_, outMs_, out_);
+            end = out_;
+        }
+    } else if (stay_.arrived) {
+        part.append(stay_.beforeArrival);
+        end = stay_.arrival;
     } else {
-        part.append(stayMoving_);
+        end = stay_.first;
     }
     if (reachM_ < Thresholds::minTripDistanceM && part.movingMs() < Thresholds::minTripMovingMs)
         return;
@@ -85,26 +179,86 @@ void Splitter::endTrip(bool trailing)
     trips_.push_back(trip);
 }
 
-// The car left the stay: a stop gives way to a new trip from where the car
-// last stood; a shorter stay (lights, a queue) is part of the trip going on.
-// The first fix outside becomes the anchor of the next stay.
-void Splitter::leaveStay()
+// Two fixes in a row outside the stay: the car left it. A stop gives way to
+// a new trip from the departure; a shorter stay (lights, a queue) is part of
+// the trip going on. The first fix outside starts the next stay.
+void Splitter::leaveStay(const store::Fix& out, double metres, qint64 ms)
 {
     if (stopped_) {
-        tripStart_ = departure_;
-        trip_ = sinceDeparture_;
-        reachM_ = metresBetween(departure_, last_);
+        trip_ = Part();
+        if (stay_.arrived) {
+            tripStart_ = stay_.departure;
+            trip_.append(stay_.afterDeparture, false);
+            trip_.addLine(metresBetween(stay_.departure, out));
+            trip_.add(metres, ms, out, false);
+        } else {
+            tripStart_ = stay_.last;
+            trip_.add(metres, ms, out);
+        }
+        reachM_ = metresBetween(tripStart_, out);
+        stopped_ = false;
     } else {
-        trip_.append(stay_);
+        trip_.append(stay_.leftAt(out, metres, ms));
+        reachM_ = std::max(reachM_, metresBetween(tripStart_, out));
     }
-    anchor_ = stayMovingEnd_ = last_;
-    stay_ = stayMoving_ = Part();
-    stopped_ = false;
-    outside_ = 0;
+    stay_.start(out);
+    if (standing(out)) {
+        stay_.arrived = true;
+        stay_.arrival = stay_.departure = out;
+    }
+}
+
+void Splitter::place(const store::Fix& fix)
+{
+    if (stay_.fromMiddle(fix) > Thresholds::stopRadiusM) {
+        if (!outside_) {
+            outside_ = true;
+            out_ = fix;
+            outMetres_ = metresBetween(stay_.last, fix);
+            outMs_ = std::max<qint64>(0, fix.stamp - stay_.last.stamp);
+            return;
+        }
+        outside_ = false;
+        leaveStay(out_, outMetres_, outMs_);
+        place(fix); // measured against the stay that starts at out_
+        return;
+    }
+    // Inside: a fix outside just before strayed, and is left out.
+    outside_ = false;
+    const double metres = metresBetween(stay_.last, fix);
+    const qint64 ms = std::max<qint64>(0, fix.stamp - stay_.last.stamp);
+    stay_.take(fix);
+    if (!stopped_)
+        reachM_ = std::max(reachM_, metresBetween(tripStart_, fix));
+    if (!stay_.arrived) {
+        stay_.beforeArrival.add(metres, ms, fix);
+        if (standing(fix)) {
+            // The car stands: the middle of the stay is taken from here, not
+            // from the road it came along.
+            stay_.arrived = true;
+            stay_.arrival = stay_.departure = fix;
+            stay_.reseed(fix);
+        }
+    } else {
+        stay_.afterDeparture.add(metres, ms, fix);
+        if (standing(fix)) {
+            stay_.standing.append(stay_.afterDeparture, false);
+            stay_.afterDeparture = Part();
+            stay_.departure = fix;
+        }
+    }
+    const qint64 since = stay_.arrived ? stay_.arrival.stamp : stay_.first.stamp;
+    if (!stopped_ && fix.stamp - since >= Thresholds::stopMs) {
+        // Parked: the trip ends where the car came to stand.
+        endTrip(false);
+        stopped_ = true;
+    }
 }
 
 void Splitter::add(const store::Fix& fix)
 {
+    if (fix.speedMS > 0)
+        speeds_ = true;
     if (!started_) {
         begin(fix);
         return;
@@ -117,47 +271,8 @@ void Splitter::add(const store::Fix& fix)
         begin(fix);
         return;
     }
-    const double metres = metresBetween(last_, fix);
-    double fromAnchor = metresBetween(anchor_, fix);
-    if (fromAnchor > Thresholds::stopRadiusM && outside_ + 1 >= Thresholds::fixesToLeave) {
-        leaveStay();
-        fromAnchor = metres; // the fix before is the new anchor
-    }
-    const bool outside = fromAnchor > Thresholds::stopRadiusM;
-    if (!stopped_)
-        reachM_ = std::max(reachM_, metresBetween(tripStart_, fix));
-
-    stay_.add(metres, ms, fix);
-    if (moving(fix) || moving(last_)) {
-        stayMoving_ = stay_;
-        stayMovingEnd_ = fix;
-    }
-    if (stopped_) {
-        sinceDeparture_.add(metres, ms, fix);
-        if (!moving(fix)) {
-            departure_ = fix;
-            sinceDeparture_ = Part();
-        }
-    }
-    outside_ = outside ? outside_ + 1 : 0;
-    if (!stopped_ && moving(last_) && !moving(fix)) {
-        // The car has come to stand: a stay of its own starts here, its
-        // radius round where the car stands rather than round a fix up to a
-        // radius back along the road, which the parked phone's scatter
-        // would soon leave.
-        trip_.append(stay_);
-        anchor_ = stayMovingEnd_ = fix;
-        stay_ = stayMoving_ = Part();
-        outside_ = 0;
-    }
-    if (!stopped_ && !outside && fix.stamp - anchor_.stamp >= Thresholds::stopMs) {
-        // Parked: the trip ends where the car came to stand.
-        endTrip(false);
-        stopped_ = true;
-        departure_ = fix;
-        sinceDeparture_ = Part();
-    }
     last_ = fix;
+    place(fix);
 }
 
 std::vector<Trip> Splitter::finish()
@@ -165,6 +280,7 @@ std::vector<Trip> Splitter::finish()
     if (started_ && !stopped_)
         endTrip(true);
     started_ = false;
+    speeds_ = false;
     return std::exchange(trips_, {});
 }
 
@@ -192,16 +308,39 @@ void RangeSplitter::restart()
 {
     splitter_ = Splitter();
     result_ = RangeTrips();
+    handed_ = 0;
+    seen_ = false;
+    if (places_)
+        places_->restart();
 }
 
-void RangeSplitter::add(const store::TimedFix& timed)
+static store::Fix splitFix(const store::TimedFix& timed)
 {
     store::Fix fix;
     fix.stamp = timed.stamp;
     fix.latitude = timed.latitude;
     fix.longitude = timed.longitude;
     fix.speedMS = timed.speedMS.value_or(0);
-    splitter_.add(fix);
+    return fix;
+}
+
+void RangeSplitter::add(const store::TimedFix& timed)
+{
+    splitter_.add(splitFix(timed));
+    if (!places_)
+        return;
+    if (!seen_) {
+        seen_ = true;
+        places_->firstFix(timed.stamp, timed.latitude, timed.longitude);
+    }
+    lastStamp_ = timed.stamp;
+    handTrips(splitter_.ended());
+}
+
+void RangeSplitter::handTrips(const std::vector<Trip>& trips)
+{
+    for (; handed_ < trips.size(); ++handed_)
+        places_->trip(trips[handed_]);
 }
 
 void RangeSplitter::counted(const store::RangeCount& count)
@@ -214,6 +353,10 @@ void RangeSplitter::counted(const store::RangeCount& count)
 void RangeSplitter::finish()
 {
     result_.trips = splitter_.finish();
+    if (places_) {
+        handTrips(result_.trips);
+        places_->finish(lastStamp_);
+    }
     for (const Trip& trip : result_.trips)
         result_.implausibleSpeeds += trip.figures.implausibleSpeeds();
     if (log_)

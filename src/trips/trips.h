@@ -18,6 +18,12 @@ namespace trips {
 // When the car is taken to stand, and what counts as a drive. Chosen, as
 // Traccar's trip report and GPXSee's pauses do, from time standing, distance
 // and a minimum trip, against parked-phone jitter, tunnels and waits at lights.
+//
+// Standing is told by where the fixes are over time: a phone in a parked car
+// keeps reporting positions scattered some metres to some tens of metres
+// round it, hops of tens of metres a second, and Doppler speeds of up to
+// 1 or 2 m/s. The reported speed only pins down, within a stay, the fix
+// where the car came to stand and the one it left from.
 struct Thresholds {
     // Standing this long within stopRadius is a stop: longer than lights, a
     // level crossing or a queue at a junction; a car that stands longer is
@@ -27,12 +33,15 @@ struct Thresholds {
     // moves and sleeps while it is parked. A tunnel or a dead spot is crossed
     // in less (a longer one does split the drive).
     static constexpr qint64 recordingGapMs = 5 * 60 * 1000;
-    // A parked phone's fixes wander some tens of metres, more between tall
-    // buildings or in a garage; a car that drives on leaves 100 m within
-    // seconds. A jam that moves less than this in five minutes is a stop.
+    // A stay: fixes that keep within this of their middle. A parked phone's
+    // fixes wander some tens of metres, more between tall buildings or in a
+    // garage, and their middle is where the car stands; a car that drives on
+    // leaves it within seconds. A jam that moves the car less than about
+    // twice this in five minutes is a stop.
     static constexpr double stopRadiusM = 100;
-    // A stop ends only when two fixes in a row lie outside its radius: one
-    // stray fix of a parked phone does not start a drive.
+    // A stay ends only when two fixes in a row lie outside its radius: one
+    // stray fix of a parked phone does not start a drive, and is left out
+    // of the distance.
     static constexpr int fixesToLeave = 2;
     // A trip needs to take the car this far from where it started, or this
     // much time moving; less is jitter that escaped the radius, or the car
@@ -41,7 +50,7 @@ struct Thresholds {
     static constexpr double minTripDistanceM = 500;
     static constexpr qint64 minTripMovingMs = 2 * 60 * 1000;
     // A fix reporting this speed or more is moving (3.6 km/h, a walking
-    // pace); below it the car stands and the speed is Doppler noise. The
+    // pace); below it the car may stand and the speed is Doppler noise. The
     // 150 m gap of the map is no rule here: a tunnel leaves a jump in the
     // line, not a stop.
     static constexpr double movingSpeedMS = 1.0;
@@ -72,11 +81,26 @@ struct Stop {
 
 // Splits fixes given one by one, in id order, into trips. Only the trip in
 // progress is held, so a year of fixes costs no more memory than a day.
+//
+// The fixes are taken in stays: fixes that keep within stopRadiusM of the
+// middle of the stay's fixes. Two fixes in a row outside it end the stay and
+// start the next one; a stay that lasts stopMs is a stop. Within a stay, the
+// first fix reporting a speed below movingSpeedMS is where the car came to
+// stand (the arrival), and the stay's middle is taken from there on; the last
+// such fix is where it left from (the departure). A trip runs from the
+// departure of one stop to the arrival of the next. Between the arrival and
+// the departure of a stay the car stood: the trip counts the straight line
+// between them, and from the departure to the first fix outside, never the
+// hops of the scatter. Noise in the speeds thus moves neither end by more
+// than a few fixes, and never starts a trip. Without speeds (a file whose
+// fixes all report 0), the first and last fixes of a stop are taken.
 class Splitter {
 public:
     void add(const store::Fix& fix);
     // Ends the last trip at the last fix; the trips found, oldest first.
     std::vector<Trip> finish();
+    // The trips ended so far, oldest first.
+    const std::vector<Trip>& ended() const { return trips_; }
 
 private:
     // Hops since some fix, with the two ways of telling moving time: by the
@@ -85,37 +109,65 @@ private:
         geo::TrackFigures figures;
         qint64 movingBySpeedMs = 0;
         qint64 movingByHopMs = 0;
-        void add(double metres, qint64 ms, const store::Fix& to);
-        void append(const Part& next);
+        // The hop of metres in ms to the fix to; its metres count for the
+        // distance unless the car stood (distance false).
+        void add(double metres, qint64 ms, const store::Fix& to, bool distance = true);
+        // A straight line the car covered, standing or not.
+        void addLine(double metres);
+        void append(const Part& next, bool distance = true);
         qint64 movingMs() const;
+    };
+    // The fixes that keep within the radius of their middle.
+    struct Stay {
+        // The middle: the mean of the fixes since seed, as offsets from it.
+        double seedLatitude = 0;
+        double seedLongitude = 0;
+        double sumLatitude = 0;
+        double sumLongitude = 0;
+        double metresPerDegreeLongitude = 0;
+        qint64 fixes = 0;
+
+        store::Fix first; // the fix the stay started with
+        store::Fix last;  // the last fix inside
+        bool arrived = false;
+        store::Fix arrival;   // the first fix standing
+        store::Fix departure; // the last fix standing
+        Part beforeArrival;   // the hops up to the arrival (all, before it)
+        Part standing;        // the hops from the arrival to the departure
+        Part afterDeparture;  // the hops since the departure
+
+        void start(const store::Fix& fix);
+        void reseed(const store::Fix& fix);
+        void take(const store::Fix& fix);
+        double fromMiddle(const store::Fix& fix) const;
+        // The stay left at out, reached by a hop of metres in ms from last.
+        Part leftAt(const store::Fix& out, double metres, qint64 ms) const;
     };
 
     void begin(const store::Fix& fix);
-    void leaveStay();
+    void place(const store::Fix& fix);
+    void leaveStay(const store::Fix& out, double metres, qint64 ms);
     // Ends the trip in progress where the car came to stand; at the end of
     // the fixes or a recording gap, trailing is true.
     void endTrip(bool trailing);
+    bool standing(const store::Fix& fix) const;
     static bool moving(const store::Fix& fix);
 
     bool started_ = false;
+    bool speeds_ = false; // a fix reported a speed above 0
     store::Fix last_;
-    // The trip in progress, from its start up to the stay's anchor.
+    // The trip in progress, from its start up to the stay.
     store::Fix tripStart_;
     Part trip_;
     double reachM_ = 0; // the farthest from tripStart_ so far
-    // The stay: the fixes since its anchor that kept within the radius.
-    store::Fix anchor_;
-    Part stay_;
-    // The stay as far as its last moving fix (or the first fix standing
-    // after one): where a trip that stops here ends.
-    Part stayMoving_;
-    store::Fix stayMovingEnd_;
+    Stay stay_;
     bool stopped_ = false; // the stay has lasted long enough to be a stop
-    int outside_ = 0;      // fixes in a row outside the radius
-    // While stopped: the last fix standing, and the hops since, where the
-    // next trip starts.
-    store::Fix departure_;
-    Part sinceDeparture_;
+    // A fix outside the stay, waiting for the next to tell whether the car
+    // left or the fix strayed; with the hop to it from the stay's last.
+    bool outside_ = false;
+    store::Fix out_;
+    double outMetres_ = 0;
+    qint64 outMs_ = 0;
     std::vector<Trip> trips_;
 };
 
@@ -132,12 +184,17 @@ struct RangeTrips {
     QStringList notes() const;
 };
 
+class PlaceGatherer;
+
 // The split of a range as a consumer of the range walk (store::walkRange()
 // of Need::Timed): every fix needs its time; a speed that is missing counts
 // as 0. A walk that ends well writes "Trips: K" to log (when given).
 class RangeSplitter final : public store::TimedFixConsumer {
 public:
     explicit RangeSplitter(geo::Log log = {});
+    // Hands the trips, as they end, and the walk's ends to places (when
+    // given), which gathers the stops of the same split (places.h).
+    void gatherPlaces(PlaceGatherer* places) { places_ = places; }
 
     void restart() override;
     void add(const store::TimedFix& fix) override;
@@ -148,9 +205,15 @@ public:
     RangeTrips take() { return std::move(result_); }
 
 private:
+    void handTrips(const std::vector<Trip>& trips);
+
     geo::Log log_;
     Splitter splitter_;
     RangeTrips result_;
+    PlaceGatherer* places_ = nullptr;
+    size_t handed_ = 0; // trips handed to places_
+    bool seen_ = false; // a fix was added
+    qint64 lastStamp_ = 0;
 };
 
 // Reads the range and splits it, by a walk of its own: the query text goes

@@ -116,8 +116,13 @@ QByteArray csvField(const QString& text)
     return '"' + bytes + '"';
 }
 
-QByteArray csvDocument(const std::vector<Trip>& trips, const QTimeZone& zone)
+QByteArray csvDocument(const std::vector<Trip>& trips, const QTimeZone& zone,
+                       const std::vector<Place>& places)
 {
+    const auto placeName = [&places](const Point& point) {
+        const Place* place = placeAt(places, point.latitude, point.longitude);
+        return place ? place->name : QString();
+    };
     const QStringList header{QStringLiteral("date"),
                              QStringLiteral("start time"),
                              QStringLiteral("end time"),
@@ -128,7 +133,9 @@ QByteArray csvDocument(const std::vector<Trip>& trips, const QTimeZone& zone)
                              QStringLiteral("start latitude"),
                              QStringLiteral("start longitude"),
                              QStringLiteral("end latitude"),
-                             QStringLiteral("end longitude")};
+                             QStringLiteral("end longitude"),
+                             QStringLiteral("from"),
+                             QStringLiteral("to")};
     QByteArray document;
     const auto addLine = [&document](const QStringList& fields) {
         for (qsizetype i = 0; i < fields.size(); ++i) {
@@ -146,7 +153,7 @@ QByteArray csvDocument(const std::vector<Trip>& trips, const QTimeZone& zone)
                  durationText(trip.durationMs()), kilometres(trip, 3), kmh(trip.figures.maxSpeed()),
                  kmh(trip.figures.averageSpeed()), coordinate(trip.start.latitude),
                  coordinate(trip.start.longitude), coordinate(trip.end.latitude),
-                 coordinate(trip.end.longitude)});
+                 coordinate(trip.end.longitude), placeName(trip.start), placeName(trip.end)});
     }
     return document;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "trips/places.h"
 #include "trips/trips.h"
 
 #include <QByteArray>
@@ -33,8 +34,11 @@ QStringList textLines(const std::vector<Trip>& trips, const QTimeZone& zone);
 // A mileage log: a header line and a line a trip (RFC 4180: comma-separated,
 // CR LF after every line, fields with a comma, a quote or a line break
 // quoted). Dates and times in zone, distances in km, speeds in km/h,
-// numbers with a point.
-QByteArray csvDocument(const std::vector<Trip>& trips, const QTimeZone& zone);
+// numbers with a point. The last two columns, "from" and "to", name the
+// places (placeAt()) where the trip started and ended, empty where none is
+// or it has no name.
+QByteArray csvDocument(const std::vector<Trip>& trips, const QTimeZone& zone,
+                       const std::vector<Place>& places = {});
 // One field as RFC 4180 writes it.
 QByteArray csvField(const QString& text);
 

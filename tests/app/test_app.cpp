@@ -1,6 +1,7 @@
 // The main window driven as a user would: its controls by name, real clicks,
 // and dialogs answered by the test instead of a person.
 #include "app/aboutpage.h"
+#include "app/daybarschart.h"
 #include "app/debuglog.h"
 #include "app/form1.h"
 #include "app/mapprofile.h"
@@ -239,6 +240,7 @@ private slots:
     void debugLogTab();
     void listsShowTheirRows_data();
     void listsShowTheirRows();
+    void chartFitsWhatIsShown();
     void checkBoxesVisibleOnSlate();
     void notesBesideStatistics();
     void timeZoneSetting();
@@ -1653,10 +1655,15 @@ void TestApp::speedChartFollowsTheMap()
     // Today's three fixes at 10:00, 36 km/h.
     const map::SpeedProfile& profile = chart->profile();
     QCOMPARE(profile.rows, 3);
-    QCOMPARE(profile.range, store::dayRange(today_));
-    QCOMPARE(profile.maxSpeedMS, 10.0);
+    // Its columns go to the quarter hour that holds them.
     const qint64 first = utcStamp(today_.year(), today_.month(), today_.day(), 10);
-    QCOMPARE(profile.columns[size_t(profile.columnOf(first))].fixes, 3);
+    QCOMPARE(profile.range, (store::StampRange{first, first + 15 * 60 * 1000}));
+    QCOMPARE(profile.maxSpeedMS, 10.0);
+    qsizetype charted = 0;
+    for (const map::ProfileColumn& column : profile.columns)
+        charted += column.fixes;
+    QCOMPARE(charted, 3);
+    QCOMPARE(profile.columns[size_t(profile.columnOf(first))].fixes, 1);
 
     // The page's answer to script (invalid when it gives none in time).
     const auto inPage = [&](const QString& script) {
@@ -2132,6 +2139,74 @@ void TestApp::listsShowTheirRows()
     QCOMPARE(stats->height(), stats->fontMetrics().height());
     const bool cut = stats->fontMetrics().horizontalAdvance(stats->text()) > stats->width();
     QCOMPARE(stats->toolTip(), cut ? stats->text() : QString());
+}
+
+// The chart's time axis spans the fixes of the day or the trip drawn; a
+// range of more than two days gets a bar per day instead, empty days
+// included, and a click on a bar draws that day.
+void TestApp::chartFitsWhatIsShown()
+{
+    const QString file = path(QStringLiteral("chart.db"));
+    {
+        TrackFile track(file);
+        qint64 id = 1;
+        addDrive(track, id, QDate(2019, 5, 1), 8, 90);
+        addDrive(track, id, QDate(2019, 5, 1), 17, 90);
+        addDrive(track, id, QDate(2019, 5, 2), 10, 60);
+        addDrive(track, id, QDate(2019, 5, 6), 12, 60);
+    }
+    Window w;
+    w.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+    w.open(file);
+    w.calendar()->setSelectedDate(QDate(2019, 5, 1));
+    w.settle();
+    auto* chart = w.get<app::SpeedChart>("SpeedChart");
+    auto* bars = w.get<app::DayBarsChart>("DayBars");
+    const qint64 first = utcStamp(2019, 5, 1, 8);
+    const qint64 last = utcStamp(2019, 5, 1, 17) + 89 * 1000;
+    QTRY_COMPARE(chart->profile().rows, 180);
+    QVERIFY(chart->isVisible());
+    QVERIFY(bars->isHidden());
+    // From a little before 08:00 to a little after 17:01, not the whole day.
+    store::StampRange span = chart->shownSpan();
+    QVERIFY(span.from < first && span.from > first - 30 * 60 * 1000);
+    QVERIFY(span.to > last && span.to < last + 30 * 60 * 1000);
+
+    // The evening's trip alone: its minute and a half fills the chart.
+    auto* trips = w.get<QListWidget>("tripsList");
+    QTRY_COMPARE(trips->count(), 2);
+    trips->itemClicked(trips->item(1));
+    w.settle();
+    QTRY_COMPARE(chart->profile().rows, 90);
+    span = chart->shownSpan();
+    QVERIFY(span.from < utcStamp(2019, 5, 1, 17));
+    QVERIFY(span.to - span.from < 5 * 60 * 1000);
+
+    // A week: a bar per day, the empty days too.
+    w.get<QDateEdit>("dateTo")->setDate(QDate(2019, 5, 7));
+    w.get<QDateEdit>("dateFrom")->setDate(QDate(2019, 5, 1));
+    w.button("btnViewDates")->click();
+    w.settle();
+    QTRY_VERIFY(bars->isVisible());
+    QVERIFY(chart->isHidden());
+    QCOMPARE(int(bars->days().size()), 7);
+    QList<qint64> fixes;
+    for (const map::DayFigures& day : bars->days())
+        fixes << day.fixes;
+    QCOMPARE(fixes, (QList<qint64>{180, 60, 0, 0, 0, 60, 0}));
+    // Each bar is the distance the figures give for its day alone.
+    QVERIFY(qAbs(bars->days()[1].figures.distance() - 59 * 11.1195) < 0.01);
+    QCOMPARE(bars->dayAt(bars->xOf(QDate(2019, 5, 6))), QDate(2019, 5, 6));
+
+    // A click on a bar draws its day, as a pick in the calendar does.
+    QTest::mouseClick(bars, Qt::LeftButton, {}, QPoint(bars->xOf(QDate(2019, 5, 2)), 40));
+    w.settle();
+    QCOMPARE(w.calendar()->selectedDate(), QDate(2019, 5, 2));
+    QVERIFY(w.form->singleDay());
+    QCOMPARE(w.tabs()->currentWidget(), w.get<QWidget>("TabItem1"));
+    QTRY_VERIFY(chart->isVisible());
+    QCOMPARE(w.label("lblMapDate")->text(), QStringLiteral("02 May 2019"));
 }
 
 void TestApp::checkBoxesVisibleOnSlate()

@@ -1,5 +1,8 @@
+#include "map/dayfigures.h"
+#include "map/range.h"
 #include "map/speedprofile.h"
 #include "store/database.h"
+#include "store/session.h"
 
 #include "trackfile.h"
 
@@ -32,6 +35,9 @@ private slots:
     void columnOf();
     void emptyRange();
     void badRow();
+    void chartedRange();
+    void dayFigures_data();
+    void dayFigures();
 
 private:
     QTemporaryDir dir_;
@@ -149,6 +155,89 @@ void TestSpeedProfile::badRow()
         QVERIFY2(e.message().contains(QLatin1String("id 52")), qPrintable(e.message()));
         QVERIFY2(e.message().contains(QLatin1String("\"latitude\"")), qPrintable(e.message()));
     }
+}
+
+// With the day index, a day's columns go to the quarter hours that hold its
+// fixes, and the profile knows its first and last fix.
+void TestSpeedProfile::chartedRange()
+{
+    const QString path = dir_.filePath(QStringLiteral("charted.db"));
+    {
+        TrackFile track(path);
+        track.add(1, at(7, 20), 5, 48.0, 16.0);
+        track.add(2, at(7, 40), 5, 48.0 + step, 16.0);
+        track.add(3, at(8, 10), 5, 48.0 + 2 * step, 16.0);
+    }
+    store::Session session;
+    session.open(path);
+    const store::StampRange range = store::dayRange(day);
+    QCOMPARE(map::chartedRange(session.index().get(), range),
+             (store::StampRange{at(7, 15), at(8, 15)}));
+    QCOMPARE(map::chartedRange(nullptr, range), range);
+    // A range without fixes keeps its own span.
+    const store::StampRange evening{at(20), at(21)};
+    QCOMPARE(map::chartedRange(session.index().get(), evening), evening);
+
+    const map::SpeedProfile profile =
+        map::speedProfile(session.database(), range, 60);
+    QCOMPARE(profile.range, (store::StampRange{at(7, 15), at(8, 15)}));
+    QCOMPARE(profile.firstStamp, at(7, 20));
+    QCOMPARE(profile.lastStamp, at(8, 10));
+    QCOMPARE(profile.columns[5].fixes, 1); // 07:20 in the minute columns from 07:15
+}
+
+void TestSpeedProfile::dayFigures_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::newRow("UTC") << QByteArray("UTC");
+    // 14 March 2021 has 23 hours there.
+    QTest::newRow("New York, across the change to summer time") << QByteArray("America/New_York");
+}
+
+// Each day's figures are the statistics of that day drawn alone; days
+// without fixes are there with none, and the days add up to no more than the
+// whole range.
+void TestSpeedProfile::dayFigures()
+{
+    QFETCH(QByteArray, zone);
+    const QTimeZone tz(zone);
+    const QString path = dir_.filePath(QStringLiteral("days-%1.db").arg(QString::fromLatin1(zone).replace('/', '-')));
+    {
+        TrackFile track(path);
+        qint64 id = 1;
+        // Drives every other day from 12 to 16 March, one of them from 23:00
+        // to 01:00 UTC, and a fast fix whose speed no car reaches.
+        for (int d : {12, 14, 16}) {
+            for (int k = 0; k < 120; ++k, ++id)
+                track.add(id, utcStamp(2021, 3, d, d == 14 ? 23 : 10) + k * 60000, 10 + k % 7,
+                          48.0 + k * step, 16.0 + (k % 3) * step);
+        }
+        track.add(id, utcStamp(2021, 3, 16, 12), 200, 48.0 + 121 * step, 16.0);
+    }
+    const store::Database db = store::Database::open(path);
+    const store::StampRange range = store::dateRange(QDate(2021, 3, 11), QDate(2021, 3, 17), tz);
+    map::DayFiguresBuilder builder(range, tz);
+    store::walkRange(db, range, {&builder});
+    const std::vector<map::DayFigures> days = builder.take();
+    QCOMPARE(int(days.size()), 7);
+    double sum = 0;
+    for (const map::DayFigures& found : days) {
+        const std::optional<map::Drawing> alone =
+            map::drawRange(db, store::dayRange(found.day, tz), {}, {}, {});
+        QCOMPARE(found.fixes > 0, alone.has_value());
+        if (!alone) {
+            QCOMPARE(found.figures.distance(), 0.0);
+            continue;
+        }
+        QCOMPARE(found.figures.distance(), alone->stats.totalDistance);
+        QCOMPARE(found.figures.maxSpeed(), alone->stats.maxSpeed);
+        sum += found.figures.distance();
+    }
+    QCOMPARE(days.front().day, QDate(2021, 3, 11));
+    QCOMPARE(days.front().fixes, 0);
+    const std::optional<map::Drawing> whole = map::drawRange(db, range, {}, {}, {});
+    QVERIFY(whole);
+    QVERIFY(sum <= whole->stats.totalDistance + 1e-6);
 }
 
 QTEST_GUILESS_MAIN(TestSpeedProfile)

@@ -20,8 +20,8 @@ std::vector<qint64> countDayByDay(const store::Database& db, int year, int month
 {
     std::vector<qint64> counts;
     for (int d = 1; d <= QDate(year, month, 1).daysInMonth(); ++d)
-        counts.push_back(
-            db.getSQLCount(store::rangeCountQuery(store::dayRange(QDate(year, month, d)))));
+        counts.push_back(db.getSQLCount(
+            store::rangeCountQuery(store::dayRange(QDate(year, month, d)), db.layout())));
     return counts;
 }
 
@@ -73,7 +73,7 @@ void TestNav::initTestCase()
     at(utcStamp(2020, 12, 31, 23, 59, 59, 999));    // last instant of the month
     at(utcStamp(2021, 1, 1));                       // first of the next month
     at(double(utcStamp(2020, 12, 7, 12)) + 0.5);    // a REAL stamp
-    at(QString::number(utcStamp(2020, 12, 8, 12))); // a TEXT stamp: no day holds it
+    at(QString::number(utcStamp(2020, 12, 8, 12))); // a TEXT stamp, read as its number
     // February of a leap year, and a month before 1970.
     at(utcStamp(2020, 2, 29, 10));
     at(utcStamp(2020, 3, 1));
@@ -87,7 +87,7 @@ void TestNav::groupedCountsMatchDailyCounts_data()
     QTest::addColumn<int>("year");
     QTest::addColumn<int>("month");
     QTest::addColumn<qint64>("total");
-    QTest::newRow("December 2020") << 2020 << 12 << qint64(6);
+    QTest::newRow("December 2020") << 2020 << 12 << qint64(7);
     QTest::newRow("leap February") << 2020 << 2 << qint64(1);
     QTest::newRow("before 1970") << 1969 << 7 << qint64(2);
     QTest::newRow("empty month") << 2019 << 12 << qint64(0);
@@ -114,7 +114,8 @@ void TestNav::entries_data()
                              << QStringList{
                                     "1 December, points: 1",  "5 December, points: 2",
                                     "6 December, points: 1",  "7 December, points: 1",
-                                    "31 December, points: 1", "Total: 6 points in December 2020"};
+                                    "8 December, points: 1",  "31 December, points: 1",
+                                    "Total: 7 points in December 2020"};
     QTest::newRow("empty month") << english << QDate(2019, 12, 24)
                                  << QStringList{"No points in: December 2019"};
     QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany) << QDate(2020, 2, 1)

@@ -1,10 +1,13 @@
 #include "robust.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QStandardPaths>
+
+#include <sqlite3.h>
 
 #include <stdexcept>
 
@@ -69,6 +72,48 @@ void writeWithRowsInTheWal(const QString& file, const QList<QVariantList>& rows,
         || !QFile::copy(source + QStringLiteral("-wal"), file + QStringLiteral("-wal"))
         || QFile(file + QStringLiteral("-wal")).size() == 0)
         throw std::runtime_error("cannot copy the fixture");
+}
+
+void writeWithDamagedIndex(const QString& file, const QList<QVariantList>& rows,
+                           const QString& schema, const QString& columns, const QString& listed)
+{
+    writeTrack(file, rows, schema);
+    {
+        testsupport::TrackFile track = testsupport::TrackFile::existing(file);
+        const QString whole = QStringLiteral("CREATE INDEX damaged ON points (%1)").arg(columns);
+        track.exec(whole + QStringLiteral(" WHERE ") + listed);
+        track.exec(QStringLiteral("PRAGMA writable_schema=ON"));
+        track.exec(QStringLiteral("UPDATE sqlite_master SET sql = '%1' WHERE name = 'damaged'")
+                       .arg(whole));
+        track.exec(QStringLiteral("PRAGMA writable_schema=OFF"));
+    }
+    // The fixture is only one when SQLite sees rows missing from the index.
+    sqlite3* db = nullptr;
+    QByteArray verdict;
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr)
+        == SQLITE_OK) {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &stmt, nullptr) == SQLITE_OK
+            && sqlite3_step(stmt) == SQLITE_ROW)
+            verdict = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    if (!verdict.contains("missing from index damaged"))
+        throw std::runtime_error("the index of the fixture is not damaged: " + verdict.toStdString());
+}
+
+QString copyWithPathLength(const QString& source, const QString& base, int length)
+{
+    QString folder = base;
+    while (folder.size() + 200 < length)
+        folder += QLatin1Char('/') + QString(199, QLatin1Char('d'));
+    QDir().mkpath(folder);
+    const QString file =
+        folder + QLatin1Char('/') + QString(length - folder.size() - 1, QLatin1Char('f'));
+    QFile::remove(file);
+    QFile::copy(source, file);
+    return file;
 }
 
 QStringList Job::with(const QString& file) const

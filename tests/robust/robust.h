@@ -42,6 +42,14 @@ void writeWithHotJournal(const QString& file);
 // copy taken while the phone app was writing.
 void writeWithRowsInTheWal(const QString& file, const QList<QVariantList>& rows,
                            qsizetype firstPending);
+// A file whose index on columns ("stamp", "id") lists only the rows for which
+// listed holds ("0": none), as another program may have left it: the index
+// is written as a partial one and then named whole in the schema. SQLite's
+// integrity check finds the rows it misses; a read through it misses them.
+void writeWithDamagedIndex(const QString& file, const QList<QVariantList>& rows,
+                           const QString& schema, const QString& columns, const QString& listed);
+// A copy of source in folders under base, whose path is length bytes long.
+QString copyWithPathLength(const QString& source, const QString& base, int length);
 
 // A command-line job; "FILE" in args stands for the track file.
 struct Job {

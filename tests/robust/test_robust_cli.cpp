@@ -76,17 +76,25 @@ void addJobRows()
         QTest::newRow(job.name) << job.name;
 }
 
-// A copy of source in folders under base, whose path is length bytes long.
-QString copyWithPathLength(const QString& source, const QString& base, int length)
+// A copy of source whose real path is longer than the system resolves
+// (PATH_MAX), in a new folder under base. No path that long can be given to
+// the system: the copy is made, and named, through a link to a deep folder.
+// Its deepest folders can only be removed through that link: removeLater
+// names the one to remove.
+QString copyBeyondPathMax(const QString& source, const QString& base, QString& removeLater)
 {
-    QString folder = base;
-    while (folder.size() + 200 < length)
+    QString folder = base + QStringLiteral("/deep");
+    while (folder.size() < 3800)
         folder += QLatin1Char('/') + QString(199, QLatin1Char('d'));
     QDir().mkpath(folder);
-    const QString file =
-        folder + QLatin1Char('/') + QString(length - folder.size() - 1, QLatin1Char('f'));
-    QFile::remove(file);
+    const QString link = base + QStringLiteral("/deep-link");
+    QFile::link(folder, link);
+    const QString beyond = link + QLatin1Char('/') + QString(199, QLatin1Char('e'));
+    const QString inner = beyond + QLatin1Char('/') + QString(199, QLatin1Char('e'));
+    QDir().mkpath(inner);
+    const QString file = inner + QStringLiteral("/track.db");
     QFile::copy(source, file);
+    removeLater = beyond;
     return file;
 }
 
@@ -114,6 +122,10 @@ private slots:
     void badValue();
     void stampsAsText_data();
     void stampsAsText();
+    void idsAsText_data();
+    void idsAsText();
+    void damagedIndex_data();
+    void damagedIndex();
     void idsWithGapsAndNegativeIds_data();
     void idsWithGapsAndNegativeIds();
     void stampsFarFromToday_data();
@@ -263,7 +275,7 @@ void TestRobustCli::unreadableFiles_data()
         {"points an endless view", "points are a view"},
         {"points a virtual table", "points are a virtual table"},
         {"a hot journal", "an interrupted write of another program left its journal"},
-        {"a path too long", "SQLite opens files whose path has at most 504 bytes"},
+        {"a path too long for the system", "the path is too long"},
     };
     for (const auto& [kind, reason] : kinds) {
         for (const Job& job : jobs())
@@ -277,6 +289,11 @@ void TestRobustCli::unreadableFiles()
     QFETCH(QString, jobName);
     QFETCH(QString, reason);
     const QString file = path(QStringLiteral("unreadable-%1.db").arg(QTest::currentDataTag()));
+    QString removeLater;
+    const auto removeDeep = qScopeGuard([&] {
+        if (!removeLater.isEmpty())
+            QDir(removeLater).removeRecursively();
+    });
     if (kind == QLatin1String("cut short in a page")) {
         // Enough rows for many pages; the cut falls inside the table's pages.
         {
@@ -327,9 +344,11 @@ void TestRobustCli::unreadableFiles()
         track.exec(points);
     } else if (kind == QLatin1String("a hot journal")) {
         writeWithHotJournal(file);
-    } else if (kind == QLatin1String("a path too long")) {
-        // SQLite's limit, less the "-journal" it adds to the name.
-        QVERIFY(QFile::link(copyWithPathLength(goodPath_, dir_.path(), 505), file));
+    } else if (kind == QLatin1String("a path too long for the system")) {
+        const QString deep = copyBeyondPathMax(
+            goodPath_, path(QStringLiteral("beyond-%1").arg(nextSerial())), removeLater);
+        QVERIFY(QFile::exists(deep));
+        QVERIFY(QFile::link(deep, file));
     }
     QHash<QString, QByteArray> before;
     for (const QString& name : {file, file + QStringLiteral("-journal")}) {
@@ -467,10 +486,9 @@ void TestRobustCli::stampsAsText_data()
     }
 }
 
-// Stamps written as decimal text. In a TEXT column the viewer's comparisons
-// are made as text, which orders 13-digit stamps as numbers: the file reads as
-// if they were integers. In an untyped column text never equals a number, so
-// no fix belongs to any day: an empty month, not an error.
+// Stamps written as decimal text, in a column whose type keeps them text:
+// they are compared as the numbers they read as, so the file lists, draws
+// and exports its days as if they were integers.
 void TestRobustCli::stampsAsText()
 {
     QFETCH(QString, stampType);
@@ -486,18 +504,84 @@ void TestRobustCli::stampsAsText()
                        "latitude, longitude, altitude)")
             .arg(stampType));
     const Run run = runCli(job.with(file));
-    QVERIFY2(!run.crashed, qPrintable(describe(run)));
-    if (!stampType.isEmpty() || jobName == QLatin1String("count")) {
-        QVERIFY2(run.status == 0, qPrintable(describe(run)));
-        QCOMPARE(run.out, goodOutput(job));
-    } else if (jobName == QLatin1String("days")) {
-        QVERIFY2(run.status == 0, qPrintable(describe(run)));
-        QCOMPARE(run.out, QByteArray("No points in: March 2021\n"));
-    } else {
-        QVERIFY2(run.status == 1, qPrintable(describe(run)));
-        QVERIFY2(run.err.contains(testsupport::noTrack.toUtf8()),
-                 qPrintable(describe(run)));
+    QVERIFY2(run.status == 0 && !run.crashed, qPrintable(describe(run)));
+    QCOMPARE(run.out, goodOutput(job));
+}
+
+void TestRobustCli::idsAsText_data()
+{
+    QTest::addColumn<QString>("idType");
+    QTest::addColumn<QString>("jobName");
+    for (const Job& job : jobs()) {
+        QTest::addRow("TEXT column, %s", job.name) << "TEXT" << job.name;
+        QTest::addRow("untyped column, %s", job.name) << "" << job.name;
     }
+}
+
+// Ids written as decimal text, in a column whose type keeps them text:
+// rows are joined in the order of the numbers they read as ("9" before
+// "10"), not as text, so the track is the one of the same integer ids.
+void TestRobustCli::idsAsText()
+{
+    QFETCH(QString, idType);
+    QFETCH(QString, jobName);
+    const Job& job = robust::job(jobName);
+    const QString file = path(QStringLiteral("text-ids-%1.db").arg(nextSerial()));
+    QList<QVariantList> rows = goodRows();
+    for (QVariantList& row : rows)
+        row[0] = QString::number(row[0].toLongLong());
+    writeTrack(file, rows,
+               QStringLiteral("CREATE TABLE points (id %1, battery, stamp, speedMS, latitude, "
+                              "longitude, altitude)")
+                   .arg(idType));
+    const Run run = runCli(job.with(file));
+    QVERIFY2(run.status == 0 && !run.crashed, qPrintable(describe(run)));
+    QCOMPARE(run.out, goodOutput(job));
+}
+
+void TestRobustCli::damagedIndex_data()
+{
+    QTest::addColumn<QString>("schema");
+    QTest::addColumn<QString>("columns"); // of the index
+    QTest::addColumn<QString>("listed");  // the rows it still lists
+    QTest::addColumn<QString>("jobName");
+    const QString typed = QString::fromLatin1(testsupport::pointsSchema);
+    const struct {
+        const char* name;
+        QString schema;
+        const char* columns;
+        const char* listed;
+    } cases[] = {
+        {"an index on stamp that lists no row", untypedSchema, "stamp", "0"},
+        {"an index on stamp that lists every other row, typed columns", typed, "stamp",
+         "id % 2 = 0"},
+        {"an index on id that lists no row", untypedSchema, "id", "0"},
+    };
+    for (const auto& c : cases) {
+        for (const Job& job : jobs())
+            QTest::addRow("%s, %s", c.name, job.name)
+                << c.schema << c.columns << c.listed << job.name;
+    }
+}
+
+// An index that another program left damaged, no longer listing every row
+// of the table: SQLite would count, list and read through it and silently
+// miss rows. Every job reads the table itself and answers as over the same
+// rows without the index.
+void TestRobustCli::damagedIndex()
+{
+    QFETCH(QString, schema);
+    QFETCH(QString, columns);
+    QFETCH(QString, listed);
+    QFETCH(QString, jobName);
+    const Job& job = robust::job(jobName);
+    const QString file = path(QStringLiteral("damaged-index-%1.db").arg(nextSerial()));
+    writeWithDamagedIndex(file, goodRows(), schema, columns, listed);
+    const QByteArray before = contents(file);
+    const Run run = runCli(job.with(file));
+    QVERIFY2(run.status == 0 && !run.crashed, qPrintable(describe(run)));
+    QCOMPARE(run.out, outputOf(job, goodRows(), schema));
+    QVERIFY(contents(file) == before);
 }
 
 void TestRobustCli::idsWithGapsAndNegativeIds_data()
@@ -609,7 +693,7 @@ void TestRobustCli::folderTheUserCannotWrite_data()
     QTest::addColumn<QString>("jobName");
     for (const char* layout : {"rollback journal", "WAL with -wal and -shm", "WAL, nothing pending",
                                "WAL with -wal, no -shm", "a file the user may not read",
-                               "a folder the user may not enter"}) {
+                               "a folder the user may not enter", "a -wal the user may not read"}) {
         for (const Job& job : jobs())
             QTest::addRow("%s, %s", layout, job.name) << layout << job.name;
     }
@@ -663,8 +747,13 @@ void TestRobustCli::folderTheUserCannotWrite()
     const QStringList before = QDir(folder).entryList(QDir::Files);
     const bool unreadable = layout == QLatin1String("a file the user may not read");
     const bool closed = layout == QLatin1String("a folder the user may not enter");
+    const bool walUnreadable = layout == QLatin1String("a -wal the user may not read");
+    // The -wal as the message names it: beside the real file.
+    const QByteArray wal = QFile::encodeName(QFileInfo(file).canonicalFilePath() + "-wal");
     if (unreadable)
         QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner));
+    if (walUnreadable)
+        QVERIFY(QFile::setPermissions(file + QStringLiteral("-wal"), QFile::WriteOwner));
     QVERIFY(QFile::setPermissions(folder, closed ? QFile::ReadOwner | QFile::ExeOwner
                                                  : QFile::ReadOwner | QFile::ExeOwner
                                                        | QFile::ReadOther | QFile::ExeOther
@@ -677,6 +766,13 @@ void TestRobustCli::folderTheUserCannotWrite()
     if (unreadable || closed) {
         // The system's reason, not "no such file".
         QVERIFY2(run.status == 1 && run.err.contains(file.toUtf8())
+                     && run.err.contains("permission denied"),
+                 qPrintable(describe(run)));
+        return;
+    }
+    if (walUnreadable) {
+        // The -wal that cannot be read is named, with the system's reason.
+        QVERIFY2(run.status == 1 && run.err.contains(file.toUtf8()) && run.err.contains(wal)
                      && run.err.contains("permission denied"),
                  qPrintable(describe(run)));
         return;
@@ -868,29 +964,48 @@ void TestRobustCli::fileNameNotUtf8()
 void TestRobustCli::pathLength_data()
 {
     QTest::addColumn<int>("length");
-    QTest::addColumn<bool>("opens");
-    QTest::newRow("the longest SQLite opens") << 504 << true;
+    QTest::addColumn<bool>("pending"); // rows in a -wal beside the file
+    QTest::newRow("the longest SQLite opens by its path") << 504 << false;
     QTest::newRow("one byte longer") << 505 << false;
+    QTest::newRow("4,000 bytes") << 4000 << false;
+    QTest::newRow("4,000 bytes, newest rows in the -wal") << 4000 << true;
+    QTest::newRow("the longest the system takes") << 4095 << false;
 }
 
-// SQLite opens paths up to its limit less the "-journal" it adds; a longer
-// one is told as such, not as a file that cannot be opened.
+// A path longer than SQLite takes (its limit less the "-journal" it adds)
+// opens all the same, up to the longest the system takes, and so does the
+// -wal beside it; nothing else is written beside the file.
 void TestRobustCli::pathLength()
 {
     QFETCH(int, length);
-    QFETCH(bool, opens);
+    QFETCH(bool, pending);
     QTemporaryDir place;
-    const QString file = copyWithPathLength(goodPath_, place.path(), length);
-    QCOMPARE(file.size(), length);
-    const Run run = runCli({QStringLiteral("count"), file});
-    if (opens) {
-        QVERIFY2(run.status == 0, qPrintable(describe(run)));
-        QCOMPARE(run.out, goodOutput(job(QStringLiteral("count"))));
-    } else {
-        QVERIFY2(run.status == 1 && run.err.contains(file.toUtf8())
-                     && run.err.contains("505 bytes long"),
-                 qPrintable(describe(run)));
+    QString source = goodPath_;
+    if (pending) {
+        source = place.filePath(QStringLiteral("wal.db"));
+        writeWithRowsInTheWal(source, goodRows(), 5);
     }
+    // Measured on the real path, which is what SQLite is given.
+    const QString file =
+        copyWithPathLength(source, QFileInfo(place.path()).canonicalFilePath(), length);
+    QCOMPARE(file.size(), length);
+    if (pending)
+        QVERIFY(QFile::copy(source + QStringLiteral("-wal"), file + QStringLiteral("-wal")));
+    const QByteArray before = contents(file);
+    const Run run = runCli({QStringLiteral("count"), file});
+    QVERIFY2(run.status == 0, qPrintable(describe(run)));
+    QCOMPARE(run.out, goodOutput(job(QStringLiteral("count"))));
+    QVERIFY(contents(file) == before);
+    // Beside a WAL-mode file, SQLite keeps its -shm, as at any path; nothing
+    // else is new.
+    const QString name = QFileInfo(file).fileName();
+    QStringList beside = QDir(QFileInfo(file).path()).entryList(QDir::Files, QDir::Name);
+    if (pending)
+        beside.removeOne(name + QStringLiteral("-shm"));
+    QStringList expected{name};
+    if (pending)
+        expected << name + QStringLiteral("-wal");
+    QCOMPARE(beside, expected);
 }
 
 QTEST_GUILESS_MAIN(TestRobustCli)

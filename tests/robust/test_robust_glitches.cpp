@@ -1,6 +1,8 @@
-// GPS glitches through drovanta-tracks: fixes that are no position and
-// speeds no car reaches change no figure, no page and no KML document; the
-// command says on standard error how many it left out and why.
+// GPS glitches through drovanta-tracks: fixes that are no position, runs of
+// fixes that jump off the track and back, and speeds no car reaches change
+// no figure, no page and no KML document; the command says on standard error
+// how many it left out and why. A real jump, the phone off and then on far
+// away, stays.
 
 #include "robust.h"
 
@@ -97,6 +99,8 @@ private slots:
     void leftOut();
     void onlyGlitches_data();
     void onlyGlitches();
+    void runs_data();
+    void runs();
 
 private:
     QString file(const char* name) const { return dir_.filePath(QLatin1String(name)); }
@@ -193,6 +197,83 @@ void TestRobustGlitches::onlyGlitches()
     QCOMPARE(run.out, QByteArray());
     QCOMPARE(run.err, "20 fixes left out as GPS glitches: 20 with a latitude outside -90 to 90\n"
                       "No track. Please choose another date.\n");
+}
+
+void TestRobustGlitches::runs_data()
+{
+    // Rows of the drive changed: at rows first to last (included), the
+    // latitude set to latitude; from row shiftFrom on, every row later by
+    // shiftMs and latitude degrees further north.
+    struct Change {
+        int first = -1;
+        int last = -1;
+        double latitude = 0;
+        int shiftFrom = -1;
+        qint64 shiftMs = 0;
+        double shiftLatitude = 0;
+    };
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("note"); // on standard error; empty: like the clean drive
+    int files = 0;
+    const auto add = [this, &files](const char* tag, Change change, const QByteArray& note) {
+        QList<QVariantList> rows = drive();
+        for (int i = 0; i < rows.size(); ++i) {
+            if (i >= change.first && i <= change.last)
+                rows[i][4] = change.latitude;
+            if (change.shiftFrom >= 0 && i >= change.shiftFrom) {
+                rows[i][2] = rows[i][2].toLongLong() + change.shiftMs;
+                rows[i][4] = rows[i][4].toDouble() + change.shiftLatitude;
+            }
+        }
+        const QString name = QStringLiteral("run-%1.db").arg(++files);
+        writeTrack(dir_.filePath(name), rows);
+        QTest::newRow(tag) << name << note;
+    };
+    const QByteArray jumps = " left out as GPS glitches: ";
+    add("one fix at latitude 0", {200, 200, 0.0},
+        "1 fix" + jumps + "1 with a jump off the track at over 500 km/h\n");
+    add("twenty fixes at latitude 0", {200, 219, 0.0},
+        "20 fixes" + jumps + "20 with a jump off the track at over 500 km/h\n");
+    add("twenty fixes 50 km south", {300, 319, 47.55},
+        "20 fixes" + jumps + "20 with a jump off the track at over 500 km/h\n");
+    add("twenty at the start of the day", {0, 19, 0.0},
+        "20 fixes" + jumps + "20 with a jump off the track at over 500 km/h\n");
+    add("twenty at the end of the day", {431, 450, 0.0},
+        "20 fixes" + jumps + "20 with a jump off the track at over 500 km/h\n");
+    // Real jumps: the car got there.
+    add("the phone off an hour, then 1000 km on", {.shiftFrom = 300, .shiftMs = 3600 * 1000,
+                                                   .shiftLatitude = 9.0},
+        QByteArray());
+    add("a car train: 40 s without fixes, 30 km on", {.shiftFrom = 300, .shiftMs = 40 * 1000,
+                                                      .shiftLatitude = 0.27},
+        QByteArray());
+    add("a jump that never comes back", {.shiftFrom = 100, .shiftLatitude = 0.05}, QByteArray());
+}
+
+void TestRobustGlitches::runs()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, note);
+    const bool glitches = !note.isEmpty();
+    const Run clean = runCli(command("stats").with(file("clean.db")));
+    for (const char* job : {"stats", "trips", "kml", "page"}) {
+        const Run run = runCli(command(job).with(dir_.filePath(name)));
+        QVERIFY2(run.status == 0 && !run.crashed, run.err.constData());
+        QCOMPARE(run.err, note);
+        QVERIFY(!holdsNonFinite(run.out));
+    }
+    const Run stats = runCli(command("stats").with(dir_.filePath(name)));
+    if (glitches) {
+        // Left out of the figures: the 5 km of the drive (less the rows
+        // replaced at an end).
+        QCOMPARE(stats.out, clean.out);
+        const Run debug = runCli(command("stats").with(dir_.filePath(name)) << "--debug");
+        QVERIFY2(debug.err.contains("GPS glitch left out: row with id ")
+                     && debug.err.contains("a jump off the track at over 500 km/h\n"),
+                 debug.err.constData());
+    } else {
+        QVERIFY2(stats.out != clean.out, stats.out.constData());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestRobustGlitches)

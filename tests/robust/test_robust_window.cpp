@@ -217,6 +217,18 @@ void TestRobustWindow::badFiles_data()
     QTest::newRow("a hot journal") << "hot journal"
                                    << "refused"
                                    << "an interrupted write of another program";
+    QTest::newRow("an index on stamp that lists no row") << "damaged index"
+                                                          << "opened"
+                                                          << "";
+    QTest::newRow("stamps stored as text") << "text stamps"
+                                           << "opened"
+                                           << "";
+    QTest::newRow("ids stored as text") << "text ids"
+                                        << "opened"
+                                        << "";
+    QTest::newRow("a path of 4,000 bytes") << "long path"
+                                           << "opened"
+                                           << "";
 }
 
 void TestRobustWindow::badFiles()
@@ -225,7 +237,7 @@ void TestRobustWindow::badFiles()
     QFETCH(QString, outcome);
     QFETCH(QString, reason);
     static int serial = 0;
-    const QString file = path(QStringLiteral("bad-%1.db").arg(++serial));
+    QString file = path(QStringLiteral("bad-%1.db").arg(++serial));
     QList<QVariantList> rows = todayRows();
     if (kind == QLatin1String("cut short")) {
         TrackFile track(file);
@@ -277,6 +289,18 @@ void TestRobustWindow::badFiles()
         track.exec(QStringLiteral("CREATE VIEW points AS SELECT * FROM fixes"));
     } else if (kind == QLatin1String("hot journal")) {
         writeWithHotJournal(file);
+    } else if (kind == QLatin1String("damaged index")) {
+        writeWithDamagedIndex(file, rows, untypedSchema, QStringLiteral("stamp"),
+                              QStringLiteral("0"));
+    } else if (kind == QLatin1String("long path")) {
+        // Longer than SQLite takes; measured on the real path, which SQLite
+        // is given.
+        writeTrack(file, rows);
+        file = copyWithPathLength(file,
+                                  QFileInfo(dir_.path()).canonicalFilePath()
+                                      + QStringLiteral("/long-%1").arg(serial),
+                                  4000);
+        QVERIFY(QFile::exists(file));
     } else {
         if (kind == QLatin1String("BLOB latitude"))
             rows[spoiledId - 1][4] = QByteArray("\x01\x02", 2);
@@ -290,6 +314,12 @@ void TestRobustWindow::badFiles()
                                   101, 5000, 5001, 5003, 9999999, 10000000};
             for (qsizetype i = 0; i < rows.size(); ++i)
                 rows[i][0] = ids[i];
+        } else if (kind == QLatin1String("text stamps")) {
+            for (QVariantList& row : rows)
+                row[2] = QString::number(row[2].toLongLong());
+        } else if (kind == QLatin1String("text ids")) {
+            for (QVariantList& row : rows)
+                row[0] = QString::number(row[0].toLongLong());
         }
         writeTrack(file, rows);
     }

@@ -136,7 +136,8 @@ void TestDayIndex::initTestCase()
     // INTEGER affinity: text that reads as a number is stored as a number.
     writeStamps(file(QStringLiteral("integer.db")), QString::fromLatin1(testsupport::pointsSchema),
                 edgeStamps());
-    // TEXT affinity: every stamp is text and compares as text with A and B.
+    // TEXT affinity: every stamp is text; those that read as numbers are
+    // compared as numbers.
     writeStamps(file(QStringLiteral("text.db")),
                 QStringLiteral("CREATE TABLE points (id INTEGER PRIMARY KEY, battery, stamp TEXT, "
                                "speedMS, latitude, longitude, altitude)"),
@@ -146,7 +147,7 @@ void TestDayIndex::initTestCase()
                 QStringLiteral("CREATE TABLE points (id INTEGER PRIMARY KEY, battery, stamp, "
                                "speedMS, latitude, longitude, altitude) WITHOUT ROWID"),
                 edgeStamps());
-    // Stamps all text in a column that compares numbers as numbers.
+    // Stamps all text, in a column that keeps them text.
     writeStamps(file(QStringLiteral("alltext.db")), untypedSchema,
                 {QStringLiteral("1607212800000"), QStringLiteral("1607212800001")});
 }
@@ -162,9 +163,9 @@ void TestDayIndex::monthCountsMatchGroupedPass_data()
         bool indexed;
     } files[] = {{"untyped.db", true},
                  {"integer.db", true},
-                 {"text.db", false},
+                 {"text.db", true},
                  {"norowid.db", false},
-                 {"alltext.db", false}};
+                 {"alltext.db", true}};
     const struct {
         const char* tag;
         int year, month;
@@ -196,7 +197,8 @@ void TestDayIndex::monthCountsMatchGroupedPass()
     if (indexed) {
         for (int d = 1; d <= int(grouped.size()); ++d)
             QCOMPARE(session.index()->count(store::dayRange(QDate(year, month, d))),
-                     plain.getSQLCount(store::rangeCountQuery(store::dayRange(QDate(year, month, d)))));
+                     plain.getSQLCount(store::rangeCountQuery(store::dayRange(QDate(year, month, d)),
+                                                              plain.layout())));
     }
     QCOMPARE(session.total(), plain.getSQLCount(store::totalCountQuery()));
 }
@@ -245,10 +247,10 @@ void TestDayIndex::quarterAlignedRanges()
         const QString what = QStringLiteral("[%1, %2)").arg(range.from).arg(range.to);
         if (session.index() && session.index()->answers(range))
             QVERIFY2(session.index()->count(range)
-                         == plain.getSQLCount(store::rangeCountQuery(range)),
+                         == plain.getSQLCount(store::rangeCountQuery(range, plain.layout())),
                      qPrintable(what));
         QVERIFY2(ids(db, store::rowsQuery(db, range))
-                     == ids(plain, store::rangeRowsQuery(range)),
+                     == ids(plain, store::rangeRowsQuery(range, plain.layout())),
                  qPrintable(what));
     }
 }
@@ -325,7 +327,9 @@ void TestDayIndex::openingDays_data()
     QTest::newRow("an older year") << "2023" << QDate(2023, 11, 30) << QDate(2023, 1, 2)
                                    << QDate(2023, 11, 30);
     QTest::newRow("no fixes") << "empty" << today << QDate() << QDate();
-    QTest::newRow("text stamps only") << "text" << today << QDate() << QDate();
+    // Stamps stored as text are read as the numbers they are.
+    QTest::newRow("text stamps only") << "text" << QDate(2020, 12, 6) << QDate(2020, 12, 6)
+                                      << QDate(2020, 12, 6);
     // Without an index the ends in id order: the first fix written last is
     // not seen.
     QTest::newRow("no rowid") << "no rowid" << today << QDate(2023, 6, 2) << QDate(2023, 11, 30);

@@ -5,6 +5,7 @@
 #include "map/stats.h"
 #include "map/templates.h"
 #include "map/thinning.h"
+#include "store/trackcursor.h"
 
 namespace testsupport {
 
@@ -22,7 +23,9 @@ FixRows fetchFixes(const store::Database& db, store::StampRange range, store::Ne
 {
     FixRows rows;
     rows.path = db.path();
-    store::FixCursor cursor(db, range, need);
+    // Through the track cursor, as the walk reads: glitch runs are left out
+    // before anything is drawn.
+    store::TrackCursor cursor(db, range, need);
     store::Fix fix;
     while (cursor.next(fix)) {
         if (!cursor.bad())

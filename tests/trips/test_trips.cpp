@@ -109,6 +109,8 @@ class TestTrips : public QObject {
 private slots:
     void parkedJitterMakesNoTrip_data();
     void parkedJitterMakesNoTrip();
+    void asADriverSays_data();
+    void asADriverSays();
     void oneDrive();
     void splits_data();
     void splits();
@@ -148,6 +150,115 @@ void TestTrips::parkedJitterMakesNoTrip()
         .park(3 * 60 * minute, scatter, outlierEvery, outlier, noiseSpeed)
         .drive(10 * minute, 15);
     QCOMPARE(drives.split().size(), size_t(2));
+}
+
+void TestTrips::asADriverSays_data()
+{
+    // A phone in a parked car: positions within 50 m of it (35 m east and
+    // north at most), Doppler speeds up to 2 m/s, now and then above the
+    // 1 m/s of moving.
+    const double scatter = 35;
+    const double noise = 2.0;
+    QTest::addColumn<std::vector<store::Fix>>("fixes");
+    QTest::addColumn<int>("trips");
+    QTest::addColumn<double>("km"); // driven in all
+    {
+        Day d(morning);
+        d.drive(30 * minute, 20)
+            .park(270 * minute, scatter, 0, 0, noise)
+            .drive(20 * minute, 20)
+            .park(60 * minute, scatter, 0, 0, noise)
+            .drive(20 * minute, 22);
+        QTest::newRow("four and a half hours parked between drives: three trips")
+            << d.fixes() << 3 << 86.4;
+    }
+    {
+        Day d(morning);
+        d.drive(30 * minute, 20)
+            .park(270 * minute, scatter, 240, 300, noise)
+            .drive(20 * minute, 20)
+            .park(60 * minute, scatter, 61, 150, noise)
+            .drive(20 * minute, 22);
+        QTest::newRow("the same with stray fixes farther out") << d.fixes() << 3 << 86.4;
+    }
+    {
+        Day d(morning);
+        d.park(3 * 60 * minute, scatter, 0, 0, noise);
+        QTest::newRow("parked all day: no trip") << d.fixes() << 0 << 0.0;
+    }
+    {
+        Day d(morning);
+        d.park(3 * 60 * minute, scatter, 97, 400, noise);
+        QTest::newRow("parked all day, a stray fix 400 m off: no trip") << d.fixes() << 0 << 0.0;
+    }
+    {
+        Day d(morning);
+        d.drive(10 * minute, 15).drive(15 * minute, 5 / 3.6).drive(10 * minute, 15);
+        QTest::newRow("a jam at 5 km/h: one drive") << d.fixes() << 1 << 19.25;
+    }
+    {
+        Day d(morning);
+        d.drive(10 * minute, 15);
+        for (int i = 0; i < 10; ++i)
+            d.stand(minute).drive(30 * second, 2);
+        d.drive(10 * minute, 15);
+        QTest::newRow("stop and go, a minute standing at a time: one drive")
+            << d.fixes() << 1 << 18.6;
+    }
+    {
+        Day d(morning);
+        d.park(10 * minute, scatter, 0, 0, noise)
+            .drive(10 * minute, 15)
+            .drive(2 * minute, 1.4)
+            .park(30 * minute, scatter, 0, 0, noise);
+        QTest::newRow("looking for a space at walking pace: the end of the drive")
+            << d.fixes() << 1 << 9.17;
+    }
+    {
+        Day d(morning);
+        d.park(60 * minute, scatter, 0, 0, noise)
+            .drive(45 * second, 1.4)
+            .park(60 * minute, scatter, 0, 0, noise);
+        QTest::newRow("parked again 60 m on: no trip") << d.fixes() << 0 << 0.0;
+    }
+    {
+        Day d(morning);
+        d.drive(5 * minute, 14).park(2 * minute, 15, 0, 0, 1.5).drive(5 * minute, 14);
+        QTest::newRow("two minutes at lights, the speeds noisy: one drive")
+            << d.fixes() << 1 << 8.4;
+    }
+    {
+        Day d(morning);
+        d.drive(5 * minute, 20).silence(3 * minute, 3600).drive(5 * minute, 20);
+        QTest::newRow("a tunnel, three minutes without fixes: one drive")
+            << d.fixes() << 1 << 15.6;
+    }
+}
+
+void TestTrips::asADriverSays()
+{
+    QFETCH(std::vector<store::Fix>, fixes);
+    QFETCH(int, trips);
+    QFETCH(double, km);
+    trips::Splitter splitter;
+    for (const store::Fix& fix : fixes)
+        splitter.add(fix);
+    const std::vector<trips::Trip> found = splitter.finish();
+    QString found_;
+    double metres = 0;
+    for (const trips::Trip& trip : found) {
+        metres += trip.figures.distance();
+        found_ += QStringLiteral(" [%1 s to %2 s, %3 m]")
+                      .arg((trip.start.stamp - fixes.front().stamp) / 1000)
+                      .arg((trip.end.stamp - fixes.front().stamp) / 1000)
+                      .arg(trip.figures.distance(), 0, 'f', 0);
+        QVERIFY(trip.durationMs() >= trip.movingMs);
+    }
+    QVERIFY2(int(found.size()) == trips, qPrintable(found_));
+    // The scatter of the parked phone is no distance: what was driven, and
+    // a few fixes' worth at the ends of each trip.
+    QVERIFY2(std::abs(metres / 1000 - km) <= 0.005 * km + 0.05 * double(trips),
+             qPrintable(found_));
 }
 
 void TestTrips::oneDrive()
@@ -353,9 +464,9 @@ void TestTrips::texts()
     QCOMPARE(trips::textLines({}, moscow), QStringList{"Total: 0 trips, 0.00 km in 0:00:00"});
     QCOMPARE(trips::csvDocument({trip}, moscow),
              QByteArray("date,start time,end time,duration,distance km,max km/h,average km/h,"
-                        "start latitude,start longitude,end latitude,end longitude\r\n"
+                        "start latitude,start longitude,end latitude,end longitude,from,to\r\n"
                         "2021-11-08,00:50:05,08:01:00,7:10:55,45.000,72.00,54.00,55.750000,"
-                        "37.620000,55.800000,37.700000\r\n"));
+                        "37.620000,55.800000,37.700000,,\r\n"));
 }
 
 void TestTrips::csvQuoting_data()

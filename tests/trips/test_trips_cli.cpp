@@ -3,6 +3,7 @@
 #include "cli.h"
 #include "trackfile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -76,17 +77,24 @@ private slots:
     void utcDays();
     void csvForSpreadsheets();
     void outputFile();
+    void places();
+    void placeNames();
     void failures_data();
     void failures();
 
 private:
     QTemporaryDir dir_;
+    QTemporaryDir config_;
     QString track_;
 };
 
 void TestTripsCli::initTestCase()
 {
     QVERIFY(!qEnvironmentVariableIsEmpty("DROVANTA_CLI"));
+    // Place names are read from the user's configuration folder: the runs
+    // get one of their own.
+    QVERIFY(config_.isValid());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config_.path()));
     track_ = dir_.filePath(QStringLiteral("moscow.db"));
     TrackFile file(track_);
     file.exec(QStringLiteral("BEGIN"));
@@ -141,13 +149,14 @@ void TestTripsCli::midnightDriveInARange()
     QCOMPARE(lines.size(), 5); // header, three trips, the end of the last line
     QCOMPARE(lines[0], QByteArray("date,start time,end time,duration,distance km,max km/h,"
                                   "average km/h,start latitude,start longitude,end latitude,"
-                                  "end longitude\r"));
-    // The whole drive home, on the day it started.
+                                  "end longitude,from,to\r"));
+    // The whole drive home, on the day it started: from where the car
+    // stood all Thursday to where it spent the night.
     QCOMPARE(lines[2], QByteArray("2021-06-10,23:50:00,00:19:59,0:29:59,21.588,43.20,43.20,"
-                                  "55.861986,37.600000,56.056131,37.600000\r"));
+                                  "55.861986,37.600000,56.056131,37.600000,Work,Home\r"));
     // The tunnel is driven through: one trip, its 3.6 km counted.
     QCOMPARE(lines[3], QByteArray("2021-06-11,09:59:59,10:08:57,0:08:58,10.780,72.00,72.00,"
-                                  "56.056311,37.600000,56.153258,37.600000\r"));
+                                  "56.056311,37.600000,56.153258,37.600000,Home,\r"));
     QCOMPARE(lines[4], QByteArray());
 }
 
@@ -173,14 +182,14 @@ void TestTripsCli::csvForSpreadsheets()
                             QStringLiteral("2021-06-12"), QStringLiteral("--tz"),
                             QStringLiteral("America/New_York"), QStringLiteral("--csv")});
     QCOMPARE(run.status, 0);
-    // Read as a spreadsheet would: every row of eleven fields, numbers that
+    // Read as a spreadsheet would: every row of thirteen fields, numbers that
     // are numbers, dates and times that parse, and no total row.
     const char* script = R"(
 import csv, datetime, io, sys
 rows = list(csv.DictReader(io.TextIOWrapper(sys.stdin.buffer, encoding="utf-8", newline="")))
 assert len(rows) == 3, rows
 for row in rows:
-    assert len(row) == 11 and None not in row, row
+    assert len(row) == 13 and None not in row, row
     datetime.date.fromisoformat(row["date"])
     datetime.time.fromisoformat(row["start time"])
     datetime.time.fromisoformat(row["end time"])
@@ -212,6 +221,75 @@ void TestTripsCli::outputFile()
     QFile file(out);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), toStdout.out);
+}
+
+void TestTripsCli::places()
+{
+    // Where the car stood on 10 and 11 June: all Thursday where the morning
+    // drive ended, the night where the drive home did, and half an hour
+    // before the morning drive.
+    const QStringList args{QStringLiteral("places"), track_, QStringLiteral("--tz"),
+                           QStringLiteral("Europe/Moscow")};
+    const testsupport::CliRun run = runCli(args);
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.err, QByteArray("1 fix left out as GPS glitches: 1 with a latitude outside -90 to 90\n"));
+    const QList<QByteArray> lines = run.out.split('\n');
+    QCOMPARE(lines.size(), 4);
+    QVERIFY2(lines[0].startsWith("Work  55.861") && lines[0].endsWith("  1 visit  15:59:59 spent  "
+                                                                      "last visit 2021-06-10 07:50"),
+             lines[0].constData());
+    QVERIFY2(lines[1].startsWith("Home  56.056") && lines[1].endsWith("  1 visit  9:40:00 spent  "
+                                                                      "last visit 2021-06-11 00:19"),
+             lines[1].constData());
+    QVERIFY2(lines[2].startsWith("-  55.700") && lines[2].endsWith("  1 visit  0:29:59 spent  "
+                                                                   "last visit 2021-06-10 07:00"),
+             lines[2].constData());
+    const testsupport::CliRun csv = runCli(args + QStringList{QStringLiteral("--csv")});
+    QCOMPARE(csv.status, 0);
+    const QList<QByteArray> rows = csv.out.split('\n');
+    QCOMPARE(rows.size(), 5);
+    QCOMPARE(rows[0], QByteArray("name,latitude,longitude,visits,time spent,last visit\r"));
+    QVERIFY2(rows[1].startsWith("Work,55.861") && rows[1].endsWith(",1,15:59:59,2021-06-10 07:50\r"),
+             rows[1].constData());
+    // Nothing written beside the track file.
+    QCOMPARE(QDir(dir_.path()).entryList({QStringLiteral("*.ini"), QStringLiteral("drovanta")},
+                                         QDir::AllEntries | QDir::Hidden),
+             QStringList());
+}
+
+void TestTripsCli::placeNames()
+{
+    const QStringList args{QStringLiteral("places"), track_, QStringLiteral("--tz"),
+                           QStringLiteral("Europe/Moscow")};
+    const QString names = config_.filePath(QStringLiteral("drovanta/places.ini"));
+    // Named where the morning drive started; "Home" given to the place of
+    // Thursday, which leaves no place for "Work".
+    testsupport::CliRun run = runCli(args + QStringList{"--name", "55.7,37.6=Garage, east",
+                                                        "--name", "55.8617,37.5999=Home"});
+    QCOMPARE(run.status, 0);
+    QVERIFY(QFile::exists(names));
+    QList<QByteArray> lines = run.out.split('\n');
+    QVERIFY2(lines[0].startsWith("Home  55.861"), lines[0].constData());
+    QVERIFY2(lines[1].startsWith("-  56.056"), lines[1].constData());
+    QVERIFY2(lines[2].startsWith("Garage, east  55.700"), lines[2].constData());
+    // The names stay for the next reading, and for the mileage log.
+    QCOMPARE(runCli(args).out, run.out);
+    const testsupport::CliRun log =
+        runCli({QStringLiteral("trips"), track_, QStringLiteral("--day"),
+                QStringLiteral("2021-06-10"), QStringLiteral("--tz"),
+                QStringLiteral("Europe/Moscow"), QStringLiteral("--csv")});
+    QVERIFY2(log.out.split('\n').value(1).endsWith(",\"Garage, east\",Home\r"),
+             log.out.constData());
+    // Forgotten again: found as before.
+    run = runCli(args + QStringList{"--name", "55.7,37.6=", "--name", "55.8617,37.5999="});
+    QCOMPARE(run.status, 0);
+    lines = run.out.split('\n');
+    QVERIFY2(lines[0].startsWith("Work  55.861"), lines[0].constData());
+    QVERIFY2(lines[2].startsWith("-  55.700"), lines[2].constData());
+    // A position that is none is wrong usage, and names nothing.
+    run = runCli(args + QStringList{"--name", "95,37.6=Pole"});
+    QCOMPARE(run.status, 2);
+    QVERIFY2(run.err.contains("--name takes LATITUDE,LONGITUDE=NAME"), run.err.constData());
 }
 
 void TestTripsCli::failures_data()

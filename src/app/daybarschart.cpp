@@ -1,0 +1,203 @@
+#include "app/daybarschart.h"
+
+#include "app/chartgrid.h"
+#include "geo/units.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace app {
+
+namespace {
+
+double kilometres(const map::DayFigures& day)
+{
+    return day.figures.distance() / 1000.0;
+}
+
+} // namespace
+
+DayBarsChart::DayBarsChart(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("DayBars"));
+    setMouseTracking(true);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    setMinimumHeight(80);
+}
+
+QSize DayBarsChart::sizeHint() const
+{
+    return {400, 150};
+}
+
+void DayBarsChart::setDays(std::vector<map::DayFigures> days)
+{
+    days_ = std::move(days);
+    double most = 0;
+    for (const map::DayFigures& day : days_)
+        most = std::max(most, kilometres(day));
+    gridKm_ = gridStep(std::max(most, 10.0));
+    topKm_ = std::max(1.0, std::ceil(std::max(most, 10.0) / gridKm_)) * gridKm_;
+    hovered_ = -1;
+    update();
+}
+
+QRect DayBarsChart::plotArea() const
+{
+    const QFontMetrics metrics = fontMetrics();
+    const int left = metrics.horizontalAdvance(QStringLiteral("00000")) + 10;
+    const int bottom = metrics.height() + 6;
+    return rect().adjusted(left, metrics.height() / 2 + 4, -10, -bottom);
+}
+
+int DayBarsChart::indexAt(int x) const
+{
+    const QRect plot = plotArea();
+    if (days_.empty() || plot.width() <= 0 || x < plot.left() || x > plot.right())
+        return -1;
+    const int index = int(double(x - plot.left()) * double(days_.size()) / plot.width());
+    return std::clamp(index, 0, int(days_.size()) - 1);
+}
+
+QDate DayBarsChart::dayAt(int x) const
+{
+    const int index = indexAt(x);
+    return index < 0 ? QDate() : days_[size_t(index)].day;
+}
+
+int DayBarsChart::xOf(QDate day) const
+{
+    const QRect plot = plotArea();
+    if (days_.empty())
+        return plot.left();
+    const qint64 index = days_.front().day.daysTo(day);
+    const double slot = double(plot.width()) / double(days_.size());
+    return plot.left() + int((double(index) + 0.5) * slot);
+}
+
+QString DayBarsChart::dayText(const map::DayFigures& day) const
+{
+    const QString date = locale().toString(day.day, QStringLiteral("ddd d MMM yyyy"));
+    if (day.fixes == 0)
+        return date + QStringLiteral(": no fixes");
+    return date
+           + QStringLiteral(": %1 km, top %2 km/h")
+                 .arg(locale().toString(kilometres(day), 'f', 1),
+                      locale().toString(geo::toKmh(day.figures.maxSpeed()), 'f', 1));
+}
+
+void DayBarsChart::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const QPalette& colours = palette();
+    const QRect plot = plotArea();
+    painter.fillRect(rect(), colours.color(QPalette::Window));
+    painter.fillRect(plot, colours.color(QPalette::Base));
+    if (plot.width() <= 0 || plot.height() <= 0 || days_.empty())
+        return;
+    const QColor muted = colours.color(QPalette::PlaceholderText);
+    const QColor grid = colours.color(QPalette::Mid);
+    const QColor accent = colours.color(QPalette::Highlight);
+    const QFontMetrics metrics = fontMetrics();
+    const auto yOf = [&](double km) {
+        const double share = std::clamp(km / topKm_, 0.0, 1.0);
+        return plot.bottom() - int(std::lround(share * (plot.height() - 1)));
+    };
+    for (double km = 0; km <= topKm_ + 1e-9; km += gridKm_) {
+        const int y = yOf(km);
+        painter.setPen(grid);
+        painter.drawLine(plot.left(), y, plot.right(), y);
+        painter.setPen(muted);
+        painter.drawText(QRect(0, y - metrics.height() / 2, plot.left() - 6, metrics.height()),
+                         Qt::AlignRight | Qt::AlignVCenter, locale().toString(km, 'g', 6));
+    }
+    painter.drawText(plot.adjusted(6, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop,
+                     QStringLiteral("km a day"));
+
+    // The days: a label at the first day of each month, or of each week
+    // where months are few.
+    const double slot = double(plot.width()) / double(days_.size());
+    const bool byMonth = days_.size() > 62;
+    const int labelWidth = metrics.horizontalAdvance(QStringLiteral("00 May")) + 8;
+    int lastLabelRight = plot.left() - labelWidth;
+    for (size_t i = 0; i < days_.size(); ++i) {
+        const QDate day = days_[i].day;
+        const bool mark = byMonth ? day.day() == 1 : day.dayOfWeek() == 1 || i == 0;
+        if (!mark)
+            continue;
+        const int x = plot.left() + int(double(i) * slot);
+        painter.setPen(grid);
+        painter.drawLine(x, plot.top(), x, plot.bottom());
+        if (x < lastLabelRight + 4)
+            continue;
+        const QString label = byMonth ? locale().toString(day, day.month() == 1
+                                                                   ? QStringLiteral("MMM yyyy")
+                                                                   : QStringLiteral("MMM"))
+                                      : locale().toString(day, QStringLiteral("d MMM"));
+        painter.setPen(muted);
+        painter.drawText(QRect(x, plot.bottom() + 3, labelWidth * 2, metrics.height()),
+                         Qt::AlignLeft | Qt::AlignTop, label);
+        lastLabelRight = x + metrics.horizontalAdvance(label);
+    }
+
+    for (size_t i = 0; i < days_.size(); ++i) {
+        if (days_[i].fixes == 0)
+            continue;
+        const int left = plot.left() + int(double(i) * slot);
+        const int right = std::max(left, plot.left() + int(double(i + 1) * slot) - 1
+                                             - (slot >= 4 ? 1 : 0));
+        QColor colour = accent;
+        if (int(i) != hovered_)
+            colour.setAlpha(190);
+        painter.fillRect(QRect(QPoint(left, yOf(kilometres(days_[i]))), QPoint(right, plot.bottom())),
+                         colour);
+    }
+
+    if (hovered_ >= 0) {
+        const QString text = dayText(days_[size_t(hovered_)]);
+        const int x = xOf(days_[size_t(hovered_)].day);
+        QRect box = metrics.boundingRect(text).adjusted(-6, -3, 6, 3);
+        box.moveTop(plot.top() + 4);
+        box.moveLeft(
+            std::clamp(x + 10, plot.left(), std::max(plot.left(), plot.right() - box.width())));
+        painter.setPen(grid);
+        painter.setBrush(colours.color(QPalette::ToolTipBase));
+        painter.drawRoundedRect(box, 4, 4);
+        painter.setPen(colours.color(QPalette::ToolTipText));
+        painter.drawText(box, Qt::AlignCenter, text);
+    }
+}
+
+void DayBarsChart::mouseMoveEvent(QMouseEvent* event)
+{
+    const int index = indexAt(event->position().toPoint().x());
+    if (index == hovered_)
+        return;
+    hovered_ = index;
+    setCursor(index >= 0 && days_[size_t(index)].fixes > 0 ? Qt::PointingHandCursor
+                                                           : Qt::ArrowCursor);
+    update();
+}
+
+void DayBarsChart::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    const int index = indexAt(event->position().toPoint().x());
+    if (index >= 0 && days_[size_t(index)].fixes > 0)
+        emit dayClicked(days_[size_t(index)].day);
+}
+
+void DayBarsChart::leaveEvent(QEvent* event)
+{
+    QWidget::leaveEvent(event);
+    hovered_ = -1;
+    unsetCursor();
+    update();
+}
+
+} // namespace app

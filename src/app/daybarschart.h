@@ -1,0 +1,52 @@
+#pragma once
+
+#include "map/dayfigures.h"
+
+#include <QDate>
+#include <QWidget>
+
+#include <vector>
+
+namespace app {
+
+// The chart below the map for a range of more than two days: one bar per
+// day of the distance driven that day, days without fixes as empty slots so
+// that the gaps of a year show. The pointer over a bar shows the day's
+// distance and top speed; a click on it asks for that day to be drawn.
+class DayBarsChart : public QWidget {
+    Q_OBJECT
+public:
+    explicit DayBarsChart(QWidget* parent = nullptr);
+
+    QSize sizeHint() const override;
+    void setDays(std::vector<map::DayFigures> days);
+    void clear() { setDays({}); }
+    const std::vector<map::DayFigures>& days() const { return days_; }
+
+    // Where the bars are drawn, inside the axes' labels.
+    QRect plotArea() const;
+    // The day whose slot holds x; invalid outside the slots.
+    QDate dayAt(int x) const;
+    // The middle of day's slot.
+    int xOf(QDate day) const;
+
+signals:
+    void dayClicked(QDate day);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    int indexAt(int x) const;
+    QString dayText(const map::DayFigures& day) const;
+
+    std::vector<map::DayFigures> days_;
+    double topKm_ = 0;
+    double gridKm_ = 0;
+    int hovered_ = -1;
+};
+
+} // namespace app

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "geo/figures.h"
+#include "store/rangewalk.h"
+#include "store/stamp.h"
+
+#include <QDate>
+#include <QTimeZone>
+
+#include <vector>
+
+namespace map {
+
+// The figures of one calendar day of a range, as the statistics above the
+// map give them for that day drawn alone: the moves between the day's own
+// fixes, in the order they are read.
+struct DayFigures {
+    QDate day;
+    qint64 fixes = 0;
+    geo::TrackFigures figures;
+};
+
+// Every day of a range with its figures, days without fixes included (with
+// none), in the days of a time zone: a consumer of the range walk
+// (Need::Timed), so the day bars of a long range come from the same pass
+// that reads the range for its chart. A move from the last fix of one day
+// to the first of the next belongs to neither day.
+class DayFiguresBuilder final : public store::TimedFixConsumer {
+public:
+    // The days of range in zone: from the day of its first stamp to the day
+    // of its last.
+    DayFiguresBuilder(store::StampRange range, const QTimeZone& zone);
+
+    void restart() override;
+    void add(const store::TimedFix& fix) override;
+
+    std::vector<DayFigures> take() { return std::move(days_); }
+
+private:
+    // The index of the day holding stamp, or -1 outside the range.
+    int dayOf(qint64 stamp);
+
+    store::StampRange range_;
+    QTimeZone zone_;
+    // The start of each day of the range, and the end of the last.
+    std::vector<qint64> starts_;
+    std::vector<DayFigures> days_;
+    int lastDay_ = -1;
+    bool hasPrevious_ = false;
+    store::TimedFix previous_;
+};
+
+} // namespace map

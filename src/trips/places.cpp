@@ -1,0 +1,395 @@
+#include "trips/places.h"
+
+#include "geo/distance.h"
+#include "trips/tripstext.h"
+
+#include <QDateTime>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+namespace trips {
+
+namespace {
+
+const QString homeName = QStringLiteral("Home");
+const QString workName = QStringLiteral("Work");
+const QString namesGroup = QStringLiteral("names");
+
+// The difference of two longitudes in degrees, the short way round the date
+// line.
+double longitudeOffset(double longitude, double from)
+{
+    double offset = longitude - from;
+    if (offset > 180)
+        offset -= 360;
+    else if (offset < -180)
+        offset += 360;
+    return offset;
+}
+
+double wrapLongitude(double longitude)
+{
+    return longitude > 180 ? longitude - 360 : longitude < -180 ? longitude + 360 : longitude;
+}
+
+qint64 localStamp(QDate date, int hour, const QTimeZone& zone)
+{
+    return QDateTime(date, QTime(hour, 0), zone).toMSecsSinceEpoch();
+}
+
+qint64 overlap(qint64 from, qint64 to, qint64 windowFrom, qint64 windowTo)
+{
+    return std::max<qint64>(0, std::min(to, windowTo) - std::max(from, windowFrom));
+}
+
+// "52.52001_13.40495": a position rounded to about a metre, as a key that
+// QSettings keeps as it is.
+QString positionKey(double latitude, double longitude)
+{
+    return QString::number(latitude, 'f', 5) + QLatin1Char('_')
+           + QString::number(longitude, 'f', 5);
+}
+
+QString coordinate(double degrees)
+{
+    return QString::number(degrees, 'f', 6);
+}
+
+QString lastVisitText(const Place& place, const QTimeZone& zone)
+{
+    return QDateTime::fromMSecsSinceEpoch(place.lastVisit, zone)
+        .toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+
+} // namespace
+
+PlaceGatherer::PlaceGatherer(QTimeZone zone)
+    : zone_(std::move(zone))
+{
+}
+
+void PlaceGatherer::restart()
+{
+    places_.clear();
+    started_ = false;
+    afterTrip_ = false;
+}
+
+void PlaceGatherer::firstFix(qint64 stamp, double latitude, double longitude)
+{
+    started_ = true;
+    firstStamp_ = stamp;
+    firstLatitude_ = latitude;
+    firstLongitude_ = longitude;
+}
+
+void PlaceGatherer::trip(const Trip& trip)
+{
+    // Where the car stood before: since the last trip ended, or since the
+    // walk began, where this trip starts.
+    if (afterTrip_)
+        stop(lastEnd_.latitude, lastEnd_.longitude, lastEnd_.stamp, trip.start.stamp);
+    else if (started_ && trip.start.stamp - firstStamp_ >= Thresholds::stopMs)
+        stop(trip.start.latitude, trip.start.longitude, firstStamp_, trip.start.stamp);
+    afterTrip_ = true;
+    lastEnd_ = trip.end;
+}
+
+void PlaceGatherer::finish(qint64 lastStamp)
+{
+    if (afterTrip_) {
+        if (lastStamp - lastEnd_.stamp >= Thresholds::stopMs)
+            stop(lastEnd_.latitude, lastEnd_.longitude, lastEnd_.stamp, lastStamp);
+    } else if (started_ && lastStamp - firstStamp_ >= Thresholds::stopMs) {
+        // No trip at all: the car stood where it was.
+        stop(firstLatitude_, firstLongitude_, firstStamp_, lastStamp);
+    }
+}
+
+std::vector<Place> PlaceGatherer::take()
+{
+    std::vector<Place> places;
+    places.reserve(places_.size());
+    for (const Gathered& gathered : places_)
+        places.push_back(gathered.place);
+    std::stable_sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
+        if (a.spentMs != b.spentMs)
+            return a.spentMs > b.spentMs;
+        return a.visits > b.visits;
+    });
+    places_.clear();
+    return places;
+}
+
+PlaceGatherer::Gathered& PlaceGatherer::placeAt(double latitude, double longitude)
+{
+    Gathered* nearest = nullptr;
+    double nearestM = placeRadiusM;
+    for (Gathered& gathered : places_) {
+        const double metres = geo::getDistance(latitude, longitude, gathered.place.latitude,
+                                               gathered.place.longitude);
+        if (metres <= nearestM) {
+            nearest = &gathered;
+            nearestM = metres;
+        }
+    }
+    if (nearest)
+        return *nearest;
+    Gathered gathered;
+    gathered.firstLatitude = latitude;
+    gathered.firstLongitude = longitude;
+    places_.push_back(gathered);
+    return places_.back();
+}
+
+void PlaceGatherer::stop(double latitude, double longitude, qint64 from, qint64 to)
+{
+    if (to <= from)
+        return;
+    Gathered& gathered = placeAt(latitude, longitude);
+    Place& place = gathered.place;
+    // The middle of the stops, so that the first one's scatter does not
+    // stand for the place.
+    gathered.sumLatitude += latitude - gathered.firstLatitude;
+    gathered.sumLongitude += longitudeOffset(longitude, gathered.firstLongitude);
+    ++place.visits;
+    place.latitude = gathered.firstLatitude + gathered.sumLatitude / double(place.visits);
+    place.longitude = wrapLongitude(gathered.firstLongitude
+                                    + gathered.sumLongitude / double(place.visits));
+    place.spentMs += to - from;
+    place.lastVisit = place.visits == 1 ? from : std::max(place.lastVisit, from);
+    addTime(gathered, from, to);
+}
+
+void PlaceGatherer::addTime(Gathered& gathered, qint64 from, qint64 to)
+{
+    // Day by day of the zone: its night (its clock's 00:00 to 05:00, four or
+    // six hours on a change of daylight saving time) and its working hours.
+    const QDate first = QDateTime::fromMSecsSinceEpoch(from, zone_).date();
+    const QDate last = QDateTime::fromMSecsSinceEpoch(to, zone_).date();
+    for (QDate day = first; day.isValid() && day <= last; day = day.addDays(1)) {
+        const qint64 midnight = localStamp(day, 0, zone_);
+        const qint64 dawn = localStamp(day, nightEndHour, zone_);
+        if (const qint64 ms = overlap(from, to, midnight, dawn); ms > 0) {
+            if (gathered.night != day) {
+                gathered.night = day;
+                gathered.nightMs = 0;
+                gathered.nightCounted = false;
+            }
+            gathered.nightMs += ms;
+            if (!gathered.nightCounted && 2 * gathered.nightMs > dawn - midnight) {
+                gathered.nightCounted = true;
+                ++gathered.place.nights;
+            }
+        }
+        if (day.dayOfWeek() <= 5) {
+            gathered.place.workdayMs += overlap(from, to, localStamp(day, dayStartHour, zone_),
+                                                localStamp(day, dayEndHour, zone_));
+        }
+    }
+}
+
+PlacesBuilder::PlacesBuilder(QTimeZone zone)
+    : gatherer_(std::move(zone))
+{
+}
+
+void PlacesBuilder::restart()
+{
+    splitter_ = Splitter();
+    gatherer_.restart();
+    trips_ = 0;
+    seen_ = false;
+    lastStamp_ = 0;
+    places_.clear();
+}
+
+void PlacesBuilder::add(const store::TimedFix& timed)
+{
+    store::Fix fix;
+    fix.stamp = timed.stamp;
+    fix.latitude = timed.latitude;
+    fix.longitude = timed.longitude;
+    fix.speedMS = timed.speedMS.value_or(0);
+    if (!seen_) {
+        seen_ = true;
+        gatherer_.firstFix(fix.stamp, fix.latitude, fix.longitude);
+    }
+    splitter_.add(fix);
+    lastStamp_ = fix.stamp;
+    for (const std::vector<Trip>& ended = splitter_.ended(); trips_ < ended.size(); ++trips_)
+        gatherer_.trip(ended[trips_]);
+}
+
+void PlacesBuilder::finish()
+{
+    const std::vector<Trip> trips = splitter_.finish();
+    for (; trips_ < trips.size(); ++trips_)
+        gatherer_.trip(trips[trips_]);
+    gatherer_.finish(lastStamp_);
+    places_ = gatherer_.take();
+}
+
+store::StampRange wholeHistory()
+{
+    // Far past any date a phone writes, and plain decimal integers in SQL.
+    return {-(qint64(1) << 62), qint64(1) << 62};
+}
+
+std::vector<Place> gatherPlaces(const store::Source& source, const QTimeZone& zone,
+                                const geo::Log& log)
+{
+    PlacesBuilder builder(zone);
+    store::walkRange(source, wholeHistory(), {&builder},
+                     {.log = log, .logQueries = true, .withoutMemoryMap = true});
+    return builder.take();
+}
+
+QString PlaceNames::userFileName()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+           + QStringLiteral("/drovanta/places.ini");
+}
+
+PlaceNames::PlaceNames(QString fileName)
+    : fileName_(std::move(fileName))
+{
+    read();
+}
+
+void PlaceNames::read()
+{
+    entries_.clear();
+    QSettings settings(fileName_, QSettings::IniFormat);
+    settings.beginGroup(namesGroup);
+    for (const QString& key : settings.childKeys()) {
+        const QStringList parts = key.split(QLatin1Char('_'));
+        bool latitudeOk = false;
+        bool longitudeOk = false;
+        const double latitude = parts.value(0).toDouble(&latitudeOk);
+        const double longitude = parts.value(1).toDouble(&longitudeOk);
+        const QString name = settings.value(key).toString().trimmed();
+        if (parts.size() == 2 && latitudeOk && longitudeOk && !name.isEmpty())
+            entries_.push_back({latitude, longitude, name});
+    }
+}
+
+QString PlaceNames::nameAt(double latitude, double longitude) const
+{
+    const Entry* nearest = nullptr;
+    double nearestM = placeRadiusM;
+    for (const Entry& entry : entries_) {
+        const double metres =
+            geo::getDistance(latitude, longitude, entry.latitude, entry.longitude);
+        if (metres <= nearestM) {
+            nearest = &entry;
+            nearestM = metres;
+        }
+    }
+    return nearest ? nearest->name : QString();
+}
+
+bool PlaceNames::setName(double latitude, double longitude, const QString& name)
+{
+    // Read anew first: a name given meanwhile by another window or command
+    // stays.
+    read();
+    QSettings settings(fileName_, QSettings::IniFormat);
+    settings.beginGroup(namesGroup);
+    for (auto entry = entries_.begin(); entry != entries_.end();) {
+        if (geo::getDistance(latitude, longitude, entry->latitude, entry->longitude)
+            <= placeRadiusM) {
+            settings.remove(positionKey(entry->latitude, entry->longitude));
+            entry = entries_.erase(entry);
+        } else {
+            ++entry;
+        }
+    }
+    const QString trimmed = name.trimmed();
+    if (!trimmed.isEmpty()) {
+        settings.setValue(positionKey(latitude, longitude), trimmed);
+        entries_.push_back({latitude, longitude, trimmed});
+    }
+    settings.endGroup();
+    settings.sync();
+    return settings.status() == QSettings::NoError;
+}
+
+void namePlaces(std::vector<Place>& places, const PlaceNames& names)
+{
+    bool homeGiven = false;
+    bool workGiven = false;
+    for (Place& place : places) {
+        place.name = names.nameAt(place.latitude, place.longitude);
+        place.named = !place.name.isEmpty();
+        homeGiven = homeGiven || place.name.compare(homeName, Qt::CaseInsensitive) == 0;
+        workGiven = workGiven || place.name.compare(workName, Qt::CaseInsensitive) == 0;
+    }
+    // The first of the most on ties: the places come by time spent.
+    const auto most = [&places](auto figure, qint64 least) -> Place* {
+        Place* best = nullptr;
+        for (Place& place : places) {
+            if (!place.name.isEmpty() || figure(place) < least)
+                continue;
+            if (!best || figure(place) > figure(*best))
+                best = &place;
+        }
+        return best;
+    };
+    if (!homeGiven) {
+        if (Place* home = most([](const Place& p) { return qint64(p.nights); }, 1))
+            home->name = homeName;
+    }
+    if (!workGiven) {
+        if (Place* work = most([](const Place& p) { return p.workdayMs; }, minWorkMs))
+            work->name = workName;
+    }
+}
+
+const Place* placeAt(const std::vector<Place>& places, double latitude, double longitude)
+{
+    const Place* nearest = nullptr;
+    double nearestM = placeRadiusM;
+    for (const Place& place : places) {
+        const double metres =
+            geo::getDistance(latitude, longitude, place.latitude, place.longitude);
+        if (metres <= nearestM) {
+            nearest = &place;
+            nearestM = metres;
+        }
+    }
+    return nearest;
+}
+
+QStringList placesTextLines(const std::vector<Place>& places, const QTimeZone& zone)
+{
+    QStringList lines;
+    for (const Place& place : places) {
+        lines << QStringLiteral("%1  %2, %3  %4 %5  %6 spent  last visit %7")
+                     .arg(place.name.isEmpty() ? QStringLiteral("-") : place.name,
+                          coordinate(place.latitude), coordinate(place.longitude))
+                     .arg(place.visits)
+                     .arg(place.visits == 1 ? QStringLiteral("visit") : QStringLiteral("visits"),
+                          durationText(place.spentMs), lastVisitText(place, zone));
+    }
+    return lines;
+}
+
+QByteArray placesCsv(const std::vector<Place>& places, const QTimeZone& zone)
+{
+    QByteArray document = "name,latitude,longitude,visits,time spent,last visit\r\n";
+    for (const Place& place : places) {
+        document += csvField(place.name) + ',' + coordinate(place.latitude).toUtf8() + ','
+                    + coordinate(place.longitude).toUtf8() + ','
+                    + QByteArray::number(place.visits) + ','
+                    + durationText(place.spentMs).toUtf8() + ','
+                    + lastVisitText(place, zone).toUtf8() + "\r\n";
+    }
+    return document;
+}
+
+} // namespace trips

@@ -1,0 +1,172 @@
+#pragma once
+
+#include "geo/log.h"
+#include "store/rangewalk.h"
+#include "store/source.h"
+#include "trips/trips.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QTimeZone>
+
+#include <vector>
+
+// The places the car stands at: the stops of a history gathered where they
+// lie together, the home and the work place found among them, and the
+// names the user gives them.
+namespace trips {
+
+// A stop this near a place's middle is a visit of it: a car park, a street
+// of houses, the yard of a firm; the scatter of the fixes a car parks with
+// stays well within.
+inline constexpr double placeRadiusM = 100;
+// The night the car spends at home: local 00:00 to 05:00; a place holds a
+// night where the car stood more than half of it.
+inline constexpr int nightEndHour = 5;
+// Working hours: Monday to Friday, local 08:00 to 18:00. The work place
+// needs at least minWorkMs of them, half a working day, to be one.
+inline constexpr int dayStartHour = 8;
+inline constexpr int dayEndHour = 18;
+inline constexpr qint64 minWorkMs = 4 * 3600 * 1000;
+
+struct Place {
+    double latitude = 0; // the middle of its stops
+    double longitude = 0;
+    qsizetype visits = 0;   // stops there
+    qint64 spentMs = 0;     // the time they took together
+    qint64 lastVisit = 0;   // when the car last came, ms since the epoch
+    qsizetype nights = 0;   // nights the car spent there
+    qint64 workdayMs = 0;   // working hours the car stood there
+    QString name;           // "Home", "Work", a name given, or empty
+    bool named = false;     // the name is one the user gave
+};
+
+// The stops of a walk gathered into places, in time order: the time before
+// the first trip, between trips and after the last (the first and the last
+// only when they last a stop's time at least).
+class PlaceGatherer {
+public:
+    explicit PlaceGatherer(QTimeZone zone = QTimeZone::utc());
+
+    void restart();
+    // The first fix of the walk.
+    void firstFix(qint64 stamp, double latitude, double longitude);
+    // The next trip the split ended.
+    void trip(const Trip& trip);
+    // The walk ended at lastStamp.
+    void finish(qint64 lastStamp);
+    // The places, the one of the most time first; unnamed (namePlaces()).
+    std::vector<Place> take();
+
+private:
+    // A place as it is gathered: its middle as the mean of its stops, and
+    // the night it counts now.
+    struct Gathered {
+        Place place;
+        double sumLatitude = 0; // offsets from the first stop's position
+        double sumLongitude = 0;
+        double firstLatitude = 0;
+        double firstLongitude = 0;
+        QDate night;
+        qint64 nightMs = 0;
+        bool nightCounted = false;
+    };
+
+    void stop(double latitude, double longitude, qint64 from, qint64 to);
+    Gathered& placeAt(double latitude, double longitude);
+    void addTime(Gathered& place, qint64 from, qint64 to);
+
+    QTimeZone zone_;
+    std::vector<Gathered> places_;
+    bool started_ = false;
+    qint64 firstStamp_ = 0;
+    double firstLatitude_ = 0;
+    double firstLongitude_ = 0;
+    bool afterTrip_ = false;
+    Point lastEnd_;
+};
+
+// The places of a walk as a consumer of the range walk (store::walkRange()
+// of Need::Timed), splitting the fixes itself; see RangeSplitter for the
+// rows it takes.
+class PlacesBuilder final : public store::TimedFixConsumer {
+public:
+    explicit PlacesBuilder(QTimeZone zone = QTimeZone::utc());
+
+    void restart() override;
+    void add(const store::TimedFix& fix) override;
+    void finish() override;
+
+    // The places, once the walk ended well; unnamed (namePlaces()).
+    std::vector<Place> take() { return std::move(places_); }
+
+private:
+    Splitter splitter_;
+    PlaceGatherer gatherer_;
+    size_t trips_ = 0; // of splitter_, handed to gatherer_
+    bool seen_ = false; // a fix was added
+    qint64 lastStamp_ = 0;
+    std::vector<Place> places_;
+};
+
+// The range of stamps that holds every fix of a history.
+store::StampRange wholeHistory();
+
+// The places of every fix of source, by a walk of its own (a read that
+// another program's write spoilt is made again); unnamed. Throws
+// store::Error for a row whose stamp or position does not convert.
+std::vector<Place> gatherPlaces(const store::Source& source, const QTimeZone& zone,
+                                const geo::Log& log = {});
+
+// The names the user gave places, kept in drovanta/places.ini in the user's
+// configuration folder (never beside the track files), keyed by the
+// place's position rounded to about a metre. A name holds for the place
+// within placeRadiusM of where it was given, so it stays when the files are
+// read anew and the middle of the place moves a little.
+class PlaceNames {
+public:
+    // That file: drovanta/places.ini in the user's configuration folder.
+    static QString userFileName();
+
+    explicit PlaceNames(QString fileName = userFileName());
+
+    // The name given nearest to latitude, longitude within placeRadiusM,
+    // or empty.
+    QString nameAt(double latitude, double longitude) const;
+    // Names the place at latitude, longitude (a name given within
+    // placeRadiusM of it goes); an empty name forgets the name. Written at
+    // once; false when the file could not be written.
+    bool setName(double latitude, double longitude, const QString& name);
+
+private:
+    struct Entry {
+        double latitude;
+        double longitude;
+        QString name;
+    };
+    void read();
+
+    QString fileName_;
+    std::vector<Entry> entries_;
+};
+
+// Names places: the names given; then "Home", the place of the most nights,
+// and "Work", the place of the most working hours elsewhere, unless a place
+// is given that name (either found among the places without a given name).
+void namePlaces(std::vector<Place>& places, const PlaceNames& names);
+
+// The place within placeRadiusM of latitude, longitude (the nearest), or
+// none.
+const Place* placeAt(const std::vector<Place>& places, double latitude, double longitude);
+
+// The command line's lines: one place a line, "Home  52.520008, 13.404954
+// 31 visits  412:33:10 spent  last visit 2021-06-30 18:05", a place without
+// a name as "-".
+QStringList placesTextLines(const std::vector<Place>& places, const QTimeZone& zone);
+// The places as CSV (RFC 4180, see csvDocument()): name, latitude,
+// longitude, visits, time spent, last visit (local date and time in zone).
+QByteArray placesCsv(const std::vector<Place>& places, const QTimeZone& zone);
+
+} // namespace trips
