@@ -100,6 +100,9 @@ map::DrawOptions OptionsPanel::drawOptions() const
     options.optimize = cbOptimize->isChecked();
     options.fit = cbFitTrack->isChecked();
     options.markers = options.legend = options.scale = true;
+    // A year of lines as SVG elements holds hundreds of megabytes in the
+    // page and pans slowly; one canvas does not.
+    options.canvas = true;
     options.zone = zone_;
     return options;
 }

@@ -56,6 +56,9 @@ int runPage(const QStringList& args)
     parser.addOption({QStringLiteral("legend"),
                       QStringLiteral("Explain the speed colours (with --speed-colors).")});
     parser.addOption({QStringLiteral("scale"), QStringLiteral("Show a metric scale bar.")});
+    parser.addOption({QStringLiteral("canvas"),
+                      QStringLiteral("Draw the lines on one canvas, as the viewer does: light for "
+                                     "a year of lines.")});
     addOutputOption(parser);
     return runCommand(parser, args, [&] {
         refuseTrackFileAsOutput(parser, positionals(parser, 1).at(0));
@@ -64,6 +67,7 @@ int runPage(const QStringList& args)
         options.markers = parser.isSet(QStringLiteral("markers"));
         options.legend = parser.isSet(QStringLiteral("legend"));
         options.scale = parser.isSet(QStringLiteral("scale"));
+        options.canvas = parser.isSet(QStringLiteral("canvas"));
         writeOutput(parser, drawFromArguments(parser, options).html);
     });
 }

@@ -4,6 +4,7 @@
 #include "geo/gap.h"
 #include "map/line.h"
 #include "map/overlays.h"
+#include "map/templates.h"
 
 #include <algorithm>
 
@@ -25,6 +26,8 @@ Walk::Walk(const DrawOptions& options, int counter, const QByteArray& begin,
     page.reserve(begin.size()
                  + (std::min<qsizetype>(expectedLines, maxSegments + 1) + 1) * lineBytesGuess + 64);
     page.append(begin).append("\r\n");
+    if (options.canvas)
+        page.append(templateFile("canvas.js").toUtf8()).append("\r\n");
 }
 
 void Walk::step(const store::Fix& fix, double distance, bool first)

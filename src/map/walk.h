@@ -21,6 +21,9 @@ struct DrawOptions {
     bool markers = false; // the first and last fix marked, with their clock times
     bool legend = false;  // the speed colours explained, when they are on
     bool scale = false;   // a metric scale bar
+    // The lines on one canvas instead of an SVG element each: a year of
+    // lines stays light to hold, zoom and pan.
+    bool canvas = false;
     QTimeZone zone = QTimeZone::utc(); // the clock times of the markers
 };
 
