@@ -14,6 +14,8 @@ int runKml(const QStringList& args);
 int runGpx(const QStringList& args);
 int runTrips(const QStringList& args);
 int runPlaces(const QStringList& args);
+int runVisits(const QStringList& args);
+int runSummary(const QStringList& args);
 int runDemo(const QStringList& args);
 
 } // namespace cli

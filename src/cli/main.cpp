@@ -1,6 +1,7 @@
 #include "cli/commands.h"
 #include "cli/common.h"
 
+#include "store/indexcache.h"
 #include "store/nativename.h"
 
 #include "product.h"
@@ -32,6 +33,10 @@ const Command commands[] = {
     {"trips", "FILE RANGE [--csv]", "the trips of a day or range, or a mileage log", cli::runTrips},
     {"places", "FILE [--csv]", "the places where the car stood: home, work, others",
      cli::runPlaces},
+    {"visits", "FILE --at LAT,LON", "when the car was at a place: every visit, newest first",
+     cli::runVisits},
+    {"summary", "FILE [--by month]", "distance, driving time and trips by year, month or day",
+     cli::runSummary},
     {"demo", "OUT.db", "write a demo track file", cli::runDemo},
 };
 
@@ -59,6 +64,9 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("drovanta-tracks"));
     QCoreApplication::setApplicationVersion(QStringLiteral(DROVANTA_VERSION));
+    // The day indexes kept between runs, in the folder the viewer keeps
+    // them in too (--no-cache switches it off).
+    store::IndexCache::setFolder(store::IndexCache::defaultFolder());
     // Taken from argv as bytes: QCoreApplication::arguments() would replace
     // the bytes of a file name that are not UTF-8, naming another file.
     QStringList args;

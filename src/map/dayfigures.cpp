@@ -6,31 +6,64 @@
 
 namespace map {
 
+namespace {
+
+// Ranges longer than this stand for "every fix": their days are those that
+// hold fixes, not every day between their ends.
+constexpr qint64 boundedRangeMs = 200LL * 366 * 24 * 3600 * 1000;
+
+} // namespace
+
 DayFiguresBuilder::DayFiguresBuilder(store::StampRange range, const QTimeZone& zone)
     : range_(range)
     , zone_(zone)
 {
-    if (range.to <= range.from)
-        return;
-    const QDate first = store::stampDay(range.from, zone);
-    const QDate last = store::stampDay(range.to - 1, zone);
-    if (!first.isValid() || !last.isValid())
-        return;
-    for (QDate day = first; day <= last; day = day.addDays(1))
-        starts_.push_back(store::startOfDay(day, zone));
-    starts_.push_back(store::startOfDay(last.addDays(1), zone));
 }
 
 void DayFiguresBuilder::restart()
 {
     days_.clear();
-    if (starts_.size() < 2)
-        return;
-    QDate day = store::stampDay(starts_.front(), zone_);
-    for (size_t i = 0; i + 1 < starts_.size(); ++i, day = day.addDays(1))
-        days_.push_back({day, 0, {}});
+    starts_.clear();
     lastDay_ = -1;
     hasPrevious_ = false;
+    // In doubles: the range of every fix spans more than a qint64 holds.
+    if (range_.to > range_.from
+        && double(range_.to) - double(range_.from) <= double(boundedRangeMs)) {
+        // Every day of the range, those without fixes included.
+        if (dayOf(range_.from) >= 0)
+            dayOf(range_.to - 1);
+    }
+}
+
+bool DayFiguresBuilder::reach(QDate day)
+{
+    if (!day.isValid())
+        return false;
+    if (days_.empty()) {
+        days_.push_back({day, 0, {}});
+        starts_ = {store::startOfDay(day, zone_), store::startOfDay(day.addDays(1), zone_)};
+        return true;
+    }
+    while (days_.back().day < day) {
+        const QDate next = days_.back().day.addDays(1);
+        days_.push_back({next, 0, {}});
+        starts_.push_back(store::startOfDay(next.addDays(1), zone_));
+    }
+    if (days_.front().day > day) {
+        // Rare: a stamp earlier than every one before it.
+        const qint64 count = day.daysTo(days_.front().day);
+        std::vector<DayFigures> before;
+        std::vector<qint64> starts;
+        for (qint64 i = 0; i < count; ++i) {
+            before.push_back({day.addDays(i), 0, {}});
+            starts.push_back(store::startOfDay(day.addDays(i), zone_));
+        }
+        days_.insert(days_.begin(), before.begin(), before.end());
+        starts_.insert(starts_.begin(), starts.begin(), starts.end());
+        if (lastDay_ >= 0)
+            lastDay_ += int(count);
+    }
+    return true;
 }
 
 int DayFiguresBuilder::dayOf(qint64 stamp)
@@ -43,9 +76,13 @@ int DayFiguresBuilder::dayOf(qint64 stamp)
             && stamp < starts_[size_t(guess) + 1])
             return guess;
     }
+    if (days_.empty() || stamp < starts_.front() || stamp >= starts_.back()) {
+        if (!reach(store::stampDay(stamp, zone_)))
+            return -1;
+    }
     const auto after = std::upper_bound(starts_.begin(), starts_.end(), stamp);
     const int day = int(after - starts_.begin()) - 1;
-    return day >= 0 && day < count ? day : -1;
+    return day >= 0 && day < int(days_.size()) ? day : -1;
 }
 
 void DayFiguresBuilder::add(const store::TimedFix& fix)

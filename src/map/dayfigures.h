@@ -21,24 +21,28 @@ struct DayFigures {
 };
 
 // Every day of a range with its figures, days without fixes included (with
-// none), in the days of a time zone: a consumer of the range walk
+// none), in the days of a time zone; of a range that stands for every fix,
+// the days from the first fix to the last. A consumer of the range walk
 // (Need::Timed), so the day bars of a long range come from the same pass
 // that reads the range for its chart. A move from the last fix of one day
 // to the first of the next belongs to neither day.
 class DayFiguresBuilder final : public store::TimedFixConsumer {
 public:
-    // The days of range in zone: from the day of its first stamp to the day
-    // of its last.
     DayFiguresBuilder(store::StampRange range, const QTimeZone& zone);
 
     void restart() override;
     void add(const store::TimedFix& fix) override;
 
     std::vector<DayFigures> take() { return std::move(days_); }
+    // The day of the row added last (invalid before the first).
+    QDate lastDay() const { return lastDay_ >= 0 ? days_[size_t(lastDay_)].day : QDate(); }
 
 private:
-    // The index of the day holding stamp, or -1 outside the range.
+    // The index of the day holding stamp, the days grown to reach it; -1 for
+    // a stamp beyond the calendar.
     int dayOf(qint64 stamp);
+    // Adds days up to day at either end.
+    bool reach(QDate day);
 
     store::StampRange range_;
     QTimeZone zone_;

@@ -1,0 +1,60 @@
+#include "cli/commands.h"
+#include "cli/common.h"
+#include "cli/track.h"
+
+#include "summary/summary.h"
+
+#include <QLocale>
+
+namespace cli {
+
+int runSummary(const QStringList& args)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Prints how much was driven: distance, driving time, days driven, trips, the longest "
+        "trip and the top speed, by year, month or day, in the days of --tz."));
+    parser.addPositionalArgument(QStringLiteral("FILE"), trackArgumentHelp());
+    parser.addOption({QStringLiteral("year"), QStringLiteral("Only the days of that year."),
+                      QStringLiteral("YYYY")});
+    parser.addOption({QStringLiteral("by"),
+                      QStringLiteral("year, month (the default) or day."),
+                      QStringLiteral("PERIOD"), QStringLiteral("month")});
+    addZoneOption(parser);
+    parser.addOption({QStringLiteral("csv"),
+                      QStringLiteral("Comma-separated values (RFC 4180) with a header line.")});
+    addOutputOption(parser);
+    return runCommand(parser, args, [&] {
+        const QString path = positionals(parser, 1).at(0);
+        const QString byText = parser.value(QStringLiteral("by"));
+        summary::By by = summary::By::Month;
+        if (byText == QLatin1String("year"))
+            by = summary::By::Year;
+        else if (byText == QLatin1String("day"))
+            by = summary::By::Day;
+        else if (byText != QLatin1String("month"))
+            throw UsageError(QStringLiteral("--by takes year, month or day, not \"%1\".")
+                                 .arg(byText));
+        std::optional<int> year;
+        if (parser.isSet(QStringLiteral("year"))) {
+            const QDate first = dateFromText(parser.value(QStringLiteral("year")),
+                                             QStringLiteral("yyyy"));
+            if (!first.isValid())
+                throw UsageError(QStringLiteral("--year takes a year such as 2025, not \"%1\".")
+                                     .arg(parser.value(QStringLiteral("year"))));
+            year = first.year();
+        }
+        const QTimeZone zone = zoneFrom(parser);
+        refuseTrackFileAsOutput(parser, path);
+        toLog(QStringLiteral("OpenFile: ") + path);
+        const Track track(path);
+        const std::vector<summary::Period> periods =
+            summary::addUp(summary::daysOf(track.source(), zone, year, toLog), by);
+        if (parser.isSet(QStringLiteral("csv")))
+            writeOutput(parser, summary::csvDocument(periods, by));
+        else
+            writeOutput(parser, summary::textDocument(periods, QLocale()).toUtf8());
+    });
+}
+
+} // namespace cli

@@ -1,0 +1,231 @@
+#include "summary/summary.h"
+
+#include "geo/units.h"
+#include "store/rangewalk.h"
+#include "trips/places.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
+namespace summary {
+
+namespace {
+
+QDate periodStart(QDate day, By by)
+{
+    switch (by) {
+    case By::Year:
+        return QDate(day.year(), 1, 1);
+    case By::Month:
+        return QDate(day.year(), day.month(), 1);
+    case By::Day:
+        return day;
+    }
+    return day;
+}
+
+QDate nextPeriod(QDate first, By by)
+{
+    switch (by) {
+    case By::Year:
+        return first.addYears(1);
+    case By::Month:
+        return first.addMonths(1);
+    case By::Day:
+        return first.addDays(1);
+    }
+    return first.addDays(1);
+}
+
+// "12:34:56": hours may pass 24.
+QString duration(qint64 ms)
+{
+    const qint64 seconds = ms / 1000;
+    return QStringLiteral("%1:%2:%3")
+        .arg(seconds / 3600)
+        .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString plain(double value, int decimals)
+{
+    return QString::number(value, 'f', decimals);
+}
+
+} // namespace
+
+QString Period::name() const
+{
+    switch (by) {
+    case By::Year:
+        return first.toString(QStringLiteral("yyyy"));
+    case By::Month:
+        return first.toString(QStringLiteral("yyyy-MM"));
+    case By::Day:
+        return first.toString(QStringLiteral("yyyy-MM-dd"));
+    }
+    return {};
+}
+
+DaysBuilder::DaysBuilder(store::StampRange range, const QTimeZone& zone)
+    : days_(range, zone)
+{
+}
+
+void DaysBuilder::restart()
+{
+    days_.restart();
+    splitter_.restart();
+    day_ = QDate();
+    trips_.clear();
+}
+
+void DaysBuilder::add(const store::TimedFix& fix)
+{
+    days_.add(fix);
+    const QDate day = days_.lastDay();
+    if (day != day_) {
+        endDay();
+        day_ = day;
+    }
+    splitter_.add(fix);
+}
+
+void DaysBuilder::finish()
+{
+    endDay();
+}
+
+void DaysBuilder::endDay()
+{
+    if (day_.isValid()) {
+        splitter_.finish();
+        std::vector<trips::Trip>& trips = trips_[day_];
+        for (trips::Trip& trip : splitter_.take().trips)
+            trips.push_back(std::move(trip));
+    }
+    splitter_.restart();
+}
+
+std::vector<Day> DaysBuilder::take()
+{
+    const std::vector<map::DayFigures> figures = days_.take();
+    std::vector<Day> days;
+    days.reserve(figures.size());
+    for (const map::DayFigures& figure : figures) {
+        Day day{figure.day, figure.fixes, figure.figures.distance(), figure.figures.maxSpeed()};
+        if (const auto trips = trips_.find(figure.day); trips != trips_.end()) {
+            for (const trips::Trip& trip : trips->second) {
+                ++day.trips;
+                day.drivingMs += trip.movingMs;
+                day.longestTripM = std::max(day.longestTripM, trip.figures.distance());
+            }
+        }
+        days.push_back(day);
+    }
+    return days;
+}
+
+std::vector<Day> daysOf(const store::Source& source, const QTimeZone& zone,
+                        std::optional<int> year, const geo::Log& log)
+{
+    const store::StampRange range =
+        year ? store::dateRange(QDate(*year, 1, 1), QDate(*year, 12, 31), zone)
+             : trips::wholeHistory();
+    DaysBuilder builder(range, zone);
+    store::walkRange(source, range, {&builder},
+                     {.log = log, .logQueries = true, .withoutMemoryMap = true});
+    std::vector<Day> days = builder.take();
+    if (!year) {
+        // The span of the fixes: the empty days at both ends are no part
+        // of it.
+        const auto used = [](const Day& day) { return day.fixes > 0; };
+        const auto first = std::find_if(days.begin(), days.end(), used);
+        const auto last = std::find_if(days.rbegin(), days.rend(), used).base();
+        days = first < last ? std::vector<Day>(first, last) : std::vector<Day>{};
+    }
+    return days;
+}
+
+std::vector<Period> addUp(const std::vector<Day>& days, By by)
+{
+    std::vector<Period> periods;
+    for (const Day& day : days) {
+        const QDate start = periodStart(day.day, by);
+        while (periods.empty() || periods.back().first < start) {
+            const QDate next =
+                periods.empty() ? start : nextPeriod(periods.back().first, by);
+            periods.push_back({by, next});
+        }
+        Period& period = periods.back();
+        period.distanceM += day.distanceM;
+        period.drivingMs += day.drivingMs;
+        period.daysDriven += day.trips > 0 ? 1 : 0;
+        period.trips += day.trips;
+        period.longestTripM = std::max(period.longestTripM, day.longestTripM);
+        period.topSpeedMS = std::max(period.topSpeedMS, day.topSpeedMS);
+        period.fixes += day.fixes;
+    }
+    return periods;
+}
+
+QString periodColumn(By by)
+{
+    switch (by) {
+    case By::Year:
+        return QStringLiteral("year");
+    case By::Month:
+        return QStringLiteral("month");
+    case By::Day:
+        return QStringLiteral("date");
+    }
+    return {};
+}
+
+QByteArray csvDocument(const std::vector<Period>& periods, By by)
+{
+    QByteArray out = periodColumn(by).toUtf8()
+                     + ",distance km,driving time,days driven,trips,longest trip km,"
+                       "top speed km/h\r\n";
+    for (const Period& period : periods) {
+        const QStringList fields{period.name(),
+                                 plain(period.distanceM / 1000, 3),
+                                 duration(period.drivingMs),
+                                 QString::number(period.daysDriven),
+                                 QString::number(period.trips),
+                                 plain(period.longestTripM / 1000, 3),
+                                 plain(geo::toKmh(period.topSpeedMS), 2)};
+        out += fields.join(QLatin1Char(',')).toUtf8() + "\r\n";
+    }
+    return out;
+}
+
+QString textDocument(const std::vector<Period>& periods, const QLocale& locale)
+{
+    QString out;
+    double distance = 0;
+    qint64 driving = 0;
+    int days = 0;
+    int trips = 0;
+    for (const Period& period : periods) {
+        out += QStringLiteral("%1  %2 km  driving %3  %4 days  %5 trips  longest %6 km  top %7 km/h\n")
+                   .arg(period.name(), locale.toString(period.distanceM / 1000, 'f', 1),
+                        duration(period.drivingMs))
+                   .arg(period.daysDriven)
+                   .arg(period.trips)
+                   .arg(locale.toString(period.longestTripM / 1000, 'f', 1),
+                        locale.toString(geo::toKmh(period.topSpeedMS), 'f', 1));
+        distance += period.distanceM;
+        driving += period.drivingMs;
+        days += period.daysDriven;
+        trips += period.trips;
+    }
+    out += QStringLiteral("Total: %1 km, driving %2, %3 days, %4 trips\n")
+               .arg(locale.toString(distance / 1000, 'f', 1), duration(driving))
+               .arg(days)
+               .arg(trips);
+    return out;
+}
+
+} // namespace summary

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "geo/log.h"
+#include "map/dayfigures.h"
+#include "store/source.h"
+#include "store/stamp.h"
+#include "trips/trips.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QLocale>
+#include <QString>
+#include <QTimeZone>
+
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace summary {
+
+// What was driven on one calendar day of a time zone: the distance the
+// map's statistics give for that day drawn alone, and the trips of the day
+// as its trip list shows them (a drive across midnight is a trip on each
+// day), their driving time the time the car moved in them.
+struct Day {
+    QDate day;
+    qint64 fixes = 0;
+    double distanceM = 0;
+    double topSpeedMS = 0;
+    int trips = 0;
+    qint64 drivingMs = 0;
+    double longestTripM = 0;
+};
+
+// How the figures are added up.
+enum class By { Year, Month, Day };
+
+// The figures of a year, a month or a day: sums of its days, and the
+// highest top speed and longest trip among them.
+struct Period {
+    By by = By::Month;
+    QDate first; // the period's first day
+    double distanceM = 0;
+    qint64 drivingMs = 0;
+    int daysDriven = 0; // days with a trip
+    int trips = 0;
+    double longestTripM = 0;
+    double topSpeedMS = 0;
+    qint64 fixes = 0;
+
+    // "2025", "2025-03" or "2025-03-14".
+    QString name() const;
+};
+
+// The days of one read of a range, a consumer of the range walk
+// (Need::Timed): the day figures and each day's trips come from the same
+// pass, so the whole history costs one.
+class DaysBuilder final : public store::TimedFixConsumer {
+public:
+    DaysBuilder(store::StampRange range, const QTimeZone& zone);
+
+    void restart() override;
+    void add(const store::TimedFix& fix) override;
+    void finish() override;
+
+    // The days from the first fix to the last, once the walk ended well.
+    std::vector<Day> take();
+
+private:
+    // The trips of the day that just ended go to it.
+    void endDay();
+
+    map::DayFiguresBuilder days_;
+    trips::RangeSplitter splitter_;
+    QDate day_; // whose rows the splitter holds
+    std::map<QDate, std::vector<trips::Trip>> trips_;
+};
+
+// Every day of source from its first fix to its last (of year only, when
+// given), in the days of zone, by one walk over the rows. Throws
+// store::Error for a row whose stamp or position does not convert.
+std::vector<Day> daysOf(const store::Source& source, const QTimeZone& zone,
+                        std::optional<int> year = std::nullopt, const geo::Log& log = {});
+
+// The days added up by year, month or day, in order; a period of the span
+// without fixes is there with zeros (months and days), so gaps show.
+std::vector<Period> addUp(const std::vector<Day>& days, By by);
+
+// The column of the periods in the CSV: "year", "month" or "date".
+QString periodColumn(By by);
+// RFC 4180 with a header line: the period, "distance km", "driving time",
+// "days driven", "trips", "longest trip km", "top speed km/h".
+QByteArray csvDocument(const std::vector<Period>& periods, By by);
+// One period a line, human-readable, and a total line.
+QString textDocument(const std::vector<Period>& periods, const QLocale& locale);
+
+} // namespace summary

@@ -1,0 +1,134 @@
+#include "map/range.h"
+#include "store/history.h"
+#include "summary/summary.h"
+
+#include "yearfiles.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using testsupport::HistoryFix;
+
+namespace {
+
+qint64 utc(int y, int m, int d, int h, int min = 0)
+{
+    return QDateTime(QDate(y, m, d), QTime(h, min), QTimeZone::utc()).toMSecsSinceEpoch();
+}
+
+// A drive of n minutes from start, a fix every 10 s at 15 m/s, 150 m apart
+// northwards: 1.5 km a minute.
+void drive(std::vector<HistoryFix>& fixes, qint64 start, int minutes, double latitude = 52.0)
+{
+    const int count = minutes * 6 + 1;
+    for (int k = 0; k < count; ++k)
+        fixes.push_back({start + k * 10000, 15.0, latitude + k * 150.0 / 111195.0, 13.0});
+}
+
+} // namespace
+
+class TestSummary : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY(dir_.isValid()); }
+    void totalsAddUp_data();
+    void totalsAddUp();
+    void csv();
+
+private:
+    QTemporaryDir dir_;
+};
+
+void TestSummary::totalsAddUp_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::newRow("UTC") << QByteArray("UTC");
+    // 28 March 2021 has 23 hours there, 31 October 25.
+    QTest::newRow("Berlin") << QByteArray("Europe/Berlin");
+}
+
+// A folder of two year files: a drive across New Year's Eve, drives around
+// the clock changes. A year is the sum of its months and of its days; a day
+// is what the map's statistics give for it; a day's trips never exceed it.
+void TestSummary::totalsAddUp()
+{
+    QFETCH(QByteArray, zone);
+    const QTimeZone tz(zone);
+    const QString folder = dir_.filePath(QString::fromLatin1(zone).replace('/', '-'));
+    QVERIFY(QDir().mkpath(folder));
+    std::vector<HistoryFix> fixes;
+    drive(fixes, utc(2020, 12, 31, 23, 40), 40); // across midnight UTC
+    drive(fixes, utc(2021, 3, 27, 22, 30), 20);
+    drive(fixes, utc(2021, 3, 28, 1, 50), 20); // across the change in Berlin
+    drive(fixes, utc(2021, 3, 28, 9), 30);
+    drive(fixes, utc(2021, 3, 28, 17), 10);
+    drive(fixes, utc(2021, 10, 31, 0, 30), 45);
+    testsupport::writeYearFiles(folder, fixes);
+
+    store::History history;
+    history.open(folder);
+    const std::vector<summary::Day> days = summary::daysOf(history.source(), tz);
+    QVERIFY(!days.empty());
+    QCOMPARE(days.front().day, store::stampDay(fixes.front().stamp, tz));
+    QCOMPARE(days.back().day, store::stampDay(fixes.back().stamp, tz));
+
+    double sum = 0;
+    qint64 fixCount = 0;
+    for (const summary::Day& day : days) {
+        sum += day.distanceM;
+        fixCount += day.fixes;
+        const std::optional<map::Drawing> alone =
+            map::drawRange(history.source(), store::dayRange(day.day, tz), {}, {}, {});
+        QCOMPARE(day.fixes > 0, alone.has_value());
+        if (alone)
+            QCOMPARE(day.distanceM, alone->stats.totalDistance);
+        QVERIFY2(day.longestTripM <= day.distanceM + 1e-6, qPrintable(day.day.toString()));
+    }
+    QCOMPARE(fixCount, qint64(fixes.size()));
+    for (const summary::By by : {summary::By::Year, summary::By::Month, summary::By::Day}) {
+        double total = 0;
+        int trips = 0;
+        for (const summary::Period& period : summary::addUp(days, by)) {
+            total += period.distanceM;
+            trips += period.trips;
+        }
+        QVERIFY(qAbs(total - sum) < 1e-6);
+        // The New Year's drive is a trip of each of its days in UTC.
+        QCOMPARE(trips, zone == "UTC" ? 7 : 6);
+    }
+    const std::vector<summary::Period> years = summary::addUp(days, summary::By::Year);
+    // 23:40 UTC on New Year's Eve is already 2021 in Berlin.
+    QCOMPARE(int(years.size()), zone == "UTC" ? 2 : 1);
+    QCOMPARE(years[0].name(), zone == "UTC" ? QStringLiteral("2020") : QStringLiteral("2021"));
+    // Months without fixes between March and October are there, empty.
+    const std::vector<summary::Period> months = summary::addUp(days, summary::By::Month);
+    QCOMPARE(months.back().name(), QStringLiteral("2021-10"));
+    QCOMPARE(int(months.size()), zone == "UTC" ? 11 : 10);
+    QCOMPARE(months[5].distanceM, 0.0);
+    // The day of the clock change holds every drive of it, whole.
+    for (const summary::Day& day : days) {
+        if (day.day == QDate(2021, 3, 28))
+            QCOMPARE(day.trips, 3);
+    }
+}
+
+void TestSummary::csv()
+{
+    summary::Period month{summary::By::Month, QDate(2021, 3, 1)};
+    month.distanceM = 12345.6789;
+    month.drivingMs = (25 * 3600 + 61) * 1000;
+    month.daysDriven = 3;
+    month.trips = 4;
+    month.longestTripM = 4000;
+    month.topSpeedMS = 30;
+    QCOMPARE(summary::csvDocument({month}, summary::By::Month),
+             QByteArray("month,distance km,driving time,days driven,trips,longest trip km,"
+                        "top speed km/h\r\n"
+                        "2021-03,12.346,25:01:01,3,4,4.000,108.00\r\n"));
+    QCOMPARE(summary::periodColumn(summary::By::Day), QStringLiteral("date"));
+    QCOMPARE(summary::periodColumn(summary::By::Year), QStringLiteral("year"));
+}
+
+QTEST_GUILESS_MAIN(TestSummary)
+#include "test_summary.moc"
