@@ -1,4 +1,5 @@
-// drovanta-session-bench FILE|FOLDER [--today YYYY-MM-DD] [--days N]
+// drovanta-session-bench FILE|FOLDER [--today YYYY-MM-DD] [--days N] [--cache]
+//                        [--open-only]
 //
 // A browsing session as the window runs it, on a track file or a folder of
 // year files, through the same core calls and
@@ -9,6 +10,9 @@
 // file's whole span drawn as one range. Prints one figure a line, for
 // bench/jobs/session.sh:
 //
+//   open <seconds>         the opening alone (connections, totals, day indexes)
+//   index_from <how>       where each file's day index came from: pass, cache,
+//                          cache+new (the cache and the rows added since)
 //   opening <seconds>      opening to the first page
 //   months <seconds>       the twelve month lists together
 //   day <seconds>          one line per single day
@@ -17,9 +21,15 @@
 //   index_bytes <bytes>    memory the day index holds
 //   index_slots <count>
 //   files <count>          the track files read
+//
+// --cache keeps and takes the day indexes in the folder the programs keep
+// them in ($XDG_CACHE_HOME/drovanta/index), as they do; without it every
+// opening reads its files whole. --open-only stops after the opening alone
+// (open, index_from).
 #include "map/range.h"
 #include "nav/month.h"
 #include "store/history.h"
+#include "store/indexcache.h"
 #include "store/stamp.h"
 
 #include <QCommandLineParser>
@@ -61,7 +71,12 @@ int main(int argc, char* argv[])
                       QStringLiteral("YYYY-MM-DD")});
     parser.addOption(
         {QStringLiteral("days"), QStringLiteral("Single days drawn."), QStringLiteral("N"), "30"});
+    parser.addOption({QStringLiteral("cache"),
+                      QStringLiteral("Keep and take the day indexes in the programs' cache.")});
+    parser.addOption({QStringLiteral("open-only"), QStringLiteral("Only open FILE.")});
     parser.process(application);
+    if (parser.isSet(QStringLiteral("cache")))
+        store::IndexCache::setFolder(store::IndexCache::defaultFolder());
     if (parser.positionalArguments().size() != 1)
         parser.showHelp(2);
     const QString path = parser.positionalArguments().constFirst();
@@ -107,6 +122,16 @@ int main(int argc, char* argv[])
         QElapsedTimer timer;
         timer.start();
         session.open(path);
+        std::printf("open %.6f\n", seconds(timer));
+        QStringList from;
+        for (const store::IndexOrigin origin : session.indexOrigins())
+            from << (origin == store::IndexOrigin::Cache             ? QStringLiteral("cache")
+                     : origin == store::IndexOrigin::CacheAndNewRows ? QStringLiteral("cache+new")
+                     : origin == store::IndexOrigin::Pass            ? QStringLiteral("pass")
+                                                                     : QStringLiteral("none"));
+        std::printf("index_from %s\n", qPrintable(from.join(QLatin1Char(','))));
+        if (parser.isSet(QStringLiteral("open-only")))
+            return 0;
         const nav::OpeningDays opening = nav::openingDays(session.source(), today);
         pick(opening.day);
         std::printf("opening %.6f\n", seconds(timer));

@@ -11,6 +11,7 @@
 #include "app/optionspanel.h"
 #include "app/rangepanel.h"
 #include "app/showrequests.h"
+#include "app/summarypanel.h"
 #include "app/speedchart.h"
 #include "app/tripspanel.h"
 #include "app/viewersettings.h"
@@ -118,6 +119,8 @@ void TForm1::buildControls()
     // Drops on the map are the window's, like drops anywhere else on it.
     mapSide_ = new app::MapPanel(locale_, this, [this](QEvent* event) { QWidget::event(event); },
                                  sides_);
+    summary_ = new app::SummaryPanel(locale_);
+    mapSide_->setSummaryView(summary_);
     sides_->addWidget(LeftSide);
     sides_->addWidget(mapSide_);
     sides_->setStretchFactor(0, 0);
@@ -180,6 +183,12 @@ void TForm1::connectHandlers()
     connect(TabItem7, &app::OptionsPanel::speedChartToggled, this,
             [this](bool visible) { handlers_.run([this, visible] { showSpeedChart(visible); }); });
     connect(mapSide_->dayBars(), &app::DayBarsChart::dayClicked, this, &TForm1::drawDay);
+    connect(mapSide_, &app::MapPanel::summaryToggled, this, [this](bool shown) {
+        if (shown && !summary_->hasDays())
+            requestSummary();
+    });
+    connect(summary_, &app::SummaryPanel::dayChosen, this, &TForm1::drawDay);
+    connect(summary_, &app::SummaryPanel::monthChosen, this, &TForm1::drawDay);
     connect(mapSide_, &app::MapPanel::folderLinkActivated, this,
             [this](const QString& folder) { dialogs.showFolder(folder); });
     mapSide_->setDrawingPending([this] { return requests_->drawingPending(); });
@@ -212,6 +221,10 @@ void TForm1::addShortcuts()
             btnExportKmlClick();
     });
     shortcut("actDrawAgain", QKeySequence(Qt::Key_F5), [this] { drawAgain(); });
+    shortcut("actSummary", QKeySequence(Qt::CTRL | Qt::Key_Y), [this] {
+        if (databaseMode())
+            mapSide_->showSummary(!mapSide_->summaryShown());
+    });
     shortcut("actQuit", QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { close(); });
 }
 
@@ -284,6 +297,7 @@ bool TForm1::databaseMode() const
 void TForm1::setDatabaseMode(bool on)
 {
     TabItem1->setFileOpen(on);
+    mapSide_->setSummaryOffered(on);
     btnExportKml->setVisible(on);
     TabControl1->setTabEnabled(TabControl1->indexOf(TabItem1), on);
     TabControl1->setTabEnabled(TabControl1->indexOf(TabItem2), on);
@@ -367,6 +381,7 @@ void TForm1::fileOpened(const app::OpenOutcome& outcome)
         return;
     }
     TabItem1->forgetMonth();
+    summary_->clear();
     MemoStats->clear();
     mapSide_->hideSaved();
     drawnRange_.reset();
@@ -441,8 +456,32 @@ void TForm1::drawDays(QDate first, QDate last)
     showTrackonMap(range.from, range.to);
 }
 
+void TForm1::requestSummary()
+{
+    summary_->setWaiting(QStringLiteral("Reading every day of the history\u2026"));
+    history_->worker()->summary(timeZone(), [this](const app::Worker::SummaryOutcome& outcome) {
+        handlers_.run([&] {
+            history_->reopened(outcome.reopened);
+            if (!outcome.error.isEmpty()) {
+                summary_->setWaiting(outcome.error);
+                handlers_.report(outcome.error);
+                return;
+            }
+            summary_->setDays(outcome.days);
+        });
+    });
+}
+
+void TForm1::forgetSummary()
+{
+    summary_->clear();
+    if (mapSide_->summaryShown())
+        requestSummary();
+}
+
 void TForm1::drawDay(QDate day)
 {
+    mapSide_->showSummary(false);
     TabControl1->setCurrentWidget(TabItem1);
     if (TabItem1->selectedDate() == day)
         Calendar1DateSelected();
@@ -474,6 +513,7 @@ void TForm1::dateToChange()
 void TForm1::zoneChanged(const QString& name)
 {
     toLog(QStringLiteral("Time zone: ") + name);
+    forgetSummary();
     mapSide_->chart()->setTimeZone(timeZone());
     // The days are other days now: the month is listed again and what is
     // shown drawn again.
@@ -513,6 +553,8 @@ void TForm1::requestShow(quint64 listGeneration, store::StampRange range, TripLi
 void TForm1::shown(const app::ShowOutcome& outcome)
 {
     history_->reopened(outcome.reopened);
+    if (outcome.reopened.happened && outcome.reopened.error.isEmpty())
+        forgetSummary();
     const app::ShowRequest& request = outcome.request;
     const bool current = requests_->landed(request);
     // A listing lands when its month is still the one on the list.

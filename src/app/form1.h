@@ -31,6 +31,7 @@ class OpenHistory;
 class OptionsPanel;
 class RangePanel;
 class ShowRequests;
+class SummaryPanel;
 class TripsPanel;
 class ViewerSettings;
 struct OpenOutcome;
@@ -142,8 +143,12 @@ private:
     void shown(const app::ShowOutcome& outcome);
     // Whether the chart below the map shows a bar per day for a drawing.
     bool chartByDay(TripList trips) const;
-    // The calendar's day drawn, as a click on it would.
+    // The calendar's day drawn, as a click on it would, the map shown.
     void drawDay(QDate day);
+    // The summary read anew; forgotten when the days change (another zone,
+    // the file changed), and read again if shown.
+    void requestSummary();
+    void forgetSummary();
     // A hidden chart is not worked out: showing it reads the range drawn last.
     void showSpeedChart(bool visible);
     void setBusy(bool busy);
@@ -181,4 +186,5 @@ private:
     app::FileButtons* GroupBoxFile = nullptr;
     QPushButton* btnExportKml = nullptr;
     app::MapPanel* mapSide_ = nullptr;
+    app::SummaryPanel* summary_ = nullptr;
 };

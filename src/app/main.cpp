@@ -5,6 +5,7 @@
 #include "app/pagescheme.h"
 #include "app/theme.h"
 #include "product.h"
+#include "store/indexcache.h"
 #include "store/nativename.h"
 
 #include <QApplication>
@@ -75,6 +76,7 @@ int main(int argc, char* argv[])
     if (debug)
         app::setLogSink(app::standardErrorSink());
     app::applyTheme(application);
+    store::IndexCache::setFolder(store::IndexCache::defaultFolder());
 
     TForm1 Form1;
     if (debug)

@@ -14,7 +14,10 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QProgressBar>
+#include <QHBoxLayout>
+#include <QPushButton>
 #include <QSplitter>
+#include <QStackedWidget>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -60,7 +63,16 @@ MapPanel::MapPanel(const QLocale& locale, QWidget* window,
     lblNotes->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     lblNotes->setTextInteractionFlags(Qt::TextSelectableByMouse);
     lblNotes->hide();
-    right->addWidget(lblMapDate);
+    // "Summary" swaps the map for every year at a glance, and back.
+    btnSummary = named(new QPushButton(QStringLiteral("Summary"), this), "btnSummary");
+    btnSummary->setCheckable(true);
+    btnSummary->setToolTip(QStringLiteral("Every year at a glance (Ctrl+Y)"));
+    btnSummary->hide();
+    auto* heading = new QHBoxLayout;
+    heading->setContentsMargins(0, 0, 0, 0);
+    heading->addWidget(lblMapDate, 1);
+    heading->addWidget(btnSummary, 0, Qt::AlignTop);
+    right->addLayout(heading);
     right->addWidget(lblStats);
     right->addWidget(lblNotes);
     right->addSpacing(6);
@@ -104,7 +116,13 @@ MapPanel::MapPanel(const QLocale& locale, QWidget* window,
     chartSplitter_->setStretchFactor(0, 1);
     chartSplitter_->setStretchFactor(1, 0);
     chartSplitter_->setStretchFactor(2, 0);
-    right->addWidget(chartSplitter_, 1);
+    views_ = new QStackedWidget(this);
+    views_->addWidget(chartSplitter_);
+    right->addWidget(views_, 1);
+    connect(btnSummary, &QPushButton::toggled, this, [this](bool on) {
+        views_->setCurrentIndex(on && views_->count() > 1 ? 1 : 0);
+        emit summaryToggled(on);
+    });
     // What the last export did, with a link to its folder.
     lblStatus = named(new QLabel(this), "lblStatus");
     lblStatus->setTextFormat(Qt::RichText);
@@ -116,6 +134,28 @@ MapPanel::MapPanel(const QLocale& locale, QWidget* window,
     connect(lblStatus, &QLabel::linkActivated, this, [this](const QString& link) {
         emit folderLinkActivated(QUrl(link).toLocalFile());
     });
+}
+
+void MapPanel::setSummaryView(QWidget* view)
+{
+    views_->addWidget(view);
+}
+
+void MapPanel::setSummaryOffered(bool offered)
+{
+    btnSummary->setVisible(offered);
+    if (!offered)
+        showSummary(false);
+}
+
+void MapPanel::showSummary(bool on)
+{
+    btnSummary->setChecked(on);
+}
+
+bool MapPanel::summaryShown() const
+{
+    return btnSummary->isChecked();
 }
 
 void MapPanel::showWelcome()

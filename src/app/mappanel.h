@@ -13,7 +13,9 @@
 
 class QLabel;
 class QProgressBar;
+class QPushButton;
 class QSplitter;
+class QStackedWidget;
 class QTimer;
 class QWebEngineView;
 
@@ -34,6 +36,12 @@ public:
     // go to forwardDrops.
     MapPanel(const QLocale& locale, QWidget* window, std::function<void(QEvent*)> forwardDrops,
              QWidget* parent = nullptr);
+
+    // The view "Summary" swaps the map for; offered while a file is open.
+    void setSummaryView(QWidget* view);
+    void setSummaryOffered(bool offered);
+    void showSummary(bool on);
+    bool summaryShown() const;
 
     // The page shown until the first track is drawn.
     void showWelcome();
@@ -74,6 +82,7 @@ public:
 signals:
     // The folder link of showSaved().
     void folderLinkActivated(const QString& folder);
+    void summaryToggled(bool shown);
 
 private:
     void loadPage(const QByteArray& html);
@@ -92,6 +101,8 @@ private:
     QProgressBar* ProgressBar1 = nullptr;
     QTimer* busyTimer_ = nullptr;
     QSplitter* chartSplitter_ = nullptr;
+    QStackedWidget* views_ = nullptr;
+    QPushButton* btnSummary = nullptr;
 };
 
 } // namespace app

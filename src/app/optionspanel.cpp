@@ -2,6 +2,7 @@
 
 #include "app/viewersettings.h"
 #include "app/widgetnames.h"
+#include "store/indexcache.h"
 #include "store/stamp.h"
 
 #include <QCheckBox>
@@ -30,13 +31,23 @@ OptionsPanel::OptionsPanel(ViewerSettings& settings, QWidget* parent)
         named(new QCheckBox(QStringLiteral("Fit the map to the track"), this), "cbFitTrack");
     cbSpeedChart = named(
         new QCheckBox(QStringLiteral("Show the speed chart below the map"), this), "cbSpeedChart");
+    // What the opening pass learnt of a file is kept in the user's cache
+    // folder, so that the file opens again without being read whole.
+    cbIndexCache = named(
+        new QCheckBox(QStringLiteral("Remember opened files (faster reopening)"), this),
+        "cbIndexCache");
+    cbIndexCache->setToolTip(store::IndexCache::folder().isEmpty()
+                                 ? QString()
+                                 : QStringLiteral("Kept in %1").arg(store::IndexCache::folder()));
     cbOneColor->setChecked(true);
     cbOptimize->setChecked(true);
     cbFitTrack->setChecked(true);
+    cbIndexCache->setChecked(true);
     options->addWidget(cbOneColor);
     options->addWidget(cbOptimize);
     options->addWidget(cbFitTrack);
     options->addWidget(cbSpeedChart);
+    options->addWidget(cbIndexCache);
     options->addSpacing(10);
     // Days run from midnight to midnight of this zone: UTC as the phone
     // stamps them, this computer's zone, or any zone typed or picked.
@@ -69,12 +80,16 @@ void OptionsPanel::restore()
     }
     const std::pair<QCheckBox*, Option> options[] = {{cbOneColor, Option::OneColor},
                                                      {cbOptimize, Option::Thinning},
-                                                     {cbFitTrack, Option::FitTrack}};
+                                                     {cbFitTrack, Option::FitTrack},
+                                                     {cbIndexCache, Option::IndexCache}};
     for (const auto& [box, option] : options) {
         box->setChecked(settings_.option(option, box->isChecked()));
         connect(box, &QCheckBox::toggled, this,
                 [this, option](bool on) { settings_.setOption(option, on); });
     }
+    // Takes effect at the next opening.
+    store::IndexCache::setEnabled(cbIndexCache->isChecked());
+    connect(cbIndexCache, &QCheckBox::toggled, this, [](bool on) { store::IndexCache::setEnabled(on); });
     const QString zoneName = settings_.timeZoneName();
     zone_ = store::timeZoneNamed(zoneName).value_or(QTimeZone::utc());
     {

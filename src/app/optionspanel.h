@@ -45,6 +45,7 @@ private:
     QCheckBox* cbOptimize = nullptr;
     QCheckBox* cbFitTrack = nullptr;
     QCheckBox* cbSpeedChart = nullptr;
+    QCheckBox* cbIndexCache = nullptr;
     QLabel* lblTimeZone = nullptr;
     QComboBox* cbTimeZone = nullptr;
 };

@@ -21,6 +21,8 @@ QString optionKey(ViewerSettings::Option option)
         return QStringLiteral("options/fitTrack");
     case ViewerSettings::Option::SpeedChart:
         return QStringLiteral("chart/visible");
+    case ViewerSettings::Option::IndexCache:
+        return QStringLiteral("options/indexCache");
     }
     Q_UNREACHABLE();
 }

@@ -14,6 +14,8 @@ Worker::Worker(QObject* parent)
     : QObject(parent)
 {
     history_.setObserver(this);
+    // What the day index cache finds goes to the debug log.
+    history_.setLog([this](const QString& line) { log(line); });
     runner_ = new QObject;
     runner_->moveToThread(&thread_);
     connect(&thread_, &QThread::finished, runner_, &QObject::deleteLater);
@@ -309,6 +311,28 @@ void Worker::speedProfile(store::StampRange range, int columns,
                 // The worker's end: nothing shows it.
                 return map::SpeedProfile{};
             }
+        },
+        std::move(done));
+}
+
+void Worker::summary(const QTimeZone& zone, std::function<void(const SummaryOutcome&)> done)
+{
+    post<SummaryOutcome>(
+        [this, zone] {
+            SummaryOutcome outcome;
+            try {
+                outcome.reopened = refresh();
+                if (!outcome.reopened.error.isEmpty() || !history_.isOpen())
+                    return outcome;
+                expected_ = history_.total();
+                outcome.days = summary::daysOf(history_.source(), zone, std::nullopt,
+                                               [this](const QString& line) { log(line); });
+            } catch (const std::exception& error) {
+                outcome.error = QString::fromUtf8(error.what());
+            } catch (const store::Interrupted&) {
+                // The worker's end: nothing shows it.
+            }
+            return outcome;
         },
         std::move(done));
 }

@@ -6,6 +6,7 @@
 #include "map/range.h"
 #include "map/speedprofile.h"
 #include "nav/month.h"
+#include "summary/summary.h"
 #include "trips/trips.h"
 #include "store/history.h"
 
@@ -114,6 +115,14 @@ public:
     // The speed chart's profile of a range drawn before.
     void speedProfile(store::StampRange range, int columns,
                       std::function<void(const map::SpeedProfile&)> done);
+    // Every day of what is open, in the days of zone, for the summary; an
+    // error leaves it empty with the message.
+    struct SummaryOutcome {
+        Reopened reopened;
+        std::vector<summary::Day> days;
+        QString error;
+    };
+    void summary(const QTimeZone& zone, std::function<void(const SummaryOutcome&)> done);
     // The day bars of a range drawn before, in the days of zone.
     void dayFigures(store::StampRange range, const QTimeZone& zone,
                     std::function<void(const std::vector<map::DayFigures>&)> done);

@@ -5,6 +5,7 @@
 #include "io/savefile.h"
 #include "geo/log.h"
 #include "store/database.h"
+#include "store/indexcache.h"
 #include "store/nativename.h"
 #include "store/trackpath.h"
 
@@ -87,6 +88,9 @@ int runCommand(QCommandLineParser& parser, const QStringList& args,
         return WrongUsage;
     }
     debugEnabled = parser.isSet(QStringLiteral("debug")) || geo::debugFromEnvironment();
+    // Only the commands that read a track take --no-cache (addTrackArgument()).
+    if (parser.optionNames().contains(QStringLiteral("no-cache")))
+        store::IndexCache::setEnabled(false);
     try {
         if (parser.isSet(QStringLiteral("help")))
             writeStandardOutput(store::toNativeName(helpText(parser, args)));
@@ -226,7 +230,7 @@ int runRangeExport(const QStringList& args, const QString& description, const QS
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(description);
-    parser.addPositionalArgument(QStringLiteral("FILE"), trackArgumentHelp());
+    addTrackArgument(parser);
     addRangeOptions(parser);
     addOutputOption(parser);
     return runCommand(parser, args, [&] {

@@ -10,7 +10,7 @@ int runCount(const QStringList& args)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Prints the number of fixes in a track file."));
-    parser.addPositionalArgument(QStringLiteral("FILE"), trackArgumentHelp());
+    addTrackArgument(parser);
     return runCommand(parser, args, [&] {
         const QString path = positionals(parser, 1).at(0);
         toLog(QStringLiteral("OpenFile: ") + path);

@@ -14,7 +14,7 @@ int runDays(const QStringList& args)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Prints the day list of a month: the fixes of each day, then the month's total."));
-    parser.addPositionalArgument(QStringLiteral("FILE"), trackArgumentHelp());
+    addTrackArgument(parser);
     parser.addPositionalArgument(QStringLiteral("YYYY-MM"), QStringLiteral("The month."));
     addZoneOption(parser);
     return runCommand(parser, args, [&] {

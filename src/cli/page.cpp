@@ -45,7 +45,7 @@ int runPage(const QStringList& args)
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Writes the map page of a day or a date range, as the viewer loads it."));
-    parser.addPositionalArgument(QStringLiteral("FILE"), trackArgumentHelp());
+    addTrackArgument(parser);
     addDrawOptions(parser);
     // The additions the window puts after the track; without them the page
     // is the plain page.

@@ -93,7 +93,7 @@ int runPlaces(const QStringList& args)
                        "\"Work\" the one of the most weekday working hours elsewhere; the names "
                        "given with --name (kept in drovanta/places.ini in the user's "
                        "configuration folder) go first."));
-    parser.addPositionalArgument(QStringLiteral("FILE"), trackArgumentHelp());
+    addTrackArgument(parser);
     addZoneOption(parser);
     parser.addOption({QStringLiteral("csv"),
                       QStringLiteral("Comma-separated values (RFC 4180) with a header line.")});

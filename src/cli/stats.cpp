@@ -14,7 +14,7 @@ int runStats(const QStringList& args)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Prints the trip statistics of a day or a date range, as the viewer shows them."));
-    parser.addPositionalArgument(QStringLiteral("FILE"), trackArgumentHelp());
+    addTrackArgument(parser);
     addDrawOptions(parser);
     return runCommand(parser, args, [&] {
         const map::Drawing drawing = drawFromArguments(parser, {});

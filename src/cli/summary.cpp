@@ -14,7 +14,7 @@ int runSummary(const QStringList& args)
     parser.setApplicationDescription(QStringLiteral(
         "Prints how much was driven: distance, driving time, days driven, trips, the longest "
         "trip and the top speed, by year, month or day, in the days of --tz."));
-    parser.addPositionalArgument(QStringLiteral("FILE"), trackArgumentHelp());
+    addTrackArgument(parser);
     parser.addOption({QStringLiteral("year"), QStringLiteral("Only the days of that year."),
                       QStringLiteral("YYYY")});
     parser.addOption({QStringLiteral("by"),

@@ -9,8 +9,17 @@ QString trackArgumentHelp()
     return QStringLiteral("The track file, or a folder of track files read as one.");
 }
 
+void addTrackArgument(QCommandLineParser& parser)
+{
+    parser.addPositionalArgument(QStringLiteral("FILE"), trackArgumentHelp());
+    parser.addOption({QStringLiteral("no-cache"),
+                      QStringLiteral("Neither use nor keep the day indexes kept in the cache "
+                                     "folder (~/.cache/drovanta/index).")});
+}
+
 Track::Track(const QString& path)
 {
+    history_.setLog(toLog);
     history_.open(path, store::Indexing::None);
     if (!history_.isFolder())
         return;

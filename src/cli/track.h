@@ -3,6 +3,7 @@
 #include "store/history.h"
 #include "store/source.h"
 
+#include <QCommandLineParser>
 #include <QString>
 #include <QStringList>
 
@@ -11,10 +12,15 @@ namespace cli {
 // FILE of a command: a track file or a folder of them, opened as the window
 // opens it (store::History), except that a track file builds no day index:
 // one job reads the file once with the plain queries, where the index's
-// pass would only add to it. Opening a folder logs the files that joined
-// and tells on standard error which files it left out and why.
+// pass would only add to it. An index the cache kept for the file is used
+// all the same, as it costs no pass. Opening a folder logs the files that
+// joined and tells on standard error which files it left out and why.
 // The help of the FILE argument.
 QString trackArgumentHelp();
+// FILE, and --no-cache (read and keep no day index in the cache, which
+// runCommand() then switches off): what every command that reads a track
+// takes.
+void addTrackArgument(QCommandLineParser& parser);
 
 class Track {
 public:

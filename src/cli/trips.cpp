@@ -18,7 +18,7 @@ int runTrips(const QStringList& args)
         QStringLiteral("Prints the trips of a day or a date range: one a line with a total, or "
                        "with --csv a mileage log for a spreadsheet, whose last columns name the "
                        "places where each trip started and ended (see the places command)."));
-    parser.addPositionalArgument(QStringLiteral("FILE"), trackArgumentHelp());
+    addTrackArgument(parser);
     addRangeOptions(parser);
     parser.addOption({QStringLiteral("csv"),
                       QStringLiteral("Comma-separated values (RFC 4180) with a header line.")});

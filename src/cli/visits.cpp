@@ -57,14 +57,13 @@ std::optional<store::StampRange> rangeOf(const QCommandLineParser& parser, const
         range.from = store::startOfDay(
             parseDate(parser.value(QStringLiteral("from")), QStringLiteral("--from")), zone);
     if (to)
-        range.to = store::dayRange(parseDate(parser.value(QStringLiteral("to")),
-                                             QStringLiteral("--to")),
-                                   zone)
+        range.to = store::dayRange(
+                       parseDate(parser.value(QStringLiteral("to")), QStringLiteral("--to")), zone)
                        .to;
     if (from && to && range.from >= range.to)
-        throw UsageError(QStringLiteral("--from %1, --to %2: the start date is after the end date.")
-                             .arg(parser.value(QStringLiteral("from")),
-                                  parser.value(QStringLiteral("to"))));
+        throw UsageError(
+            QStringLiteral("--from %1, --to %2: the start date is after the end date.")
+                .arg(parser.value(QStringLiteral("from")), parser.value(QStringLiteral("to"))));
     return range;
 }
 
@@ -76,10 +75,10 @@ int runVisits(const QStringList& args)
     parser.setApplicationDescription(QStringLiteral(
         "Prints every visit of a place, newest first: the times the car was within the radius "
         "of it, runs of fixes less than 5 minutes apart making one visit. One a line (date, "
-        "arrival and departure, time spent, the trip it was part of) with a total, or with "
+        "arrival and departure, time spent, the trip it belongs to) with a total, or with "
         "--csv for a spreadsheet. A visit of less than 2 minutes, or with every fix moving, "
         "is \"passed through\"."));
-    parser.addPositionalArgument(QStringLiteral("FILE"), trackArgumentHelp());
+    addTrackArgument(parser);
     parser.addOption({QStringLiteral("at"),
                       QStringLiteral("The place: latitude and longitude in degrees, such as "
                                      "52.52,13.405."),

@@ -3,10 +3,20 @@
 #include "store/database.h"
 #include "store/stamp.h"
 
+#include <limits>
 #include <optional>
 #include <vector>
 
 namespace store {
+
+// A row as a pass over the table saw it: its rowid and a digest of its
+// stamp (its type and value). Kept to tell cheaply, at a later opening,
+// whether the rows an index was built from are still there as they were.
+struct RowSample {
+    qint64 rowid = 0;
+    quint64 digest = 0;
+    friend bool operator==(const RowSample&, const RowSample&) = default;
+};
 
 // The rowids that the rows of a range lie between, both included.
 struct RowidSpan {
@@ -40,13 +50,27 @@ public:
         qint64 count;
         qint64 lowRowid;
         qint64 highRowid;
+        friend bool operator==(const Slot&, const Slot&) = default;
     };
+
+    // The most rows a pass keeps as samples.
+    static constexpr int sampleCount = 32;
 
     // One pass over "SELECT rowid, stamp FROM points", the table itself
     // (never an index of it, which could miss rows). Throws Error when the
     // pass fails: no table points, no column stamp, no rowid (a WITHOUT ROWID
     // table or a view); Interrupted when the connection's observer stops it.
-    static DayIndex build(const Database& db);
+    // samples, when given, gets the first and the last row of the pass and
+    // rows evenly spread between them, by rowid (none when the rowids are
+    // not usable), taken in the same pass, so they show the rows exactly as
+    // the index counted them.
+    static DayIndex build(const Database& db, std::vector<RowSample>* samples = nullptr);
+    // This index with the rows of db whose rowid is above afterRowid counted
+    // in too, by one pass over those rows only: what build() gives for a file
+    // that only had rows added since this index was built. samples gets
+    // rows of that pass, as build() gives them.
+    DayIndex extended(const Database& db, qint64 afterRowid,
+                      std::vector<RowSample>* samples = nullptr) const;
     // The index of several files read as one: their counts add up. Rowids
     // of different files mean nothing together, so the result has none.
     static DayIndex merge(const std::vector<const DayIndex*>& indexes);
@@ -57,6 +81,8 @@ public:
     bool exact() const { return !(unordered_ > 0 && numeric_ == 0); }
     // Whether the rows of a range can be found by their rowids.
     bool hasRowids() const { return rowidsUsable_; }
+    // The highest rowid of the rows counted; none when there is none.
+    std::optional<qint64> highestRowid() const;
     // Whether both ends of range fall on slot boundaries.
     static bool onSlots(StampRange range);
     // Whether count() answers range exactly.
@@ -78,8 +104,16 @@ public:
     // Bytes held, for the benchmark's report.
     qsizetype memoryBytes() const;
 
+    friend bool operator==(const DayIndex&, const DayIndex&) = default;
+
 private:
     class Builder;
+    // The cache writes and reads every field.
+    friend class IndexCache;
+    // Counts the rows of db into index: every row, or those whose rowid is
+    // above afterRowid.
+    static void pass(const Database& db, DayIndex& index, std::optional<qint64> afterRowid,
+                     std::vector<RowSample>* samples);
     std::vector<Slot>::const_iterator lowerBound(qint64 key) const;
 
     std::vector<Slot> slots_; // sorted by key
@@ -87,8 +121,15 @@ private:
     qint64 numeric_ = 0;   // INTEGER and REAL stamps, and text that reads as one
     qint64 unordered_ = 0; // other TEXT and BLOB stamps
     bool rowidsUsable_ = true;
+    // Of every row counted; the lowest value when there is none.
+    qint64 highestRowid_ = std::numeric_limits<qint64>::min();
     TableLayout layout_; // of the file it was built from, for its queries
 };
+
+// The samples of the rows with those rowids as db holds them now, as a pass
+// of DayIndex::build() would take them, by rowid; a row that is gone is left
+// out. Throws Error when they cannot be read.
+std::vector<RowSample> readRowSamples(const Database& db, const std::vector<qint64>& rowids);
 
 // The rows query of range on db: bounded through the connection's day index
 // where it answers the range, else the plain query of a range; both in the

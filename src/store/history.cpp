@@ -152,6 +152,26 @@ private:
     std::mutex mutex_;
 };
 
+// The lines of the files' openings, which a folder runs on several threads.
+class History::SharedLog {
+public:
+    void set(geo::Log log)
+    {
+        const std::lock_guard lock(mutex_);
+        log_ = std::move(log);
+    }
+    void write(const QString& text)
+    {
+        const std::lock_guard lock(mutex_);
+        if (log_)
+            log_(text);
+    }
+
+private:
+    std::mutex mutex_;
+    geo::Log log_;
+};
+
 // The files of a folder indexed side by side each report their own rows:
 // added up, the progress runs once over the rows of all of them.
 class History::OpeningProgress {
@@ -197,6 +217,7 @@ private:
 
 History::History()
     : observer_(std::make_unique<SharedObserver>())
+    , log_(std::make_unique<SharedLog>())
 {
 }
 
@@ -235,6 +256,7 @@ std::unique_ptr<Session> History::openFile(const QString& path, ReadObserver* ob
 {
     auto session = std::make_unique<Session>();
     session->setObserver(observer ? observer : observer_.get());
+    session->setLog([log = log_.get()](const QString& text) { log->write(text); });
     session->open(path, Database::Companions::AddNone);
     return session;
 }
@@ -244,6 +266,7 @@ void History::open(const QString& path, Indexing indexing)
     if (!isFolderPath(path)) {
         auto session = std::make_unique<Session>();
         session->setObserver(observer_.get());
+        session->setLog([log = log_.get()](const QString& text) { log->write(text); });
         session->open(path, Database::Companions::MayAdd, indexing);
         files_.clear();
         files_.push_back(std::move(session));
@@ -465,6 +488,19 @@ History::Changes History::refresh()
 void History::setObserver(ReadObserver* observer)
 {
     observer_->inner = observer;
+}
+
+void History::setLog(geo::Log log)
+{
+    log_->set(std::move(log));
+}
+
+std::vector<IndexOrigin> History::indexOrigins() const
+{
+    std::vector<IndexOrigin> origins;
+    for (const auto& file : files_)
+        origins.push_back(file->indexOrigin());
+    return origins;
 }
 
 } // namespace store

@@ -104,9 +104,17 @@ public:
 
     // Follows every read of every file, also of later openings.
     void setObserver(ReadObserver* observer);
+    // Where the debug-log lines of the files' openings go (what the index
+    // cache did), also of later openings; one line at a time, from any of
+    // the threads a folder is opened on.
+    void setLog(geo::Log log);
+    // Where the index of each file came from at its last opening, in
+    // reading order.
+    std::vector<IndexOrigin> indexOrigins() const;
 
 private:
     class SharedObserver;
+    class SharedLog;
     class OpeningProgress;
     // The entries of the folder that may hold fixes: not the files SQLite
     // keeps beside a database.
@@ -128,6 +136,8 @@ private:
     // Passes the reads of every file on to the observer given, one thread at
     // a time.
     std::unique_ptr<SharedObserver> observer_;
+    // The same for the log.
+    std::unique_ptr<SharedLog> log_;
 };
 
 } // namespace store

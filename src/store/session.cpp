@@ -9,17 +9,30 @@ void Session::open(const QString& path, Database::Companions companions, Indexin
     const ChangeWatch watch = ChangeWatch::take(db);
     std::shared_ptr<const DayIndex> index;
     std::optional<qint64> total;
-    if (indexing == Indexing::Build) {
-        try {
-            index = std::make_shared<const DayIndex>(
-                db.read([&] { return DayIndex::build(db); }));
-            total = index->total();
-        } catch (const Error&) {
-            // Not indexable: the plain count says whether it is a track file
-            // at all, with the message it has always given.
-            total = db.getSQLCount(totalCountQuery(db.layout()));
+    IndexOrigin origin = IndexOrigin::None;
+    {
+        // Looks at the file before its index is read, as the watch does.
+        IndexCache::Opening cache(db, log_);
+        index = cache.take(indexing == Indexing::Build);
+        origin = cache.origin();
+        if (!index && indexing == Indexing::Build) {
+            try {
+                std::vector<RowSample> samples;
+                index = std::make_shared<const DayIndex>(db.read(
+                    [&] { return DayIndex::build(db, cache.keeping() ? &samples : nullptr); }));
+                origin = IndexOrigin::Pass;
+                cache.keep(*index, samples);
+            } catch (const Error&) {
+                // Not indexable: the plain count says whether it is a track
+                // file at all, with the message it has always given.
+                total = db.getSQLCount(totalCountQuery(db.layout()));
+            }
         }
     }
+    if (index)
+        total = index->total();
+    else
+        origin = IndexOrigin::None;
     db.setDayIndex(index);
     db_ = std::move(db);
     index_ = std::move(index);
@@ -27,6 +40,7 @@ void Session::open(const QString& path, Database::Companions companions, Indexin
     total_ = total;
     companions_ = companions;
     indexing_ = indexing;
+    origin_ = origin;
 }
 
 qint64 Session::total() const
@@ -51,6 +65,7 @@ void Session::close()
     index_.reset();
     watch_ = {};
     total_ = 0;
+    origin_ = IndexOrigin::None;
 }
 
 void Session::setObserver(ReadObserver* observer)

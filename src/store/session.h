@@ -1,8 +1,10 @@
 #pragma once
 
+#include "geo/log.h"
 #include "store/changewatch.h"
 #include "store/database.h"
 #include "store/dayindex.h"
+#include "store/indexcache.h"
 
 #include <QString>
 
@@ -29,6 +31,9 @@ public:
     // naming the file; the file open before then stays open. Without
     // indexing, nothing is read yet: the file is read with the plain
     // queries, and its rows are counted when total() is first asked.
+    // Either way, an index the cache kept (IndexCache) and that holds for
+    // the file as it is now is taken instead of a pass, with the rows
+    // added since counted in; an index built is kept there.
     void open(const QString& path,
               Database::Companions companions = Database::Companions::MayAdd,
               Indexing indexing = Indexing::Build);
@@ -52,6 +57,10 @@ public:
 
     // Follows every read of the session, also those of later openings.
     void setObserver(ReadObserver* observer);
+    // Where the debug-log lines of the openings go (what the cache did).
+    void setLog(geo::Log log) { log_ = std::move(log); }
+    // Where the index of the last opening came from.
+    IndexOrigin indexOrigin() const { return origin_; }
 
 private:
     Database db_;
@@ -61,6 +70,8 @@ private:
     ReadObserver* observer_ = nullptr;
     Database::Companions companions_ = Database::Companions::MayAdd;
     Indexing indexing_ = Indexing::Build;
+    geo::Log log_;
+    IndexOrigin origin_ = IndexOrigin::None;
 };
 
 } // namespace store

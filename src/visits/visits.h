@@ -66,7 +66,7 @@ struct Visit {
     QDate date;           // the day of the arrival, in the zone asked for
     qsizetype fixes = 0;  // fixes inside, of every run
     bool stood = false;   // the car stood inside (see Rules)
-    // The trip the visit was part of: the one it spent more than half of
+    // The trip the visit belongs to: the one it spent more than half of
     // its time in (a single fix: the one it lies in). None for a stop
     // between trips, or a visit outside every trip.
     std::optional<trips::Trip> trip;
@@ -133,6 +133,9 @@ struct RangeVisits {
 // then "Visits: K". Throws store::Error for a row whose stamp or position
 // does not convert, store::Interrupted when the source's observer stops
 // it. A read that another program's write spoilt is made again.
+// Every fix of the range is read: the day index tells when the car
+// recorded, not where, so it can rule out no stretch (and the trips need
+// every fix anyway); see the overload below for a caller that knows where.
 RangeVisits findVisits(const store::Source& source, const Circle& circle,
                        std::optional<store::StampRange> range, const QTimeZone& zone,
                        const geo::Log& log = {});

@@ -19,7 +19,7 @@ QString tripText(const Visit& visit, const QTimeZone& zone);
 // The command line's lines, in the order given: one a visit
 // ("2021-06-10 18:02:11 - 2021-06-11 07:45:02  13:42:51  140 fixes", the
 // departure's date only when it is another day; "passed through" instead
-// of the time spent; "trip 07:41–08:07" when it was part of one), then
+// of the time spent; "trip 07:41–08:07" when it belongs to one), then
 // "Total: 3 visits (1 passed through), 13:45:10 spent".
 QStringList textLines(const std::vector<Visit>& visits, const QTimeZone& zone);
 

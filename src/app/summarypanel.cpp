@@ -1,0 +1,219 @@
+#include "app/summarypanel.h"
+
+#include "app/chartgrid.h"
+#include "app/widgetnames.h"
+#include "geo/units.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace app {
+
+// The distance of each month, the years side by side within the month: the
+// latest year brightest, so this year reads against the ones before.
+class MonthBarsChart : public QWidget {
+public:
+    explicit MonthBarsChart(const QLocale& locale, QWidget* parent = nullptr)
+        : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("MonthBars"));
+        setLocale(locale);
+        setMinimumHeight(150);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+    void setMonths(const std::vector<summary::Period>& months)
+    {
+        byYear_.clear();
+        double most = 0;
+        for (const summary::Period& month : months) {
+            byYear_[month.first.year()][month.first.month() - 1] = month.distanceM / 1000;
+            most = std::max(most, month.distanceM / 1000);
+        }
+        grid_ = gridStep(std::max(most, 10.0));
+        top_ = std::max(1.0, std::ceil(std::max(most, 10.0) / grid_)) * grid_;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const QPalette& colours = palette();
+        const QFontMetrics metrics = fontMetrics();
+        const QRect plot = rect().adjusted(metrics.horizontalAdvance(QStringLiteral("00000")) + 10,
+                                           metrics.height() + 6, -10, -(metrics.height() + 6));
+        painter.fillRect(rect(), colours.color(QPalette::Window));
+        painter.fillRect(plot, colours.color(QPalette::Base));
+        if (byYear_.empty() || plot.width() <= 0 || plot.height() <= 0)
+            return;
+        const auto yOf = [&](double km) {
+            return plot.bottom() - int(std::lround(std::clamp(km / top_, 0.0, 1.0)
+                                                   * (plot.height() - 1)));
+        };
+        for (double km = 0; km <= top_ + 1e-9; km += grid_) {
+            painter.setPen(colours.color(QPalette::Mid));
+            painter.drawLine(plot.left(), yOf(km), plot.right(), yOf(km));
+            painter.setPen(colours.color(QPalette::PlaceholderText));
+            painter.drawText(QRect(0, yOf(km) - metrics.height() / 2, plot.left() - 6,
+                                   metrics.height()),
+                             Qt::AlignRight | Qt::AlignVCenter, locale().toString(km, 'g', 6));
+        }
+        const double slot = plot.width() / 12.0;
+        const int years = int(byYear_.size());
+        const double barWidth = std::max(1.0, (slot - 4) / years);
+        int index = 0;
+        QString legend;
+        for (const auto& [year, months] : byYear_) {
+            QColor colour = colours.color(QPalette::Highlight);
+            colour.setAlphaF(0.35 + 0.65 * (index + 1) / years);
+            for (int m = 0; m < 12; ++m) {
+                if (months[size_t(m)] <= 0)
+                    continue;
+                const int left = plot.left() + int(m * slot + 2 + index * barWidth);
+                painter.fillRect(QRect(QPoint(left, yOf(months[size_t(m)])),
+                                       QPoint(left + int(barWidth) - 1, plot.bottom())),
+                                 colour);
+            }
+            legend += (legend.isEmpty() ? QString() : QStringLiteral(" · ")) + QString::number(year);
+            ++index;
+        }
+        painter.setPen(colours.color(QPalette::PlaceholderText));
+        for (int m = 0; m < 12; ++m)
+            painter.drawText(QRect(plot.left() + int(m * slot), plot.bottom() + 3, int(slot),
+                                   metrics.height()),
+                             Qt::AlignHCenter | Qt::AlignTop,
+                             locale().monthName(m + 1, QLocale::ShortFormat));
+        painter.drawText(QRect(plot.left(), 2, plot.width(), metrics.height()),
+                         Qt::AlignLeft | Qt::AlignTop,
+                         QStringLiteral("km a month, years side by side: ") + legend);
+    }
+
+private:
+    std::map<int, std::array<double, 12>> byYear_;
+    double top_ = 0;
+    double grid_ = 0;
+};
+
+namespace {
+
+QString hours(qint64 ms)
+{
+    const qint64 minutes = ms / 60000;
+    return QStringLiteral("%1:%2").arg(minutes / 60).arg(minutes % 60, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+SummaryPanel::SummaryPanel(const QLocale& locale, QWidget* parent)
+    : QWidget(parent)
+    , locale_(locale)
+{
+    setObjectName(QStringLiteral("SummaryPanel"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    lblSummary = named(new QLabel(this), "lblSummary");
+    lblSummary->setWordWrap(true);
+    bars_ = new MonthBarsChart(locale, this);
+    summaryTree = named(new QTreeWidget(this), "summaryTree");
+    summaryTree->setHeaderLabels({QStringLiteral("Period"), QStringLiteral("km"),
+                                  QStringLiteral("Driving"), QStringLiteral("Days"),
+                                  QStringLiteral("Trips"), QStringLiteral("Longest km"),
+                                  QStringLiteral("Top km/h")});
+    summaryTree->header()->setStretchLastSection(false);
+    summaryTree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    summaryTree->setRootIsDecorated(true);
+    summaryTree->setUniformRowHeights(true);
+    layout->addWidget(lblSummary);
+    layout->addWidget(bars_);
+    layout->addWidget(summaryTree, 1);
+    connect(summaryTree, &QTreeWidget::itemClicked, this, &SummaryPanel::itemClicked);
+}
+
+QTreeWidgetItem* SummaryPanel::row(const summary::Period& period, const QString& name)
+{
+    auto* item = new QTreeWidgetItem(QStringList{
+        name, locale_.toString(period.distanceM / 1000, 'f', 1), hours(period.drivingMs),
+        QString::number(period.daysDriven), QString::number(period.trips),
+        locale_.toString(period.longestTripM / 1000, 'f', 1),
+        locale_.toString(geo::toKmh(period.topSpeedMS), 'f', 1)});
+    for (int column = 1; column < 7; ++column)
+        item->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
+    item->setData(0, Qt::UserRole, period.first);
+    item->setData(0, Qt::UserRole + 1, int(period.by));
+    return item;
+}
+
+void SummaryPanel::setDays(const std::vector<summary::Day>& days)
+{
+    days_ = days;
+    summaryTree->clear();
+    const std::vector<summary::Period> years = summary::addUp(days, summary::By::Year);
+    const std::vector<summary::Period> months = summary::addUp(days, summary::By::Month);
+    const std::vector<summary::Period> daily = summary::addUp(days, summary::By::Day);
+    bars_->setMonths(months);
+    double total = 0;
+    size_t m = 0;
+    size_t d = 0;
+    for (const summary::Period& year : years) {
+        total += year.distanceM;
+        QTreeWidgetItem* yearItem = row(year, year.name());
+        summaryTree->addTopLevelItem(yearItem);
+        for (; m < months.size() && months[m].first.year() == year.first.year(); ++m) {
+            QTreeWidgetItem* monthItem =
+                row(months[m], locale_.toString(months[m].first, QStringLiteral("MMMM yyyy")));
+            yearItem->addChild(monthItem);
+            for (; d < daily.size() && daily[d].first < months[m].first.addMonths(1); ++d) {
+                if (daily[d].fixes > 0)
+                    monthItem->addChild(row(
+                        daily[d], locale_.toString(daily[d].first, QStringLiteral("ddd d MMMM"))));
+            }
+        }
+    }
+    if (!years.empty())
+        summaryTree->topLevelItem(int(years.size()) - 1)->setExpanded(true);
+    lblSummary->setText(
+        years.empty() ? QStringLiteral("No fixes.")
+                      : QStringLiteral("%1 km in %2 days driven, %3 to %4")
+                            .arg(locale_.toString(total / 1000, 'f', 0))
+                            .arg(std::count_if(days.begin(), days.end(),
+                                               [](const summary::Day& day) { return day.trips > 0; }))
+                            .arg(locale_.toString(days.front().day, QStringLiteral("d MMMM yyyy")),
+                                 locale_.toString(days.back().day, QStringLiteral("d MMMM yyyy"))));
+}
+
+void SummaryPanel::clear()
+{
+    days_.clear();
+    summaryTree->clear();
+    bars_->setMonths({});
+    lblSummary->clear();
+}
+
+void SummaryPanel::setWaiting(const QString& text)
+{
+    clear();
+    lblSummary->setText(text);
+}
+
+void SummaryPanel::itemClicked(QTreeWidgetItem* item)
+{
+    if (!item)
+        return;
+    const QDate first = item->data(0, Qt::UserRole).toDate();
+    const auto by = summary::By(item->data(0, Qt::UserRole + 1).toInt());
+    if (by == summary::By::Day)
+        emit dayChosen(first);
+    else if (by == summary::By::Month)
+        emit monthChosen(first);
+}
+
+} // namespace app

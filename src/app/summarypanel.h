@@ -1,0 +1,50 @@
+#pragma once
+
+#include "summary/summary.h"
+
+#include <QDate>
+#include <QLocale>
+#include <QWidget>
+
+#include <vector>
+
+class QLabel;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace app {
+
+class MonthBarsChart;
+
+// Every year at a glance: the distance of each month beside the same month
+// of the years before, and a table of years, their months and their days
+// with distance, driving time, days driven, trips, the longest trip and the
+// top speed. A click on a month opens it in the calendar, on a day draws it.
+class SummaryPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit SummaryPanel(const QLocale& locale, QWidget* parent = nullptr);
+
+    // The days of the history, in the zone the calendar shows.
+    void setDays(const std::vector<summary::Day>& days);
+    void clear();
+    // While the days are read: what the panel says instead.
+    void setWaiting(const QString& text);
+    bool hasDays() const { return !days_.empty(); }
+
+signals:
+    void monthChosen(QDate firstDay);
+    void dayChosen(QDate day);
+
+private:
+    void itemClicked(QTreeWidgetItem* item);
+    QTreeWidgetItem* row(const summary::Period& period, const QString& name);
+
+    QLocale locale_;
+    std::vector<summary::Day> days_;
+    QLabel* lblSummary = nullptr;
+    MonthBarsChart* bars_ = nullptr;
+    QTreeWidget* summaryTree = nullptr;
+};
+
+} // namespace app

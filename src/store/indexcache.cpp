@@ -1,0 +1,723 @@
+#include "store/indexcache.h"
+
+#include "store/database.h"
+#include "store/fingerprint.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <mutex>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace store {
+
+namespace {
+
+// An entry: these 8 bytes, the format version and the payload's length
+// (32 bits each, little-endian), the first 8 bytes of the payload's SHA-256,
+// then the payload.
+constexpr char magic[8] = {'D', 'R', 'V', 'D', 'A', 'Y', 'I', 'X'};
+constexpr qsizetype prefixSize = 8 + 4 + 4 + 8;
+constexpr char entrySuffix[] = ".dayindex";
+constexpr qint64 secondsPerDay = 86400;
+
+struct Settings {
+    std::mutex mutex;
+    QString folder;
+    std::atomic<bool> enabled{true};
+    std::atomic<bool> pruned{false};
+};
+
+Settings& settings()
+{
+    static Settings instance;
+    return instance;
+}
+
+quint64 digestOf(QByteArrayView bytes)
+{
+    const QByteArray sum = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+    quint64 value = 0;
+    for (int i = 0; i < 8; ++i)
+        value = (value << 8) | quint8(sum[i]);
+    return value;
+}
+
+quint64 digestOf(const std::vector<RowSample>& samples)
+{
+    QByteArray bytes;
+    bytes.reserve(qsizetype(samples.size() * 16));
+    for (const RowSample& sample : samples) {
+        for (const quint64 value : {quint64(sample.rowid), sample.digest}) {
+            for (int shift = 0; shift < 64; shift += 8)
+                bytes += char(quint8(value >> shift));
+        }
+    }
+    return digestOf(bytes);
+}
+
+// The first size bytes of the file at path: fewer when it is shorter, none
+// when it cannot be read.
+QByteArray headOf(const QByteArray& path, int size)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return {};
+    QByteArray bytes(size, '\0');
+    qsizetype got = 0;
+    while (got < size) {
+        const ssize_t n = ::read(fd, bytes.data() + got, size_t(size - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    ::close(fd);
+    bytes.truncate(got);
+    return bytes;
+}
+
+// How a track file stands: what another program's write moves.
+struct Marks {
+    FileFingerprint file;
+    quint64 header = 0;  // the database header: change counter, page size, ...
+    FileFingerprint wal; // none when there is no -wal, or an empty one
+    quint64 walHeader = 0; // salts, checkpoint sequence
+    // As SQLite reads the file, through its -wal:
+    quint64 schema = 0; // every row of sqlite_master
+    qint64 pageSize = 0;
+    qint64 freePages = 0;
+    bool rowidColumn = false; // a column called rowid hides the rowid
+    TableLayout layout;
+
+    friend bool operator==(const Marks&, const Marks&) = default;
+};
+
+Marks marksOf(const Database& db)
+{
+    Marks marks;
+    const QByteArray real = db.realFile();
+    // An empty -wal holds nothing: SQLite leaves one behind a reader of a
+    // write-ahead-log file that had none, and it changes nothing.
+    marks.file = FileFingerprint::of(real);
+    marks.header = digestOf(headOf(real, 100));
+    const FileFingerprint wal = FileFingerprint::of(real + "-wal");
+    if (wal.exists && wal.size > 0) {
+        marks.wal = wal;
+        marks.walHeader = digestOf(headOf(real + "-wal", 32));
+    }
+    db.read([&] {
+        QByteArray schema;
+        Statement rows = db.prepare(QStringLiteral(
+            "SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY type, name, tbl_name"));
+        while (rows.step()) {
+            for (int column = 0; column < 4; ++column) {
+                const auto* text = reinterpret_cast<const char*>(
+                    sqlite3_column_text(rows.handle(), column));
+                schema += text ? QByteArray(text) : QByteArray("\x01null");
+                schema += '\0';
+            }
+        }
+        marks.schema = digestOf(schema);
+        marks.pageSize = db.getSQLCount(QStringLiteral("PRAGMA page_size"));
+        marks.freePages = db.getSQLCount(QStringLiteral("PRAGMA freelist_count"));
+        marks.rowidColumn = db.getSQLCount(QStringLiteral(
+                                "SELECT count(*) FROM pragma_table_info('points') WHERE "
+                                "lower(name) = 'rowid'"))
+                            > 0;
+    });
+    marks.layout = db.layout();
+    return marks;
+}
+
+// Numbers as LEB128 varints, signed ones zigzagged; differences of rowids
+// wrap around 64 bits, as they may span the whole range.
+class Writer {
+public:
+    QByteArray bytes;
+
+    void number(quint64 value)
+    {
+        while (value >= 0x80) {
+            bytes += char(quint8(value) | 0x80);
+            value >>= 7;
+        }
+        bytes += char(quint8(value));
+    }
+    void signedNumber(qint64 value)
+    {
+        number((quint64(value) << 1) ^ quint64(value >> 63));
+    }
+    void fixed(quint64 value)
+    {
+        for (int shift = 0; shift < 64; shift += 8)
+            bytes += char(quint8(value >> shift));
+    }
+    void fingerprint(const FileFingerprint& print)
+    {
+        number(print.exists ? 1 : 0);
+        if (!print.exists)
+            return;
+        signedNumber(print.size);
+        signedNumber(print.modifiedNs);
+        signedNumber(print.changedNs);
+        number(print.inode);
+        number(print.device);
+    }
+};
+
+class Reader {
+public:
+    explicit Reader(QByteArrayView bytes)
+        : at_(bytes.data())
+        , end_(bytes.data() + bytes.size())
+    {
+    }
+    bool ok() const { return ok_; }
+    bool atEnd() const { return at_ == end_; }
+    qsizetype left() const { return end_ - at_; }
+
+    quint64 number()
+    {
+        quint64 value = 0;
+        for (int shift = 0; shift < 64; shift += 7) {
+            if (at_ == end_)
+                return fail();
+            const auto byte = quint8(*at_++);
+            value |= quint64(byte & 0x7F) << shift;
+            if (!(byte & 0x80))
+                return value;
+        }
+        return fail();
+    }
+    qint64 signedNumber()
+    {
+        const quint64 value = number();
+        return qint64(value >> 1) ^ -qint64(value & 1);
+    }
+    quint64 fixed()
+    {
+        if (left() < 8)
+            return fail();
+        quint64 value = 0;
+        for (int shift = 0; shift < 64; shift += 8)
+            value |= quint64(quint8(*at_++)) << shift;
+        return value;
+    }
+    FileFingerprint fingerprint()
+    {
+        FileFingerprint print;
+        const quint64 exists = number();
+        if (exists > 1)
+            fail();
+        if (exists != 1)
+            return print;
+        print.exists = true;
+        print.size = signedNumber();
+        print.modifiedNs = signedNumber();
+        print.changedNs = signedNumber();
+        print.inode = number();
+        print.device = number();
+        return print;
+    }
+    quint64 fail()
+    {
+        ok_ = false;
+        at_ = end_;
+        return 0;
+    }
+
+private:
+    const char* at_;
+    const char* end_;
+    bool ok_ = true;
+};
+
+quint32 readU32(const char* at)
+{
+    quint32 value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = (value << 8) | quint8(at[i]);
+    return value;
+}
+
+void writeU32(QByteArray& bytes, quint32 value)
+{
+    for (int shift = 0; shift < 32; shift += 8)
+        bytes += char(quint8(value >> shift));
+}
+
+// The flags of the marks, one bit each.
+constexpr quint64 rowidColumnBit = 1, indexedBit = 2, textStampsBit = 4, textIdsBit = 8;
+
+} // namespace
+
+struct IndexCache::Entry {
+    Marks marks;
+    DayIndex index;
+    std::vector<qint64> sampleRowids; // ascending
+    quint64 samplesDigest = 0;
+};
+
+QByteArray IndexCache::encode(const Entry& entry)
+{
+    Writer w;
+    const Marks& m = entry.marks;
+    w.fingerprint(m.file);
+    w.fixed(m.header);
+    w.fingerprint(m.wal);
+    w.fixed(m.walHeader);
+    w.fixed(m.schema);
+    w.signedNumber(m.pageSize);
+    w.signedNumber(m.freePages);
+    w.number((m.rowidColumn ? rowidColumnBit : 0) | (m.layout.indexed ? indexedBit : 0)
+             | (m.layout.textStamps ? textStampsBit : 0) | (m.layout.textIds ? textIdsBit : 0));
+
+    const DayIndex& index = entry.index;
+    w.signedNumber(index.total_);
+    w.signedNumber(index.numeric_);
+    w.signedNumber(index.unordered_);
+    w.number(index.rowidsUsable_ ? 1 : 0);
+    w.signedNumber(index.highestRowid_);
+    w.number(index.slots_.size());
+    quint64 key = 0, high = 0;
+    for (const DayIndex::Slot& slot : index.slots_) {
+        // Slots mostly follow each other, each starting past the rows of
+        // the one before: one or two bytes a number.
+        w.signedNumber(qint64(quint64(slot.key) - key));
+        w.number(quint64(slot.count));
+        w.signedNumber(qint64(quint64(slot.lowRowid) - high));
+        w.number(quint64(slot.highRowid) - quint64(slot.lowRowid));
+        key = quint64(slot.key);
+        high = quint64(slot.highRowid);
+    }
+    w.number(entry.sampleRowids.size());
+    quint64 rowid = 0;
+    for (const qint64 sample : entry.sampleRowids) {
+        w.signedNumber(qint64(quint64(sample) - rowid));
+        rowid = quint64(sample);
+    }
+    w.fixed(entry.samplesDigest);
+
+    QByteArray bytes(magic, sizeof magic);
+    writeU32(bytes, IndexCache::formatVersion);
+    writeU32(bytes, quint32(w.bytes.size()));
+    Writer sum;
+    sum.fixed(digestOf(w.bytes));
+    bytes += sum.bytes;
+    bytes += w.bytes;
+    return bytes;
+}
+
+QString IndexCache::defaultFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
+           + QStringLiteral("/drovanta/index");
+}
+
+void IndexCache::setFolder(const QString& folder)
+{
+    Settings& s = settings();
+    const std::lock_guard lock(s.mutex);
+    s.folder = folder;
+}
+
+QString IndexCache::folder()
+{
+    Settings& s = settings();
+    const std::lock_guard lock(s.mutex);
+    return s.folder;
+}
+
+void IndexCache::setEnabled(bool enabled)
+{
+    settings().enabled = enabled;
+}
+
+bool IndexCache::enabled()
+{
+    return settings().enabled && !folder().isEmpty();
+}
+
+QString IndexCache::entryPath(const QByteArray& realFile)
+{
+    const QByteArray name =
+        QCryptographicHash::hash(realFile, QCryptographicHash::Sha256).toHex().left(32);
+    return folder() + QLatin1Char('/') + QString::fromLatin1(name)
+           + QLatin1String(entrySuffix);
+}
+
+void IndexCache::prune()
+{
+    const QString where = folder();
+    if (where.isEmpty())
+        return;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QFileInfoList files = QDir(where).entryInfoList(QDir::Files | QDir::Hidden);
+    for (const QFileInfo& file : files) {
+        const QString name = file.fileName();
+        // Only names this cache gives: 32 hex digits and the suffix, or
+        // the piece of a write that never finished (the name and more).
+        const qsizetype suffix = name.indexOf(QLatin1String(entrySuffix));
+        if (suffix != 32
+            || !std::all_of(name.begin(), name.begin() + 32, [](QChar c) {
+                   return (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+                          || (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
+               }))
+            continue;
+        const bool whole = name.size() == 32 + qsizetype(sizeof entrySuffix - 1);
+        const qint64 age = file.lastModified().secsTo(now);
+        if (age > (whole ? keptDays * secondsPerDay : secondsPerDay))
+            QFile::remove(file.filePath());
+    }
+}
+
+struct IndexCache::Opening::Look {
+    const Database* db = nullptr;
+    geo::Log log;
+    QString entry;  // the entry's file
+    QString folder; // the cache's
+    std::optional<Marks> marks; // none when the file could not be looked at
+};
+
+IndexCache::Opening::Opening(const Database& db, geo::Log log)
+{
+    if (!IndexCache::enabled())
+        return;
+    look_ = std::make_unique<Look>();
+    look_->db = &db;
+    look_->log = std::move(log);
+    look_->folder = IndexCache::folder();
+    look_->entry = IndexCache::entryPath(db.realFile());
+    try {
+        look_->marks = marksOf(db);
+        lookedAt_ = true;
+    } catch (const Error& error) {
+        // The reads that follow say what is wrong with the file.
+        say(QStringLiteral("the cache is not used: ") + error.message());
+    }
+    if (!settings().pruned.exchange(true))
+        IndexCache::prune();
+}
+
+IndexCache::Opening::~Opening() = default;
+
+void IndexCache::Opening::say(const QString& text) const
+{
+    if (look_->log)
+        look_->log(QStringLiteral("Day index of %1: %2").arg(look_->db->path(), text));
+}
+
+bool IndexCache::decode(const QByteArray& bytes, Entry& entry, QString& why)
+{
+    if (bytes.size() < qsizetype(sizeof magic) + 4) {
+        why = bytes.startsWith(QByteArray(magic, qMin(bytes.size(), qsizetype(sizeof magic))))
+                  ? QStringLiteral("the entry is cut short")
+                  : QStringLiteral("the entry is damaged");
+        return false;
+    }
+    if (!bytes.startsWith(QByteArray(magic, sizeof magic))) {
+        why = QStringLiteral("the entry is damaged");
+        return false;
+    }
+    const quint32 version = readU32(bytes.constData() + sizeof magic);
+    if (version != IndexCache::formatVersion) {
+        why = QStringLiteral("the entry is of format version %1; this program reads version %2")
+                  .arg(version)
+                  .arg(IndexCache::formatVersion);
+        return false;
+    }
+    if (bytes.size() < prefixSize) {
+        why = QStringLiteral("the entry is cut short");
+        return false;
+    }
+    const quint32 length = readU32(bytes.constData() + sizeof magic + 4);
+    const QByteArrayView payload(bytes.constData() + prefixSize, bytes.size() - prefixSize);
+    if (payload.size() < qsizetype(length)) {
+        why = QStringLiteral("the entry is cut short");
+        return false;
+    }
+    Reader sum(QByteArrayView(bytes.constData() + prefixSize - 8, 8));
+    if (payload.size() != qsizetype(length) || sum.fixed() != digestOf(payload)) {
+        why = QStringLiteral("the entry is damaged");
+        return false;
+    }
+
+    entry = Entry();
+    Reader r(payload);
+    Marks& m = entry.marks;
+    m.file = r.fingerprint();
+    m.header = r.fixed();
+    m.wal = r.fingerprint();
+    m.walHeader = r.fixed();
+    m.schema = r.fixed();
+    m.pageSize = r.signedNumber();
+    m.freePages = r.signedNumber();
+    const quint64 bits = r.number();
+    m.rowidColumn = bits & rowidColumnBit;
+    m.layout.indexed = bits & indexedBit;
+    m.layout.textStamps = bits & textStampsBit;
+    m.layout.textIds = bits & textIdsBit;
+    entry.index.layout_ = m.layout;
+
+    DayIndex& index = entry.index;
+    index.total_ = r.signedNumber();
+    index.numeric_ = r.signedNumber();
+    index.unordered_ = r.signedNumber();
+    const quint64 usable = r.number();
+    index.rowidsUsable_ = usable == 1;
+    index.highestRowid_ = r.signedNumber();
+    const quint64 slotCount = r.number();
+    // Each slot takes four bytes at least: a count beyond them is garbage,
+    // not a reason to ask for memory.
+    bool sane = r.ok() && usable <= 1 && slotCount <= quint64(r.left() / 4) && index.total_ >= 0
+                && index.numeric_ >= 0 && index.unordered_ >= 0
+                && index.numeric_ <= index.total_
+                && index.unordered_ <= index.total_ - index.numeric_;
+    quint64 key = 0, high = 0;
+    qint64 counted = 0;
+    if (sane)
+        index.slots_.reserve(size_t(slotCount));
+    for (quint64 i = 0; sane && i < slotCount; ++i) {
+        DayIndex::Slot slot{};
+        slot.key = qint64(key + quint64(r.signedNumber()));
+        slot.count = qint64(r.number());
+        slot.lowRowid = qint64(high + quint64(r.signedNumber()));
+        const quint64 span = r.number();
+        slot.highRowid = qint64(quint64(slot.lowRowid) + span);
+        sane = r.ok() && slot.count > 0 && slot.count <= index.numeric_ - counted
+               && (i == 0 || slot.key > index.slots_.back().key)
+               && (!index.rowidsUsable_ || slot.highRowid >= slot.lowRowid);
+        counted += slot.count;
+        key = quint64(slot.key);
+        high = quint64(slot.highRowid);
+        index.slots_.push_back(slot);
+    }
+    const quint64 sampleCount = sane ? r.number() : 0;
+    sane = sane && sampleCount <= quint64(DayIndex::sampleCount);
+    quint64 rowid = 0;
+    for (quint64 i = 0; sane && i < sampleCount; ++i) {
+        const qint64 sample = qint64(rowid + quint64(r.signedNumber()));
+        sane = i == 0 || sample > entry.sampleRowids.back();
+        entry.sampleRowids.push_back(sample);
+        rowid = quint64(sample);
+    }
+    entry.samplesDigest = sane ? r.fixed() : 0;
+    if (!sane || !r.ok() || !r.atEnd()) {
+        why = QStringLiteral("the entry is damaged");
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// The samples of an index that grew: those of the rows counted before and
+// those of the new rows' pass, thinned to DayIndex::sampleCount evenly
+// spread ones, the first and the last always among them.
+std::vector<RowSample> joinSamples(const std::vector<RowSample>& before,
+                                   const std::vector<RowSample>& added)
+{
+    std::vector<RowSample> all = before;
+    all.insert(all.end(), added.begin(), added.end());
+    const size_t most = DayIndex::sampleCount;
+    if (all.size() <= most)
+        return all;
+    std::vector<RowSample> kept;
+    for (size_t i = 0; i < most; ++i)
+        kept.push_back(all[(i * (all.size() - 1) + (most - 1) / 2) / (most - 1)]);
+    return kept;
+}
+
+// Entries in use are kept from the pruning: their time is set to now, at
+// most once a day so that using one writes nothing as a rule.
+void markUsed(const QString& entry)
+{
+    const QByteArray path = QFile::encodeName(entry);
+    struct stat info {};
+    if (::stat(path.constData(), &info) == 0
+        && info.st_mtim.tv_sec < QDateTime::currentSecsSinceEpoch() - secondsPerDay)
+        ::utimensat(AT_FDCWD, path.constData(), nullptr, 0);
+}
+
+} // namespace
+
+std::shared_ptr<const DayIndex> IndexCache::Opening::take(bool indexing)
+{
+    origin_ = IndexOrigin::None;
+    if (!look_ || !look_->marks)
+        return nullptr;
+    const Database& db = *look_->db;
+    const Marks& now = *look_->marks;
+    const auto notUsed = [&](const QString& why) -> std::shared_ptr<const DayIndex> {
+        say(QStringLiteral("cache entry not used (%1); %2")
+                .arg(why, indexing ? QStringLiteral("the file is read whole")
+                                   : QStringLiteral("the file is read without it")));
+        return nullptr;
+    };
+
+    QFile file(look_->entry);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (file.exists())
+            return notUsed(QStringLiteral("the entry cannot be read: ") + file.errorString());
+        // A one-shot reader without an entry reads as it always did: no line.
+        if (indexing)
+            say(QStringLiteral("no cache entry; the file is read whole"));
+        return nullptr;
+    }
+    // No entry is larger than its share of the file: a huge one is junk,
+    // not a reason to ask for memory.
+    const qint64 largest = (qint64(64) << 20) + (now.file.size + now.wal.size) / 50;
+    if (file.size() > largest)
+        return notUsed(QStringLiteral("the entry is damaged"));
+    const QByteArray bytes = file.readAll();
+    file.close();
+    QString why;
+    auto entry = std::make_unique<Entry>();
+    if (!decode(bytes, *entry, why))
+        return notUsed(why);
+
+    if (entry->marks == now) {
+        markUsed(look_->entry);
+        origin_ = IndexOrigin::Cache;
+        say(QStringLiteral("from the cache"));
+        return std::make_shared<const DayIndex>(std::move(entry->index));
+    }
+
+    // Changed on disk: it may only have grown.
+    const Marks& was = entry->marks;
+    if (was.schema != now.schema || was.layout != now.layout || was.rowidColumn != now.rowidColumn)
+        return notUsed(QStringLiteral("the file's tables changed"));
+    if (was.pageSize != now.pageSize)
+        return notUsed(QStringLiteral("the file's page size changed"));
+    if (now.file.size < was.file.size)
+        return notUsed(QStringLiteral("the file shrank"));
+    if (now.freePages > was.freePages)
+        return notUsed(QStringLiteral("pages of the file were freed: rows were deleted"));
+    const std::optional<qint64> highest = entry->index.highestRowid();
+    if (!highest || entry->sampleRowids.empty() || now.rowidColumn)
+        return notUsed(QStringLiteral("the file changed, and its rows cannot be compared"));
+
+    std::optional<DayIndex> grown;
+    std::vector<RowSample> before, added;
+    QString changed;
+    try {
+        db.read([&] {
+            grown.reset();
+            changed.clear();
+            const Statement top = [&] {
+                Statement s = db.prepare(QStringLiteral("SELECT max(rowid) FROM ")
+                                         + pointsTable(db.layout()));
+                s.step();
+                return s;
+            }();
+            if (sqlite3_column_type(top.handle(), 0) != SQLITE_INTEGER
+                || top.int64(0) < *highest) {
+                changed = QStringLiteral("rows were deleted");
+                return;
+            }
+            const qint64 last = top.int64(0);
+            before = readRowSamples(db, entry->sampleRowids);
+            std::vector<qint64> rowids;
+            for (const RowSample& sample : before)
+                rowids.push_back(sample.rowid);
+            if (rowids != entry->sampleRowids || digestOf(before) != entry->samplesDigest) {
+                changed = QStringLiteral("rows it counted were changed or deleted");
+                return;
+            }
+            if (last > *highest)
+                grown = entry->index.extended(db, *highest, &added);
+            else
+                added.clear();
+        });
+    } catch (const Error& error) {
+        return notUsed(QStringLiteral("the file cannot be compared with it: ") + error.message());
+    }
+    if (!changed.isEmpty())
+        return notUsed(changed);
+
+    std::shared_ptr<const DayIndex> index;
+    if (grown) {
+        const qint64 rows = grown->total() - entry->index.total();
+        origin_ = IndexOrigin::CacheAndNewRows;
+        say(QStringLiteral("from the cache and the %1 row(s) added since").arg(rows));
+        index = std::make_shared<const DayIndex>(std::move(*grown));
+    } else {
+        origin_ = IndexOrigin::Cache;
+        say(QStringLiteral("from the cache (the file changed on disk, the rows it counted did "
+                           "not)"));
+        index = std::make_shared<const DayIndex>(std::move(entry->index));
+    }
+    // The entry as the file stands now, so that the next opening finds it
+    // unchanged.
+    write(*index, joinSamples(before, added));
+    return index;
+}
+
+void IndexCache::Opening::keep(const DayIndex& index, const std::vector<RowSample>& samples)
+{
+    if (!look_ || !look_->marks)
+        return;
+    write(index, samples);
+}
+
+void IndexCache::Opening::write(const DayIndex& index, const std::vector<RowSample>& samples)
+{
+    Entry entry;
+    entry.marks = *look_->marks;
+    entry.index = index;
+    for (const RowSample& sample : samples)
+        entry.sampleRowids.push_back(sample.rowid);
+    entry.samplesDigest = digestOf(samples);
+    const QByteArray bytes = IndexCache::encode(entry);
+
+    const qint64 fileBytes = entry.marks.file.size + entry.marks.wal.size;
+    if (bytes.size() * 100 > fileBytes * mostPercentOfFile) {
+        say(QStringLiteral("not kept in the cache: its %1 bytes would be more than %2 % of the "
+                           "file's size")
+                .arg(bytes.size())
+                .arg(mostPercentOfFile));
+        return;
+    }
+    const QString& folder = look_->folder;
+    const QByteArray real = look_->db->realFile();
+    const QByteArray trackFolder = real.left(std::max<qsizetype>(real.lastIndexOf('/'), 1));
+    const QString cacheFolder = QFileInfo(folder).canonicalFilePath();
+    if (!cacheFolder.isEmpty() && QFile::encodeName(cacheFolder) == trackFolder) {
+        say(QStringLiteral("not kept in the cache: the file lies in the cache's folder"));
+        return;
+    }
+    if (!QFileInfo(folder).isDir()) {
+        if (!QDir().mkpath(folder)) {
+            say(QStringLiteral("not kept in the cache: cannot create the folder \"%1\"")
+                    .arg(folder));
+            return;
+        }
+        // What days the car drove is the user's own business.
+        QFile::setPermissions(folder,
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    QSaveFile out(look_->entry);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+        say(QStringLiteral("not kept in the cache: \"%1\": %2")
+                .arg(look_->entry, out.errorString()));
+        return;
+    }
+    say(QStringLiteral("kept in the cache (%1 bytes)").arg(bytes.size()));
+}
+
+} // namespace store
