@@ -189,6 +189,9 @@ void TForm1::connectHandlers()
     });
     connect(summary_, &app::SummaryPanel::dayChosen, this, &TForm1::drawDay);
     connect(summary_, &app::SummaryPanel::monthChosen, this, &TForm1::drawDay);
+    connect(summary_, &app::SummaryPanel::placeChosen, this, [this](const trips::Place& place) {
+        drawDay(store::stampDay(place.lastVisit, timeZone()));
+    });
     connect(mapSide_, &app::MapPanel::folderLinkActivated, this,
             [this](const QString& folder) { dialogs.showFolder(folder); });
     mapSide_->setDrawingPending([this] { return requests_->drawingPending(); });
@@ -381,11 +384,11 @@ void TForm1::fileOpened(const app::OpenOutcome& outcome)
         return;
     }
     TabItem1->forgetMonth();
-    summary_->clear();
     MemoStats->clear();
     mapSide_->hideSaved();
     drawnRange_.reset();
     history_->adopt(outcome);
+    forgetSummary();
     setWindowTitle(outcome.path);
     toMemo(QStringLiteral("Total: %1 points").arg(outcome.total));
     try {
@@ -468,6 +471,8 @@ void TForm1::requestSummary()
                 return;
             }
             summary_->setDays(outcome.days);
+            summary_->setPlaces(outcome.places, timeZone());
+            trips_->setPlaces(outcome.places);
         });
     });
 }
@@ -475,6 +480,7 @@ void TForm1::requestSummary()
 void TForm1::forgetSummary()
 {
     summary_->clear();
+    trips_->setPlaces({});
     if (mapSide_->summaryShown())
         requestSummary();
 }

@@ -134,8 +134,20 @@ SummaryPanel::SummaryPanel(const QLocale& locale, QWidget* parent)
     summaryTree->setUniformRowHeights(true);
     layout->addWidget(lblSummary);
     layout->addWidget(bars_);
-    layout->addWidget(summaryTree, 1);
+    layout->addWidget(summaryTree, 2);
+    // The places where the car stands, most visited first.
+    placesList = named(new QTreeWidget(this), "placesList");
+    placesList->setHeaderLabels({QStringLiteral("Place"), QStringLiteral("Visits"),
+                                 QStringLiteral("Time spent"), QStringLiteral("Last visit")});
+    placesList->setRootIsDecorated(false);
+    placesList->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    layout->addWidget(placesList, 1);
     connect(summaryTree, &QTreeWidget::itemClicked, this, &SummaryPanel::itemClicked);
+    connect(placesList, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
+        const int index = item ? item->data(0, Qt::UserRole).toInt() : -1;
+        if (index >= 0 && size_t(index) < places_.size())
+            emit placeChosen(places_[size_t(index)]);
+    });
 }
 
 QTreeWidgetItem* SummaryPanel::row(const summary::Period& period, const QString& name)
@@ -190,9 +202,35 @@ void SummaryPanel::setDays(const std::vector<summary::Day>& days)
                                  locale_.toString(days.back().day, QStringLiteral("d MMMM yyyy"))));
 }
 
+void SummaryPanel::setPlaces(const std::vector<trips::Place>& places, const QTimeZone& zone)
+{
+    places_ = places;
+    std::stable_sort(places_.begin(), places_.end(),
+                     [](const trips::Place& a, const trips::Place& b) { return a.visits > b.visits; });
+    placesList->clear();
+    for (size_t i = 0; i < places_.size(); ++i) {
+        const trips::Place& place = places_[i];
+        const QString name = place.name.isEmpty()
+                                 ? QStringLiteral("%1, %2")
+                                       .arg(place.latitude, 0, 'f', 5)
+                                       .arg(place.longitude, 0, 'f', 5)
+                                 : place.name;
+        auto* item = new QTreeWidgetItem(QStringList{
+            name, QString::number(place.visits), hours(place.spentMs),
+            locale_.toString(QDateTime::fromMSecsSinceEpoch(place.lastVisit, zone),
+                             QStringLiteral("d MMM yyyy HH:mm"))});
+        item->setData(0, Qt::UserRole, int(i));
+        item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+        item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
+        placesList->addTopLevelItem(item);
+    }
+}
+
 void SummaryPanel::clear()
 {
     days_.clear();
+    places_.clear();
+    placesList->clear();
     summaryTree->clear();
     bars_->setMonths({});
     lblSummary->clear();

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "summary/summary.h"
+#include "trips/places.h"
+
+#include <QTimeZone>
 
 #include <QDate>
 #include <QLocale>
@@ -27,6 +30,8 @@ public:
 
     // The days of the history, in the zone the calendar shows.
     void setDays(const std::vector<summary::Day>& days);
+    // The places where the car stood, clock times in zone.
+    void setPlaces(const std::vector<trips::Place>& places, const QTimeZone& zone);
     void clear();
     // While the days are read: what the panel says instead.
     void setWaiting(const QString& text);
@@ -35,6 +40,8 @@ public:
 signals:
     void monthChosen(QDate firstDay);
     void dayChosen(QDate day);
+    // A place of the list: shown on the map on the day of its last visit.
+    void placeChosen(const trips::Place& place);
 
 private:
     void itemClicked(QTreeWidgetItem* item);
@@ -45,6 +52,8 @@ private:
     QLabel* lblSummary = nullptr;
     MonthBarsChart* bars_ = nullptr;
     QTreeWidget* summaryTree = nullptr;
+    QTreeWidget* placesList = nullptr;
+    std::vector<trips::Place> places_;
 };
 
 } // namespace app

@@ -38,9 +38,31 @@ void TripsPanel::clear()
 void TripsPanel::show(const trips::RangeTrips& found, const QTimeZone& zone)
 {
     trips_ = found.trips;
+    zone_ = zone;
+    fill();
+}
+
+void TripsPanel::setPlaces(const std::vector<trips::Place>& places)
+{
+    places_ = places;
+    fill();
+}
+
+void TripsPanel::fill()
+{
     tripsList->clear();
+    const auto nameAt = [this](const trips::Point& point) {
+        const trips::Place* place = trips::placeAt(places_, point.latitude, point.longitude);
+        return place ? place->name : QString();
+    };
     for (size_t i = 0; i < trips_.size(); ++i) {
-        auto* item = new QListWidgetItem(trips::listEntry(trips_[i], zone, locale_, false));
+        QString text = trips::listEntry(trips_[i], zone_, locale_, false);
+        const QString from = nameAt(trips_[i].start);
+        const QString to = nameAt(trips_[i].end);
+        if (!from.isEmpty() || !to.isEmpty())
+            text += QStringLiteral("  ") + (from.isEmpty() ? QStringLiteral("\u2026") : from)
+                    + QStringLiteral(" \u2192 ") + (to.isEmpty() ? QStringLiteral("\u2026") : to);
+        auto* item = new QListWidgetItem(text);
         item->setData(Qt::UserRole, int(i));
         item->setToolTip(trips::figuresText(trips_[i], locale_));
         tripsList->addItem(item);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "trips/places.h"
 #include "trips/trips.h"
 
 #include <QLocale>
@@ -24,16 +25,22 @@ public:
     void clear();
     // The trips found, clock times in zone.
     void show(const trips::RangeTrips& found, const QTimeZone& zone);
+    // The places of the history: each trip says where it started and ended
+    // ("Home → Work") where a place is named.
+    void setPlaces(const std::vector<trips::Place>& places);
 
 signals:
     void tripChosen(const trips::Trip& trip);
 
 private:
     void itemClicked(QListWidgetItem* item);
+    void fill();
 
     QLocale locale_;
     // The trips on the list, in its order.
     std::vector<trips::Trip> trips_;
+    std::vector<trips::Place> places_;
+    QTimeZone zone_;
     QLabel* lblTrips = nullptr;
     QListWidget* tripsList = nullptr;
 };

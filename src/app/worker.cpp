@@ -325,8 +325,17 @@ void Worker::summary(const QTimeZone& zone, std::function<void(const SummaryOutc
                 if (!outcome.reopened.error.isEmpty() || !history_.isOpen())
                     return outcome;
                 expected_ = history_.total();
-                outcome.days = summary::daysOf(history_.source(), zone, std::nullopt,
-                                               [this](const QString& line) { log(line); });
+                // The days and the places of the whole history in one pass.
+                const store::StampRange range = trips::wholeHistory();
+                summary::DaysBuilder days(range, zone);
+                trips::PlacesBuilder places(zone);
+                store::walkRange(history_.source(), range, {&days, &places},
+                                 {.log = [this](const QString& line) { log(line); },
+                                  .logQueries = true,
+                                  .withoutMemoryMap = true});
+                outcome.days = summary::withoutEmptyEnds(days.take());
+                outcome.places = places.take();
+                trips::namePlaces(outcome.places, trips::PlaceNames());
             } catch (const std::exception& error) {
                 outcome.error = QString::fromUtf8(error.what());
             } catch (const store::Interrupted&) {

@@ -7,6 +7,7 @@
 #include "map/speedprofile.h"
 #include "nav/month.h"
 #include "summary/summary.h"
+#include "trips/places.h"
 #include "trips/trips.h"
 #include "store/history.h"
 
@@ -120,6 +121,7 @@ public:
     struct SummaryOutcome {
         Reopened reopened;
         std::vector<summary::Day> days;
+        std::vector<trips::Place> places; // named
         QString error;
     };
     void summary(const QTimeZone& zone, std::function<void(const SummaryOutcome&)> done);

@@ -137,15 +137,16 @@ std::vector<Day> daysOf(const store::Source& source, const QTimeZone& zone,
     store::walkRange(source, range, {&builder},
                      {.log = log, .logQueries = true, .withoutMemoryMap = true});
     std::vector<Day> days = builder.take();
-    if (!year) {
-        // The span of the fixes: the empty days at both ends are no part
-        // of it.
-        const auto used = [](const Day& day) { return day.fixes > 0; };
-        const auto first = std::find_if(days.begin(), days.end(), used);
-        const auto last = std::find_if(days.rbegin(), days.rend(), used).base();
-        days = first < last ? std::vector<Day>(first, last) : std::vector<Day>{};
-    }
-    return days;
+    return year ? days : withoutEmptyEnds(std::move(days));
+}
+
+std::vector<Day> withoutEmptyEnds(std::vector<Day> days)
+{
+    // The span of the fixes: the empty days at both ends are no part of it.
+    const auto used = [](const Day& day) { return day.fixes > 0; };
+    const auto first = std::find_if(days.begin(), days.end(), used);
+    const auto last = std::find_if(days.rbegin(), days.rend(), used).base();
+    return first < last ? std::vector<Day>(first, last) : std::vector<Day>{};
 }
 
 std::vector<Period> addUp(const std::vector<Day>& days, By by)

@@ -82,6 +82,9 @@ private:
 std::vector<Day> daysOf(const store::Source& source, const QTimeZone& zone,
                         std::optional<int> year = std::nullopt, const geo::Log& log = {});
 
+// The days from the first with fixes to the last.
+std::vector<Day> withoutEmptyEnds(std::vector<Day> days);
+
 // The days added up by year, month or day, in order; a period of the span
 // without fixes is there with zeros (months and days), so gaps show.
 std::vector<Period> addUp(const std::vector<Day>& days, By by);

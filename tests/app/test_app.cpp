@@ -58,7 +58,9 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QStyle>
+#include <QStackedWidget>
 #include <QTabWidget>
+#include <QTreeWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -241,6 +243,7 @@ private slots:
     void listsShowTheirRows_data();
     void listsShowTheirRows();
     void chartFitsWhatIsShown();
+    void summaryView();
     void checkBoxesVisibleOnSlate();
     void notesBesideStatistics();
     void timeZoneSetting();
@@ -2206,6 +2209,48 @@ void TestApp::chartFitsWhatIsShown()
     QVERIFY(w.form->singleDay());
     QCOMPARE(w.tabs()->currentWidget(), w.get<QWidget>("TabItem1"));
     QTRY_VERIFY(chart->isVisible());
+    QCOMPARE(w.label("lblMapDate")->text(), QStringLiteral("02 May 2019"));
+}
+
+// "Summary" swaps the map for every year at a glance: the years, their
+// months and days with what was driven; a click on a day draws it.
+void TestApp::summaryView()
+{
+    const QString file = path(QStringLiteral("summary.db"));
+    {
+        TrackFile track(file);
+        qint64 id = 1;
+        addDrive(track, id, QDate(2019, 5, 1), 8, 90);
+        addDrive(track, id, QDate(2019, 5, 2), 10, 60);
+        addDrive(track, id, QDate(2019, 6, 6), 12, 60);
+    }
+    Window w;
+    w.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+    QPushButton* summary = w.button("btnSummary");
+    QVERIFY(summary->isHidden());
+    w.open(file);
+    QVERIFY(summary->isVisible());
+    summary->click();
+    w.settle();
+    auto* tree = w.get<QTreeWidget>("summaryTree");
+    QTRY_COMPARE(tree->topLevelItemCount(), 1);
+    QTreeWidgetItem* year = tree->topLevelItem(0);
+    QCOMPARE(year->text(0), QStringLiteral("2019"));
+    QCOMPARE(year->text(4), QStringLiteral("3")); // trips
+    QCOMPARE(year->text(3), QStringLiteral("3")); // days driven
+    QCOMPARE(year->childCount(), 2);               // May and June
+    QTreeWidgetItem* may = year->child(0);
+    QCOMPARE(may->childCount(), 2);
+    QVERIFY(w.get<QWidget>("SummaryPanel")->isVisible());
+    QVERIFY(!w.browser()->isVisible());
+
+    // A day of the table drawn: the map comes back with that day.
+    tree->itemClicked(may->child(1), 0);
+    w.settle();
+    QCOMPARE(w.calendar()->selectedDate(), QDate(2019, 5, 2));
+    QVERIFY(!summary->isChecked());
+    QTRY_VERIFY(w.browser()->isVisible());
     QCOMPARE(w.label("lblMapDate")->text(), QStringLiteral("02 May 2019"));
 }
 
