@@ -14,6 +14,7 @@
 #include "app/summarypanel.h"
 #include "app/speedchart.h"
 #include "app/tripspanel.h"
+#include "app/visitspanel.h"
 #include "app/viewersettings.h"
 #include "app/widgetnames.h"
 #include "geo/distance.h"
@@ -119,8 +120,14 @@ void TForm1::buildControls()
     // Drops on the map are the window's, like drops anywhere else on it.
     mapSide_ = new app::MapPanel(locale_, this, [this](QEvent* event) { QWidget::event(event); },
                                  sides_);
+    // The history at a glance and "when was I here?" share the view that
+    // "Summary" swaps the map for.
+    auto* history = named(new QTabWidget, "historyTabs");
     summary_ = new app::SummaryPanel(locale_);
-    mapSide_->setSummaryView(summary_);
+    visits_ = new app::VisitsPanel(locale_);
+    history->addTab(summary_, QStringLiteral("Years and places"));
+    history->addTab(visits_, QStringLiteral("When was I here?"));
+    mapSide_->setSummaryView(history);
     sides_->addWidget(LeftSide);
     sides_->addWidget(mapSide_);
     sides_->setStretchFactor(0, 0);
@@ -192,6 +199,9 @@ void TForm1::connectHandlers()
     connect(summary_, &app::SummaryPanel::placeChosen, this, [this](const trips::Place& place) {
         drawDay(store::stampDay(place.lastVisit, timeZone()));
     });
+    connect(visits_, &app::VisitsPanel::findRequested, this, &TForm1::findVisits);
+    connect(visits_, &app::VisitsPanel::visitChosen, this,
+            [this](QDate day, qint64, qint64) { drawDay(day); });
     connect(mapSide_, &app::MapPanel::folderLinkActivated, this,
             [this](const QString& folder) { dialogs.showFolder(folder); });
     mapSide_->setDrawingPending([this] { return requests_->drawingPending(); });
@@ -477,9 +487,27 @@ void TForm1::requestSummary()
     });
 }
 
+void TForm1::findVisits(double latitude, double longitude, double radiusM)
+{
+    visits_->setBusy(true);
+    history_->worker()->visits(
+        {latitude, longitude, radiusM}, timeZone(),
+        [this](const app::Worker::VisitsOutcome& outcome) {
+            handlers_.run([&] {
+                visits_->setBusy(false);
+                history_->reopened(outcome.reopened);
+                if (!outcome.error.isEmpty())
+                    visits_->showError(outcome.error);
+                else
+                    visits_->show(outcome.found, timeZone());
+            });
+        });
+}
+
 void TForm1::forgetSummary()
 {
     summary_->clear();
+    visits_->clear();
     trips_->setPlaces({});
     if (mapSide_->summaryShown())
         requestSummary();

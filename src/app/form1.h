@@ -32,6 +32,7 @@ class OptionsPanel;
 class RangePanel;
 class ShowRequests;
 class SummaryPanel;
+class VisitsPanel;
 class TripsPanel;
 class ViewerSettings;
 struct OpenOutcome;
@@ -149,6 +150,8 @@ private:
     // the file changed), and read again if shown.
     void requestSummary();
     void forgetSummary();
+    // Every visit to the circle, on the worker.
+    void findVisits(double latitude, double longitude, double radiusM);
     // A hidden chart is not worked out: showing it reads the range drawn last.
     void showSpeedChart(bool visible);
     void setBusy(bool busy);
@@ -187,4 +190,5 @@ private:
     QPushButton* btnExportKml = nullptr;
     app::MapPanel* mapSide_ = nullptr;
     app::SummaryPanel* summary_ = nullptr;
+    app::VisitsPanel* visits_ = nullptr;
 };

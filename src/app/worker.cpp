@@ -346,6 +346,29 @@ void Worker::summary(const QTimeZone& zone, std::function<void(const SummaryOutc
         std::move(done));
 }
 
+void Worker::visits(const visits::Circle& circle, const QTimeZone& zone,
+                    std::function<void(const VisitsOutcome&)> done)
+{
+    post<VisitsOutcome>(
+        [this, circle, zone] {
+            VisitsOutcome outcome;
+            try {
+                outcome.reopened = refresh();
+                if (!outcome.reopened.error.isEmpty() || !history_.isOpen())
+                    return outcome;
+                expected_ = history_.total();
+                outcome.found = visits::findVisits(history_.source(), circle, std::nullopt, zone,
+                                                   [this](const QString& line) { log(line); });
+            } catch (const std::exception& error) {
+                outcome.error = QString::fromUtf8(error.what());
+            } catch (const store::Interrupted&) {
+                // The worker's end: nothing shows it.
+            }
+            return outcome;
+        },
+        std::move(done));
+}
+
 void Worker::dayFigures(store::StampRange range, const QTimeZone& zone,
                         std::function<void(const std::vector<map::DayFigures>&)> done)
 {

@@ -7,6 +7,7 @@
 #include "map/speedprofile.h"
 #include "nav/month.h"
 #include "summary/summary.h"
+#include "visits/visits.h"
 #include "trips/places.h"
 #include "trips/trips.h"
 #include "store/history.h"
@@ -125,6 +126,14 @@ public:
         QString error;
     };
     void summary(const QTimeZone& zone, std::function<void(const SummaryOutcome&)> done);
+    // Every visit to circle in what is open, dates and times in zone.
+    struct VisitsOutcome {
+        Reopened reopened;
+        visits::RangeVisits found;
+        QString error;
+    };
+    void visits(const visits::Circle& circle, const QTimeZone& zone,
+                std::function<void(const VisitsOutcome&)> done);
     // The day bars of a range drawn before, in the days of zone.
     void dayFigures(store::StampRange range, const QTimeZone& zone,
                     std::function<void(const std::vector<map::DayFigures>&)> done);

@@ -3,7 +3,7 @@
 // tile server on the loopback address, and nothing reaches the internet.
 // SHOT_SIZE=1280x800: another window size. SHOT_TAB=TabItem2: another tab.
 // SHOT_FROM=2021-06-01 SHOT_TO=2021-06-03: that range on the Advanced tab,
-// with speed colours (and so the legend).
+// with speed colours (and so the legend). SHOT_SUMMARY=1: the summary view.
 #include "app/form1.h"
 #include "app/pagescheme.h"
 #include "app/theme.h"
@@ -24,6 +24,7 @@
 #include <QWebEngineView>
 
 #include <cstdio>
+#include <functional>
 
 int main(int argc, char* argv[])
 {
@@ -55,7 +56,17 @@ int main(int argc, char* argv[])
     const QDate to = QDate::fromString(qEnvironmentVariable("SHOT_TO"), Qt::ISODate);
     int status = 1;
     bool rangeAsked = false;
-    const auto shoot = [&] {
+    std::function<void()> shoot;
+    shoot = [&] {
+        if (qEnvironmentVariable("SHOT_SUMMARY") == QLatin1String("1")) {
+            auto* summary = form.findChild<QPushButton*>(QStringLiteral("btnSummary"));
+            if (!summary->isChecked()) {
+                summary->click();
+                // Once the days are read.
+                QTimer::singleShot(3000, &form, shoot);
+                return;
+            }
+        }
         if (const QString tab = qEnvironmentVariable("SHOT_TAB"); !tab.isEmpty())
             form.findChild<QTabWidget*>(QStringLiteral("TabControl1"))
                 ->setCurrentWidget(form.findChild<QWidget*>(tab));

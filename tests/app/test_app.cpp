@@ -2245,6 +2245,19 @@ void TestApp::summaryView()
     QVERIFY(w.get<QWidget>("SummaryPanel")->isVisible());
     QVERIFY(!w.browser()->isVisible());
 
+    // When was the car at the start of the 1 May drive? Once, that day.
+    auto* history = w.get<QTabWidget>("historyTabs");
+    history->setCurrentWidget(w.get<QWidget>("VisitsPanel"));
+    w.get<QLineEdit>("visitLatitude")->setText(QStringLiteral("52.37"));
+    w.get<QLineEdit>("visitLongitude")->setText(QStringLiteral("4.89"));
+    w.button("btnFindVisits")->click();
+    w.settle();
+    auto* visits = w.get<QListWidget>("visitsList");
+    QTRY_VERIFY(visits->count() >= 3);
+    QVERIFY2(visits->item(0)->text().contains(QStringLiteral("2019")),
+             qPrintable(visits->item(0)->text()));
+    history->setCurrentWidget(w.get<QWidget>("SummaryPanel"));
+
     // A day of the table drawn: the map comes back with that day.
     tree->itemClicked(may->child(1), 0);
     w.settle();
