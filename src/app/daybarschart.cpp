@@ -115,8 +115,6 @@ void DayBarsChart::paintEvent(QPaintEvent*)
         painter.drawText(QRect(0, y - metrics.height() / 2, plot.left() - 6, metrics.height()),
                          Qt::AlignRight | Qt::AlignVCenter, locale().toString(km, 'g', 6));
     }
-    painter.drawText(plot.adjusted(6, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop,
-                     QStringLiteral("km a day"));
 
     // The days: a label at the first day of each month, or of each week
     // where months are few.
@@ -156,6 +154,14 @@ void DayBarsChart::paintEvent(QPaintEvent*)
         painter.fillRect(QRect(QPoint(left, yOf(kilometres(days_[i]))), QPoint(right, plot.bottom())),
                          colour);
     }
+
+    // The caption over the bars, on a patch of the plot's colour.
+    const QString caption = QStringLiteral("km a day");
+    QRect captionBox = metrics.boundingRect(caption).adjusted(-4, -1, 4, 1);
+    captionBox.moveTopRight(plot.topRight() + QPoint(-4, 2));
+    painter.fillRect(captionBox, colours.color(QPalette::Base));
+    painter.setPen(muted);
+    painter.drawText(captionBox, Qt::AlignCenter, caption);
 
     if (hovered_ >= 0) {
         const QString text = dayText(days_[size_t(hovered_)]);
