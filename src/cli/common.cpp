@@ -182,6 +182,12 @@ store::StampRange rangeFrom(const QCommandLineParser& parser)
     throw UsageError(QStringLiteral("Give either --day, or both --from and --to."));
 }
 
+void addCsvOption(QCommandLineParser& parser)
+{
+    parser.addOption({QStringLiteral("csv"),
+                      QStringLiteral("Comma-separated values (RFC 4180) with a header line.")});
+}
+
 void addOutputOption(QCommandLineParser& parser)
 {
     parser.addOption({{QStringLiteral("o"), QStringLiteral("output")},

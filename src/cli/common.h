@@ -59,6 +59,8 @@ QDate dateFromText(const QString& text, const QString& format);
 // Writes bytes to standard output and flushes it; Failure "Cannot write to
 // standard output." when not all of them got there.
 void writeStandardOutput(const QByteArray& bytes);
+// --csv: comma-separated values (RFC 4180) with a header line.
+void addCsvOption(QCommandLineParser& parser);
 // -o OUT: write atomically to OUT, or to standard output without it.
 void addOutputOption(QCommandLineParser& parser);
 void writeOutput(const QCommandLineParser& parser, const QByteArray& bytes);

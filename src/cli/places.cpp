@@ -95,8 +95,7 @@ int runPlaces(const QStringList& args)
                        "configuration folder) go first."));
     addTrackArgument(parser);
     addZoneOption(parser);
-    parser.addOption({QStringLiteral("csv"),
-                      QStringLiteral("Comma-separated values (RFC 4180) with a header line.")});
+    addCsvOption(parser);
     parser.addOption(
         {QStringLiteral("name"),
          QStringLiteral("Names the place at LATITUDE,LONGITUDE (within 100 m) before printing; "

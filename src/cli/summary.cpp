@@ -21,8 +21,7 @@ int runSummary(const QStringList& args)
                       QStringLiteral("year, month (the default) or day."),
                       QStringLiteral("PERIOD"), QStringLiteral("month")});
     addZoneOption(parser);
-    parser.addOption({QStringLiteral("csv"),
-                      QStringLiteral("Comma-separated values (RFC 4180) with a header line.")});
+    addCsvOption(parser);
     addOutputOption(parser);
     return runCommand(parser, args, [&] {
         const QString path = positionals(parser, 1).at(0);

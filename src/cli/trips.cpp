@@ -20,8 +20,7 @@ int runTrips(const QStringList& args)
                        "places where each trip started and ended (see the places command)."));
     addTrackArgument(parser);
     addRangeOptions(parser);
-    parser.addOption({QStringLiteral("csv"),
-                      QStringLiteral("Comma-separated values (RFC 4180) with a header line.")});
+    addCsvOption(parser);
     addOutputOption(parser);
     return runCommand(parser, args, [&] {
         const QString path = positionals(parser, 1).at(0);

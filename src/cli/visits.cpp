@@ -95,8 +95,7 @@ int runVisits(const QStringList& args)
                       QStringLiteral("Last day to look in, included (to the last fix without it)."),
                       QStringLiteral("YYYY-MM-DD")});
     addZoneOption(parser);
-    parser.addOption({QStringLiteral("csv"),
-                      QStringLiteral("Comma-separated values (RFC 4180) with a header line.")});
+    addCsvOption(parser);
     addOutputOption(parser);
     return runCommand(parser, args, [&] {
         const QString path = positionals(parser, 1).at(0);

@@ -19,18 +19,6 @@ const QString homeName = QStringLiteral("Home");
 const QString workName = QStringLiteral("Work");
 const QString namesGroup = QStringLiteral("names");
 
-// The difference of two longitudes in degrees, the short way round the date
-// line.
-double longitudeOffset(double longitude, double from)
-{
-    double offset = longitude - from;
-    if (offset > 180)
-        offset -= 360;
-    else if (offset < -180)
-        offset += 360;
-    return offset;
-}
-
 double wrapLongitude(double longitude)
 {
     return longitude > 180 ? longitude - 360 : longitude < -180 ? longitude + 360 : longitude;
@@ -155,7 +143,7 @@ void PlaceGatherer::stop(double latitude, double longitude, qint64 from, qint64 
     // The middle of the stops, so that the first one's scatter does not
     // stand for the place.
     gathered.sumLatitude += latitude - gathered.firstLatitude;
-    gathered.sumLongitude += longitudeOffset(longitude, gathered.firstLongitude);
+    gathered.sumLongitude += geo::longitudeOffset(longitude, gathered.firstLongitude);
     ++place.visits;
     place.latitude = gathered.firstLatitude + gathered.sumLatitude / double(place.visits);
     place.longitude = wrapLongitude(gathered.firstLongitude

@@ -26,18 +26,6 @@ Point pointOf(const store::Fix& fix)
 constexpr double pi = 3.141592653589793;
 constexpr double metresPerDegree = 6371000.0 * pi / 180;
 
-// The difference of two longitudes in degrees, the short way round the date
-// line.
-double longitudeOffset(double longitude, double from)
-{
-    double offset = longitude - from;
-    if (offset > 180)
-        offset -= 360;
-    else if (offset < -180)
-        offset += 360;
-    return offset;
-}
-
 } // namespace
 
 static_assert(Thresholds::fixesToLeave == 2, "one fix outside waits for the next");
@@ -90,7 +78,7 @@ void Splitter::Stay::reseed(const store::Fix& fix)
 void Splitter::Stay::take(const store::Fix& fix)
 {
     sumLatitude += fix.latitude - seedLatitude;
-    sumLongitude += longitudeOffset(fix.longitude, seedLongitude);
+    sumLongitude += geo::longitudeOffset(fix.longitude, seedLongitude);
     ++fixes;
     last = fix;
 }
@@ -99,7 +87,7 @@ double Splitter::Stay::fromMiddle(const store::Fix& fix) const
 {
     // Within a few hundred metres the plane is exact enough.
     const double north = (fix.latitude - seedLatitude - sumLatitude / double(fixes)) * metresPerDegree;
-    const double east = (longitudeOffset(fix.longitude, seedLongitude) - sumLongitude / double(fixes))
+    const double east = (geo::longitudeOffset(fix.longitude, seedLongitude) - sumLongitude / double(fixes))
                         * metresPerDegreeLongitude;
     return std::sqrt(north * north + east * east);
 }
