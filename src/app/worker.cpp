@@ -170,17 +170,39 @@ void Worker::show(const ShowRequest& request, std::function<void(const ShowOutco
                 stale_ = drawStale;
                 expected_ = expectedRows(request.range);
                 try {
-                    outcome.drawing = map::drawRange(
-                        history_.source(), request.range, request.options,
-                        request.credentials, [this](const QString& line) { log(line); },
-                        [&outcome](const map::RangeFound& found) { outcome.found = found; });
+                    const geo::Log logLine = [this](const QString& line) { log(line); };
+                    const auto found = [&outcome](const map::RangeFound& count) {
+                        outcome.found = count;
+                    };
+                    // The bars of a long range come from the drawing's own
+                    // rows when they carry the stamp: one pass for a year.
+                    const bool barsWithDrawing = request.chartByDay && request.profileColumns > 0
+                                                 && !request.listTrips
+                                                 && map::rowsNeeded(request.options)
+                                                        == store::Need::PositionSpeedAndStamp;
+                    if (barsWithDrawing) {
+                        map::RangeDrawer drawer(request.options, request.credentials, logLine,
+                                                found);
+                        map::DayFiguresOfDrawing days(request.range, request.zone);
+                        store::walkRange(history_.source(), request.range,
+                                         map::rowsNeeded(request.options), {&drawer, &days},
+                                         {.log = logLine, .logQueries = true});
+                        outcome.drawing = drawer.take();
+                        if (outcome.drawing)
+                            outcome.days = days.take();
+                    } else {
+                        outcome.drawing =
+                            map::drawRange(history_.source(), request.range, request.options,
+                                           request.credentials, logLine, found);
+                    }
                     // The chart and the trip list take the range's rows in
                     // one pass; both need every fix's time.
                     std::optional<map::SpeedProfileBuilder> chart;
                     std::optional<map::DayFiguresBuilder> days;
                     std::optional<trips::RangeSplitter> splitter;
                     std::vector<store::TimedFixConsumer*> consumers;
-                    if (outcome.drawing && request.profileColumns > 0 && request.chartByDay)
+                    if (outcome.drawing && request.profileColumns > 0 && request.chartByDay
+                        && !outcome.days)
                         consumers.push_back(&days.emplace(request.range, request.zone));
                     else if (outcome.drawing && request.profileColumns > 0)
                         consumers.push_back(&chart.emplace(

@@ -54,4 +54,27 @@ private:
     store::TimedFix previous_;
 };
 
+// The same figures taken from the rows of a drawing (store::Fix, whose stamp
+// the drawing reads when it marks the track's ends), so that a long range is
+// drawn and charted in one pass. A row without a stamp counts for no day.
+class DayFiguresOfDrawing final : public store::FixConsumer {
+public:
+    DayFiguresOfDrawing(store::StampRange range, const QTimeZone& zone)
+        : days_(range, zone)
+    {
+    }
+
+    void restart() override { days_.restart(); }
+    void add(const store::Fix& fix) override
+    {
+        if (fix.stamp != store::noStamp)
+            days_.add({fix.stamp, fix.latitude, fix.longitude, fix.speedMS, std::nullopt});
+    }
+
+    std::vector<DayFigures> take() { return days_.take(); }
+
+private:
+    DayFiguresBuilder days_;
+};
+
 } // namespace map
