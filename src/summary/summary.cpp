@@ -3,6 +3,7 @@
 #include "geo/units.h"
 #include "store/rangewalk.h"
 #include "trips/places.h"
+#include "trips/tripstext.h"
 
 #include <QStringList>
 
@@ -36,16 +37,6 @@ QDate nextPeriod(QDate first, By by)
         return first.addDays(1);
     }
     return first.addDays(1);
-}
-
-// "12:34:56": hours may pass 24.
-QString duration(qint64 ms)
-{
-    const qint64 seconds = ms / 1000;
-    return QStringLiteral("%1:%2:%3")
-        .arg(seconds / 3600)
-        .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
-        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
 QString plain(double value, int decimals)
@@ -192,7 +183,7 @@ QByteArray csvDocument(const std::vector<Period>& periods, By by)
     for (const Period& period : periods) {
         const QStringList fields{period.name(),
                                  plain(period.distanceM / 1000, 3),
-                                 duration(period.drivingMs),
+                                 trips::durationText(period.drivingMs),
                                  QString::number(period.daysDriven),
                                  QString::number(period.trips),
                                  plain(period.longestTripM / 1000, 3),
@@ -212,7 +203,7 @@ QString textDocument(const std::vector<Period>& periods, const QLocale& locale)
     for (const Period& period : periods) {
         out += QStringLiteral("%1  %2 km  driving %3  %4 days  %5 trips  longest %6 km  top %7 km/h\n")
                    .arg(period.name(), locale.toString(period.distanceM / 1000, 'f', 1),
-                        duration(period.drivingMs))
+                        trips::durationText(period.drivingMs))
                    .arg(period.daysDriven)
                    .arg(period.trips)
                    .arg(locale.toString(period.longestTripM / 1000, 'f', 1),
@@ -223,7 +214,7 @@ QString textDocument(const std::vector<Period>& periods, const QLocale& locale)
         trips += period.trips;
     }
     out += QStringLiteral("Total: %1 km, driving %2, %3 days, %4 trips\n")
-               .arg(locale.toString(distance / 1000, 'f', 1), duration(driving))
+               .arg(locale.toString(distance / 1000, 'f', 1), trips::durationText(driving))
                .arg(days)
                .arg(trips);
     return out;

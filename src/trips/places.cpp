@@ -19,6 +19,22 @@ const QString homeName = QStringLiteral("Home");
 const QString workName = QStringLiteral("Work");
 const QString namesGroup = QStringLiteral("names");
 
+// The item nearest to latitude, longitude within a place's radius, or none.
+template <typename Item>
+const Item* nearestWithin(const std::vector<Item>& items, double latitude, double longitude)
+{
+    const Item* nearest = nullptr;
+    double nearestM = placeRadiusM;
+    for (const Item& item : items) {
+        const double metres = geo::getDistance(latitude, longitude, item.latitude, item.longitude);
+        if (metres <= nearestM) {
+            nearest = &item;
+            nearestM = metres;
+        }
+    }
+    return nearest;
+}
+
 double wrapLongitude(double longitude)
 {
     return longitude > 180 ? longitude - 360 : longitude < -180 ? longitude + 360 : longitude;
@@ -268,16 +284,7 @@ void PlaceNames::read()
 
 QString PlaceNames::nameAt(double latitude, double longitude) const
 {
-    const Entry* nearest = nullptr;
-    double nearestM = placeRadiusM;
-    for (const Entry& entry : entries_) {
-        const double metres =
-            geo::getDistance(latitude, longitude, entry.latitude, entry.longitude);
-        if (metres <= nearestM) {
-            nearest = &entry;
-            nearestM = metres;
-        }
-    }
+    const Entry* nearest = nearestWithin(entries_, latitude, longitude);
     return nearest ? nearest->name : QString();
 }
 
@@ -340,17 +347,7 @@ void namePlaces(std::vector<Place>& places, const PlaceNames& names)
 
 const Place* placeAt(const std::vector<Place>& places, double latitude, double longitude)
 {
-    const Place* nearest = nullptr;
-    double nearestM = placeRadiusM;
-    for (const Place& place : places) {
-        const double metres =
-            geo::getDistance(latitude, longitude, place.latitude, place.longitude);
-        if (metres <= nearestM) {
-            nearest = &place;
-            nearestM = metres;
-        }
-    }
-    return nearest;
+    return nearestWithin(places, latitude, longitude);
 }
 
 QStringList placesTextLines(const std::vector<Place>& places, const QTimeZone& zone)
