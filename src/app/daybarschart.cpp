@@ -1,6 +1,6 @@
 #include "app/daybarschart.h"
 
-#include "app/chartgrid.h"
+#include "app/chartpaint.h"
 #include "geo/units.h"
 
 #include <QMouseEvent>
@@ -40,8 +40,7 @@ void DayBarsChart::setDays(std::vector<map::DayFigures> days)
     double most = 0;
     for (const map::DayFigures& day : days_)
         most = std::max(most, kilometres(day));
-    gridKm_ = gridStep(std::max(most, 10.0));
-    topKm_ = std::max(1.0, std::ceil(std::max(most, 10.0) / gridKm_)) * gridKm_;
+    axis_ = ValueAxis::upTo(most);
     hovered_ = -1;
     update();
 }
@@ -103,18 +102,8 @@ void DayBarsChart::paintEvent(QPaintEvent*)
     const QColor grid = colours.color(QPalette::Mid);
     const QColor accent = colours.color(QPalette::Highlight);
     const QFontMetrics metrics = fontMetrics();
-    const auto yOf = [&](double km) {
-        const double share = std::clamp(km / topKm_, 0.0, 1.0);
-        return plot.bottom() - int(std::lround(share * (plot.height() - 1)));
-    };
-    for (double km = 0; km <= topKm_ + 1e-9; km += gridKm_) {
-        const int y = yOf(km);
-        painter.setPen(grid);
-        painter.drawLine(plot.left(), y, plot.right(), y);
-        painter.setPen(muted);
-        painter.drawText(QRect(0, y - metrics.height() / 2, plot.left() - 6, metrics.height()),
-                         Qt::AlignRight | Qt::AlignVCenter, locale().toString(km, 'g', 6));
-    }
+    const auto yOf = [&](double km) { return axis_.yOf(km, plot); };
+    axis_.draw(painter, plot, *this);
 
     // The days: a label at the first day of each month, or of each week
     // where months are few.
@@ -166,15 +155,7 @@ void DayBarsChart::paintEvent(QPaintEvent*)
     if (hovered_ >= 0) {
         const QString text = dayText(days_[size_t(hovered_)]);
         const int x = xOf(days_[size_t(hovered_)].day);
-        QRect box = metrics.boundingRect(text).adjusted(-6, -3, 6, 3);
-        box.moveTop(plot.top() + 4);
-        box.moveLeft(
-            std::clamp(x + 10, plot.left(), std::max(plot.left(), plot.right() - box.width())));
-        painter.setPen(grid);
-        painter.setBrush(colours.color(QPalette::ToolTipBase));
-        painter.drawRoundedRect(box, 4, 4);
-        painter.setPen(colours.color(QPalette::ToolTipText));
-        painter.drawText(box, Qt::AlignCenter, text);
+        drawPointerNote(painter, plot, x, text, *this);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/chartpaint.h"
 #include "map/dayfigures.h"
 
 #include <QDate>
@@ -44,8 +45,7 @@ private:
     QString dayText(const map::DayFigures& day) const;
 
     std::vector<map::DayFigures> days_;
-    double topKm_ = 0;
-    double gridKm_ = 0;
+    ValueAxis axis_; // km
     int hovered_ = -1;
 };
 

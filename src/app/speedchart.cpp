@@ -1,6 +1,6 @@
 #include "app/speedchart.h"
 
-#include "app/chartgrid.h"
+#include "app/chartpaint.h"
 #include "geo/units.h"
 
 #include <QDateTime>
@@ -63,9 +63,7 @@ void SpeedChart::setProfile(map::SpeedProfile profile)
         const qint64 pad = std::max<qint64>((profile_.lastStamp - profile_.firstStamp) / 40, minute);
         view_ = {profile_.firstStamp - pad, profile_.lastStamp + pad + 1};
     }
-    const double maxKmh = profile_.maxSpeedMS * kmhPerMS;
-    gridKmh_ = gridStep(std::max(maxKmh, 10.0));
-    topKmh_ = std::max(1.0, std::ceil(std::max(maxKmh, 10.0) / gridKmh_)) * gridKmh_;
+    axis_ = ValueAxis::upTo(profile_.maxSpeedMS * kmhPerMS);
     endHover();
     reduceToPixels();
     update();
@@ -193,21 +191,12 @@ void SpeedChart::paintEvent(QPaintEvent*)
     const QColor grid = colours.color(QPalette::Mid);
     const QColor accent = colours.color(QPalette::Highlight);
     const QFontMetrics metrics = fontMetrics();
-    const auto yOf = [&](double kmh) {
-        const double share = std::clamp(kmh / topKmh_, 0.0, 1.0);
-        return plot.bottom() - int(std::lround(share * (plot.height() - 1)));
-    };
+    const auto yOf = [&](double kmh) { return axis_.yOf(kmh, plot); };
 
     // The speed grid and its labels.
-    if (topKmh_ > 0) {
-        for (double kmh = 0; kmh <= topKmh_ + 1e-9; kmh += gridKmh_) {
-            const int y = yOf(kmh);
-            painter.setPen(grid);
-            painter.drawLine(plot.left(), y, plot.right(), y);
-            painter.setPen(muted);
-            painter.drawText(QRect(0, y - metrics.height() / 2, plot.left() - 6, metrics.height()),
-                             Qt::AlignRight | Qt::AlignVCenter, locale().toString(kmh, 'g', 6));
-        }
+    axis_.draw(painter, plot, *this);
+    if (axis_.top > 0) {
+        painter.setPen(muted);
         painter.drawText(plot.adjusted(6, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop,
                          QStringLiteral("km/h"));
     }
@@ -288,17 +277,7 @@ void SpeedChart::paintEvent(QPaintEvent*)
         const QString text = timeText(hovered_->stamp, true) + QStringLiteral("   ")
                              + locale().toString(hovered_->speedMS * kmhPerMS, 'f', 1)
                              + QStringLiteral(" km/h");
-        QRect box = metrics.boundingRect(text).adjusted(-6, -3, 6, 3);
-        box.moveTop(plot.top() + 4);
-        box.moveLeft(
-            std::clamp(x + 10, plot.left(), std::max(plot.left(), plot.right() - box.width())));
-        if (box.left() <= x && x <= box.right() && x - 10 - box.width() >= plot.left())
-            box.moveRight(x - 10);
-        painter.setPen(grid);
-        painter.setBrush(colours.color(QPalette::ToolTipBase));
-        painter.drawRoundedRect(box, 4, 4);
-        painter.setPen(colours.color(QPalette::ToolTipText));
-        painter.drawText(box, Qt::AlignCenter, text);
+        drawPointerNote(painter, plot, x, text, *this);
     }
 }
 

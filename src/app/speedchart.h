@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/chartpaint.h"
 #include "map/speedprofile.h"
 
 #include <QTimeZone>
@@ -78,8 +79,7 @@ private:
     store::StampRange view_;
     QTimeZone zone_ = QTimeZone::utc();
     std::vector<Pixel> pixels_; // one per x of plotArea()
-    double topKmh_ = 0;         // the speed at the top of the plot
-    double gridKmh_ = 0;        // between two lines of the grid
+    ValueAxis axis_;            // km/h
     std::optional<map::ProfileFix> hovered_;
     int hoverX_ = -1;
 };

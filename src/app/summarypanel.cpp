@@ -1,6 +1,6 @@
 #include "app/summarypanel.h"
 
-#include "app/chartgrid.h"
+#include "app/chartpaint.h"
 #include "app/widgetnames.h"
 #include "geo/units.h"
 
@@ -38,8 +38,7 @@ public:
             byYear_[month.first.year()][month.first.month() - 1] = month.distanceM / 1000;
             most = std::max(most, month.distanceM / 1000);
         }
-        grid_ = gridStep(std::max(most, 10.0));
-        top_ = std::max(1.0, std::ceil(std::max(most, 10.0) / grid_)) * grid_;
+        axis_ = ValueAxis::upTo(most);
         update();
     }
 
@@ -55,18 +54,8 @@ protected:
         painter.fillRect(plot, colours.color(QPalette::Base));
         if (byYear_.empty() || plot.width() <= 0 || plot.height() <= 0)
             return;
-        const auto yOf = [&](double km) {
-            return plot.bottom() - int(std::lround(std::clamp(km / top_, 0.0, 1.0)
-                                                   * (plot.height() - 1)));
-        };
-        for (double km = 0; km <= top_ + 1e-9; km += grid_) {
-            painter.setPen(colours.color(QPalette::Mid));
-            painter.drawLine(plot.left(), yOf(km), plot.right(), yOf(km));
-            painter.setPen(colours.color(QPalette::PlaceholderText));
-            painter.drawText(QRect(0, yOf(km) - metrics.height() / 2, plot.left() - 6,
-                                   metrics.height()),
-                             Qt::AlignRight | Qt::AlignVCenter, locale().toString(km, 'g', 6));
-        }
+        const auto yOf = [&](double km) { return axis_.yOf(km, plot); };
+        axis_.draw(painter, plot, *this);
         const double slot = plot.width() / 12.0;
         const int years = int(byYear_.size());
         const double barWidth = std::max(1.0, (slot - 4) / years);
@@ -99,8 +88,7 @@ protected:
 
 private:
     std::map<int, std::array<double, 12>> byYear_;
-    double top_ = 0;
-    double grid_ = 0;
+    ValueAxis axis_; // km
 };
 
 namespace {
