@@ -1,6 +1,7 @@
 #include "geo/distance.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace geo {
 
@@ -32,9 +33,32 @@ double arcTan2(double y, double x)
     return sign(y) * halfPi;
 }
 
+double haversine(double lat1, double lon1, double lat2, double lon2);
+
 } // namespace
 
 double getDistance(double lat1, double lon1, double lat2, double lon2)
+{
+    // The consumers of one walk (the day's figures, its trips) each ask for
+    // the hop from the fix before to this one, with the same arguments in
+    // the same order: the second asks for free. Compared bit for bit, so
+    // the answer is the one the sums would get anyway.
+    struct Last {
+        double arguments[4] = {};
+        double metres = -1;
+    };
+    thread_local Last last;
+    const double arguments[4] = {lat1, lon1, lat2, lon2};
+    if (last.metres >= 0 && std::memcmp(arguments, last.arguments, sizeof arguments) == 0)
+        return last.metres;
+    const double metres = haversine(lat1, lon1, lat2, lon2);
+    std::memcpy(last.arguments, arguments, sizeof arguments);
+    last.metres = metres;
+    return metres;
+}
+
+namespace {
+double haversine(double lat1, double lon1, double lat2, double lon2)
 {
     const double phi1 = toRadians(lat1);
     const double lambda1 = toRadians(lon1);
@@ -51,5 +75,6 @@ double getDistance(double lat1, double lon1, double lat2, double lon2)
     const double c = arcTan2(std::sqrt(h), std::sqrt(rest)) * 2;
     return (earthRadiusKm * c) * 1000;
 }
+} // namespace
 
 } // namespace geo

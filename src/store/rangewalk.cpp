@@ -4,9 +4,13 @@
 #include "store/trackcursor.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
 #include <exception>
 #include <optional>
 #include <stdexcept>
+#include <mutex>
+#include <thread>
 
 namespace store {
 
@@ -61,6 +65,122 @@ private:
     qint64 told_ = 0;
 };
 
+// The rows of a cursor read one batch ahead on a thread of their own: SQLite
+// steps and converts the next rows on one core while the consumers take the
+// rows before them on another, and a year's walk costs about the larger of
+// the two instead of their sum. The rows reach the consumers in the same
+// order, so what they make is the same. The reader stops at the first bad
+// row (the rows after it are only counted) and at the end; what it threw is
+// thrown again here. Stopping a read stays with the connection's observer,
+// which SQLite asks on the reader's thread.
+template <typename Row> class RowsAhead {
+public:
+    explicit RowsAhead(TrackCursor& cursor)
+        : cursor_(cursor)
+        , thread_([this] { readAll(); })
+    {
+    }
+    ~RowsAhead()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            quit_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    RowsAhead(const RowsAhead&) = delete;
+    RowsAhead& operator=(const RowsAhead&) = delete;
+
+    // The next batch, and the rows read up to its end; false once every row
+    // is read (the cursor then tells the count), after rethrowing what the
+    // reader threw.
+    bool next(const std::vector<Row>*& rows, qint64& read)
+    {
+        std::unique_lock lock(mutex_);
+        if (taken_) {
+            // The batch handed last is done with: the reader may refill it.
+            free_.push_back(std::move(*taken_));
+            taken_.reset();
+            changed_.notify_all();
+        }
+        changed_.wait(lock, [this] { return !full_.empty() || ended_; });
+        if (full_.empty()) {
+            if (failure_)
+                std::rethrow_exception(failure_);
+            return false;
+        }
+        taken_.emplace(std::move(full_.front()));
+        full_.pop_front();
+        changed_.notify_all();
+        rows = &taken_->rows;
+        read = taken_->read;
+        return true;
+    }
+
+private:
+    struct Batch {
+        std::vector<Row> rows;
+        qint64 read = 0;
+    };
+    // Rows in a batch: large enough that handing a batch over costs nothing
+    // against its rows, small enough that the progress bar moves.
+    static constexpr size_t batchRows = 4096;
+    // Batches read ahead of the consumers at most.
+    static constexpr size_t batchesAhead = 4;
+
+    void readAll()
+    {
+        try {
+            Batch batch;
+            Row row;
+            bool more = true;
+            while (more) {
+                {
+                    std::unique_lock lock(mutex_);
+                    changed_.wait(lock, [this] {
+                        return quit_ || full_.size() < batchesAhead;
+                    });
+                    if (quit_)
+                        return;
+                    if (!free_.empty()) {
+                        batch = std::move(free_.back());
+                        free_.pop_back();
+                    }
+                }
+                batch.rows.clear();
+                batch.rows.reserve(batchRows);
+                while (batch.rows.size() < batchRows && (more = cursor_.next(row))) {
+                    if (!cursor_.bad())
+                        batch.rows.push_back(row);
+                }
+                batch.read = cursor_.rowsRead();
+                const std::lock_guard lock(mutex_);
+                full_.push_back(std::move(batch));
+                batch = Batch();
+                changed_.notify_all();
+            }
+        } catch (...) {
+            const std::lock_guard lock(mutex_);
+            failure_ = std::current_exception();
+        }
+        const std::lock_guard lock(mutex_);
+        ended_ = true;
+        changed_.notify_all();
+    }
+
+    TrackCursor& cursor_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Batch> full_;
+    std::vector<Batch> free_;
+    std::optional<Batch> taken_;
+    bool quit_ = false;
+    bool ended_ = false;
+    std::exception_ptr failure_;
+    std::thread thread_; // last: it starts once the rest is there
+};
+
 template <typename Row>
 RangeCount readOnce(const Source& source, StampRange range, Need need,
                     const std::vector<RowConsumer<Row>*>& consumers, const WalkOptions& options,
@@ -78,15 +198,18 @@ RangeCount readOnce(const Source& source, StampRange range, Need need,
     progress.restart();
 
     TrackCursor cursor(source, range, need);
-    Row row;
-    while (cursor.next(row)) {
-        progress.at(cursor.rowsRead());
-        // After a row whose values do not convert the rest are only
-        // counted: the error names that row once the count is known.
-        if (cursor.bad())
-            continue;
-        for (RowConsumer<Row>* consumer : consumers)
-            consumer->add(row);
+    RowsAhead<Row> ahead(cursor);
+    const std::vector<Row>* rows = nullptr;
+    qint64 read = 0;
+    // After a row whose values do not convert the rest are only counted:
+    // the reader hands none of them, and the error names that row once the
+    // count is known.
+    while (ahead.next(rows, read)) {
+        for (const Row& row : *rows) {
+            for (RowConsumer<Row>* consumer : consumers)
+                consumer->add(row);
+        }
+        progress.at(read);
     }
 
     const RangeCount count{cursor.rowsRead(), cursor.handed(), cursor.glitches()};
