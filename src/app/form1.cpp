@@ -481,6 +481,18 @@ void TForm1::requestSummary()
                 return;
             }
             summary_->setDays(outcome.days);
+            requestPlaces();
+        });
+    });
+}
+
+void TForm1::requestPlaces()
+{
+    history_->worker()->places(timeZone(), [this](const app::Worker::PlacesOutcome& outcome) {
+        handlers_.run([&] {
+            // The days said what is wrong with the history.
+            if (!outcome.error.isEmpty())
+                return;
             summary_->setPlaces(outcome.places, timeZone());
             trips_->setPlaces(outcome.places);
         });

@@ -149,6 +149,7 @@ private:
     // The summary read anew; forgotten when the days change (another zone,
     // the file changed), and read again if shown.
     void requestSummary();
+    void requestPlaces();
     void forgetSummary();
     // Every visit to the circle, on the worker.
     void findVisits(double latitude, double longitude, double radiusM);

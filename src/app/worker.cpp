@@ -4,6 +4,7 @@
 #include "io/savefile.h"
 #include "map/range.h"
 #include "store/dayindex.h"
+#include "summary/daycache.h"
 #include "trips/tripstext.h"
 
 #include <QMetaObject>
@@ -347,16 +348,29 @@ void Worker::summary(const QTimeZone& zone, std::function<void(const SummaryOutc
                 if (!outcome.reopened.error.isEmpty() || !history_.isOpen())
                     return outcome;
                 expected_ = history_.total();
-                // The days and the places of the whole history in one pass.
-                const store::StampRange range = trips::wholeHistory();
-                summary::DaysBuilder days(range, zone);
-                trips::PlacesBuilder places(zone);
-                store::walkRange(history_.source(), range, {&days, &places},
-                                 {.log = [this](const QString& line) { log(line); },
-                                  .logQueries = true,
-                                  .withoutMemoryMap = true});
-                outcome.days = summary::withoutEmptyEnds(days.take());
-                outcome.places = places.take();
+                outcome.days = summary::cachedDaysOf(history_.source(), zone,
+                                                     [this](const QString& line) { log(line); });
+            } catch (const std::exception& error) {
+                outcome.error = QString::fromUtf8(error.what());
+            } catch (const store::Interrupted&) {
+                // The worker's end: nothing shows it.
+            }
+            return outcome;
+        },
+        std::move(done));
+}
+
+void Worker::places(const QTimeZone& zone, std::function<void(const PlacesOutcome&)> done)
+{
+    post<PlacesOutcome>(
+        [this, zone] {
+            PlacesOutcome outcome;
+            try {
+                if (!history_.isOpen())
+                    return outcome;
+                expected_ = history_.total();
+                outcome.places = trips::gatherPlaces(history_.source(), zone,
+                                                     [this](const QString& line) { log(line); });
                 trips::namePlaces(outcome.places, trips::PlaceNames());
             } catch (const std::exception& error) {
                 outcome.error = QString::fromUtf8(error.what());

@@ -119,13 +119,20 @@ public:
                       std::function<void(const map::SpeedProfile&)> done);
     // Every day of what is open, in the days of zone, for the summary; an
     // error leaves it empty with the message.
+    // The figures of each day come from the cache where it keeps them.
     struct SummaryOutcome {
         Reopened reopened;
         std::vector<summary::Day> days;
-        std::vector<trips::Place> places; // named
         QString error;
     };
     void summary(const QTimeZone& zone, std::function<void(const SummaryOutcome&)> done);
+    // The places of what is open, named, clock times in zone: a walk of
+    // everything, so the summary's days do not wait for it.
+    struct PlacesOutcome {
+        std::vector<trips::Place> places;
+        QString error;
+    };
+    void places(const QTimeZone& zone, std::function<void(const PlacesOutcome&)> done);
     // Every visit to circle in what is open, dates and times in zone.
     struct VisitsOutcome {
         Reopened reopened;

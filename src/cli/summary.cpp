@@ -2,6 +2,8 @@
 #include "cli/common.h"
 #include "cli/track.h"
 
+#include "store/indexcache.h"
+#include "summary/daycache.h"
 #include "summary/summary.h"
 
 #include <QLocale>
@@ -46,9 +48,14 @@ int runSummary(const QStringList& args)
         const QTimeZone zone = zoneFrom(parser);
         refuseTrackFileAsOutput(parser, path);
         toLog(QStringLiteral("OpenFile: ") + path);
-        const Track track(path);
-        const std::vector<summary::Period> periods =
-            summary::addUp(summary::daysOf(track.source(), zone, year, toLog), by);
+        // With the cache, the figures of each day are kept there: the next
+        // summary reads only the days added since.
+        const bool cached = store::IndexCache::enabled();
+        const Track track(path, cached ? store::Indexing::Build : store::Indexing::None);
+        const std::vector<summary::Day> days =
+            cached ? summary::daysOfYear(summary::cachedDaysOf(track.source(), zone, toLog), year)
+                   : summary::daysOf(track.source(), zone, year, toLog);
+        const std::vector<summary::Period> periods = summary::addUp(days, by);
         if (parser.isSet(QStringLiteral("csv")))
             writeOutput(parser, summary::csvDocument(periods, by));
         else

@@ -17,10 +17,10 @@ void addTrackArgument(QCommandLineParser& parser)
                                      "folder (~/.cache/drovanta/index).")});
 }
 
-Track::Track(const QString& path)
+Track::Track(const QString& path, store::Indexing indexing)
 {
     history_.setLog(toLog);
-    history_.open(path, store::Indexing::None);
+    history_.open(path, indexing);
     if (!history_.isFolder())
         return;
     for (const QString& file : history_.filePaths())

@@ -24,7 +24,10 @@ void addTrackArgument(QCommandLineParser& parser);
 
 class Track {
 public:
-    explicit Track(const QString& path);
+    // indexing Build is for a command that reads the whole history and
+    // keeps what it learns in the cache: the index is then built once and
+    // kept with it.
+    explicit Track(const QString& path, store::Indexing indexing = store::Indexing::None);
     store::Source source() const { return history_.source(); }
     // Every fix of the file or the folder.
     qint64 total() const { return history_.total(); }

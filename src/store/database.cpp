@@ -357,6 +357,7 @@ Database::Database(Database&& other) noexcept
     : connection_(std::move(other.connection_))
     , path_(std::move(other.path_))
     , dayIndex_(std::move(other.dayIndex_))
+    , cacheGeneration_(other.cacheGeneration_)
     , layout_(other.layout_)
 {
 }
@@ -368,6 +369,7 @@ Database& Database::operator=(Database&& other) noexcept
         connection_ = std::move(other.connection_);
         path_ = std::move(other.path_);
         dayIndex_ = std::move(other.dayIndex_);
+        cacheGeneration_ = other.cacheGeneration_;
         layout_ = other.layout_;
     }
     return *this;
@@ -387,6 +389,7 @@ void Database::close()
 {
     connection_.reset();
     dayIndex_.reset();
+    cacheGeneration_ = 0;
 }
 
 namespace {

@@ -170,6 +170,10 @@ public:
     // range read only the rows it points to. None for one-shot readers.
     void setDayIndex(std::shared_ptr<const DayIndex> index) { dayIndex_ = std::move(index); }
     const DayIndex* dayIndex() const { return dayIndex_.get(); }
+    // The generation of the day index as the cache keeps it
+    // (IndexCache::Opening::generation()); 0 when the cache keeps none.
+    void setCacheGeneration(quint64 generation) { cacheGeneration_ = generation; }
+    quint64 cacheGeneration() const { return cacheGeneration_; }
 
     // SQLite's connection, for the store's own use; it changes when read()
     // opens the file again.
@@ -184,6 +188,7 @@ private:
     std::unique_ptr<Connection> connection_;
     QString path_;
     std::shared_ptr<const DayIndex> dayIndex_;
+    quint64 cacheGeneration_ = 0;
     TableLayout layout_;
 };
 

@@ -1,6 +1,7 @@
 #include "store/indexcache.h"
 
 #include "store/database.h"
+#include "store/cachebytes.h"
 #include "store/fingerprint.h"
 
 #include <QCryptographicHash>
@@ -8,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -26,11 +29,8 @@ namespace store {
 
 namespace {
 
-// An entry: these 8 bytes, the format version and the payload's length
-// (32 bits each, little-endian), the first 8 bytes of the payload's SHA-256,
-// then the payload.
+// What an entry starts with (framedCacheBytes()).
 constexpr char magic[8] = {'D', 'R', 'V', 'D', 'A', 'Y', 'I', 'X'};
-constexpr qsizetype prefixSize = 8 + 4 + 4 + 8;
 constexpr char entrySuffix[] = ".dayindex";
 constexpr qint64 secondsPerDay = 86400;
 
@@ -47,14 +47,6 @@ Settings& settings()
     return instance;
 }
 
-quint64 digestOf(QByteArrayView bytes)
-{
-    const QByteArray sum = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
-    quint64 value = 0;
-    for (int i = 0; i < 8; ++i)
-        value = (value << 8) | quint8(sum[i]);
-    return value;
-}
 
 quint64 digestOf(const std::vector<RowSample>& samples)
 {
@@ -66,7 +58,7 @@ quint64 digestOf(const std::vector<RowSample>& samples)
                 bytes += char(quint8(value >> shift));
         }
     }
-    return digestOf(bytes);
+    return cacheDigest(bytes);
 }
 
 // The first size bytes of the file at path: fewer when it is shorter, none
@@ -114,11 +106,11 @@ Marks marksOf(const Database& db)
     // An empty -wal holds nothing: SQLite leaves one behind a reader of a
     // write-ahead-log file that had none, and it changes nothing.
     marks.file = FileFingerprint::of(real);
-    marks.header = digestOf(headOf(real, 100));
+    marks.header = cacheDigest(headOf(real, 100));
     const FileFingerprint wal = FileFingerprint::of(real + "-wal");
     if (wal.exists && wal.size > 0) {
         marks.wal = wal;
-        marks.walHeader = digestOf(headOf(real + "-wal", 32));
+        marks.walHeader = cacheDigest(headOf(real + "-wal", 32));
     }
     db.read([&] {
         QByteArray schema;
@@ -132,7 +124,7 @@ Marks marksOf(const Database& db)
                 schema += '\0';
             }
         }
-        marks.schema = digestOf(schema);
+        marks.schema = cacheDigest(schema);
         marks.pageSize = db.getSQLCount(QStringLiteral("PRAGMA page_size"));
         marks.freePages = db.getSQLCount(QStringLiteral("PRAGMA freelist_count"));
         marks.rowidColumn = db.getSQLCount(QStringLiteral(
@@ -142,123 +134,6 @@ Marks marksOf(const Database& db)
     });
     marks.layout = db.layout();
     return marks;
-}
-
-// Numbers as LEB128 varints, signed ones zigzagged; differences of rowids
-// wrap around 64 bits, as they may span the whole range.
-class Writer {
-public:
-    QByteArray bytes;
-
-    void number(quint64 value)
-    {
-        while (value >= 0x80) {
-            bytes += char(quint8(value) | 0x80);
-            value >>= 7;
-        }
-        bytes += char(quint8(value));
-    }
-    void signedNumber(qint64 value)
-    {
-        number((quint64(value) << 1) ^ quint64(value >> 63));
-    }
-    void fixed(quint64 value)
-    {
-        for (int shift = 0; shift < 64; shift += 8)
-            bytes += char(quint8(value >> shift));
-    }
-    void fingerprint(const FileFingerprint& print)
-    {
-        number(print.exists ? 1 : 0);
-        if (!print.exists)
-            return;
-        signedNumber(print.size);
-        signedNumber(print.modifiedNs);
-        signedNumber(print.changedNs);
-        number(print.inode);
-        number(print.device);
-    }
-};
-
-class Reader {
-public:
-    explicit Reader(QByteArrayView bytes)
-        : at_(bytes.data())
-        , end_(bytes.data() + bytes.size())
-    {
-    }
-    bool ok() const { return ok_; }
-    bool atEnd() const { return at_ == end_; }
-    qsizetype left() const { return end_ - at_; }
-
-    quint64 number()
-    {
-        quint64 value = 0;
-        for (int shift = 0; shift < 64; shift += 7) {
-            if (at_ == end_)
-                return fail();
-            const auto byte = quint8(*at_++);
-            value |= quint64(byte & 0x7F) << shift;
-            if (!(byte & 0x80))
-                return value;
-        }
-        return fail();
-    }
-    qint64 signedNumber()
-    {
-        const quint64 value = number();
-        return qint64(value >> 1) ^ -qint64(value & 1);
-    }
-    quint64 fixed()
-    {
-        if (left() < 8)
-            return fail();
-        quint64 value = 0;
-        for (int shift = 0; shift < 64; shift += 8)
-            value |= quint64(quint8(*at_++)) << shift;
-        return value;
-    }
-    FileFingerprint fingerprint()
-    {
-        FileFingerprint print;
-        const quint64 exists = number();
-        if (exists > 1)
-            fail();
-        if (exists != 1)
-            return print;
-        print.exists = true;
-        print.size = signedNumber();
-        print.modifiedNs = signedNumber();
-        print.changedNs = signedNumber();
-        print.inode = number();
-        print.device = number();
-        return print;
-    }
-    quint64 fail()
-    {
-        ok_ = false;
-        at_ = end_;
-        return 0;
-    }
-
-private:
-    const char* at_;
-    const char* end_;
-    bool ok_ = true;
-};
-
-quint32 readU32(const char* at)
-{
-    quint32 value = 0;
-    for (int i = 3; i >= 0; --i)
-        value = (value << 8) | quint8(at[i]);
-    return value;
-}
-
-void writeU32(QByteArray& bytes, quint32 value)
-{
-    for (int shift = 0; shift < 32; shift += 8)
-        bytes += char(quint8(value >> shift));
 }
 
 // The flags of the marks, one bit each.
@@ -271,11 +146,12 @@ struct IndexCache::Entry {
     DayIndex index;
     std::vector<qint64> sampleRowids; // ascending
     quint64 samplesDigest = 0;
+    quint64 generation = 0;
 };
 
 QByteArray IndexCache::encode(const Entry& entry)
 {
-    Writer w;
+    CacheWriter w;
     const Marks& m = entry.marks;
     w.fingerprint(m.file);
     w.fixed(m.header);
@@ -312,15 +188,10 @@ QByteArray IndexCache::encode(const Entry& entry)
         rowid = quint64(sample);
     }
     w.fixed(entry.samplesDigest);
+    w.fixed(entry.generation);
 
-    QByteArray bytes(magic, sizeof magic);
-    writeU32(bytes, IndexCache::formatVersion);
-    writeU32(bytes, quint32(w.bytes.size()));
-    Writer sum;
-    sum.fixed(digestOf(w.bytes));
-    bytes += sum.bytes;
-    bytes += w.bytes;
-    return bytes;
+    return framedCacheBytes(QByteArrayView(magic, sizeof magic), IndexCache::formatVersion,
+                            w.bytes);
 }
 
 QString IndexCache::defaultFolder()
@@ -361,6 +232,32 @@ QString IndexCache::entryPath(const QByteArray& realFile)
            + QLatin1String(entrySuffix);
 }
 
+QString IndexCache::companionPath(const QByteArray& realFile, const QString& kind)
+{
+    QString path = entryPath(realFile);
+    path.chop(qsizetype(sizeof entrySuffix - 1));
+    return path + QLatin1Char('.') + kind;
+}
+
+bool IndexCache::writeWhole(const QString& path, const QByteArray& bytes, QString& why)
+{
+    const QString where = QFileInfo(path).absolutePath();
+    if (!QFileInfo(where).isDir()) {
+        if (!QDir().mkpath(where)) {
+            why = QStringLiteral("cannot create the folder \"%1\"").arg(where);
+            return false;
+        }
+        // What days the car drove is the user's own business.
+        QFile::setPermissions(where, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+        why = QStringLiteral("\"%1\": %2").arg(path, out.errorString());
+        return false;
+    }
+    return true;
+}
+
 void IndexCache::prune()
 {
     const QString where = folder();
@@ -370,18 +267,23 @@ void IndexCache::prune()
     const QFileInfoList files = QDir(where).entryInfoList(QDir::Files | QDir::Hidden);
     for (const QFileInfo& file : files) {
         const QString name = file.fileName();
-        // Only names this cache gives: 32 hex digits and the suffix, or
-        // the piece of a write that never finished (the name and more).
-        const qsizetype suffix = name.indexOf(QLatin1String(entrySuffix));
-        if (suffix != 32
-            || !std::all_of(name.begin(), name.begin() + 32, [](QChar c) {
-                   return (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-                          || (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
-               }))
+        // Only names this cache gives: 32 hex digits and the suffix of an
+        // entry or of what is kept beside one, or the piece of a write that
+        // never finished (the name and more).
+        static const QRegularExpression ours(QStringLiteral(
+            "^([0-9a-f]{32})(\\.dayindex|\\.days-[0-9a-f]{16}|\\.grid)?(.*)$"));
+        const QRegularExpressionMatch match = ours.match(name);
+        if (!match.hasMatch() || (match.captured(2).isEmpty() && match.captured(3).isEmpty())
+            || (match.captured(2).isEmpty() && !match.captured(3).startsWith(QLatin1Char('.'))))
             continue;
-        const bool whole = name.size() == 32 + qsizetype(sizeof entrySuffix - 1);
+        const bool whole = !match.captured(2).isEmpty() && match.captured(3).isEmpty();
+        const bool entry = match.captured(2) == QLatin1String(entrySuffix);
         const qint64 age = file.lastModified().secsTo(now);
-        if (age > (whole ? keptDays * secondsPerDay : secondsPerDay))
+        // What was kept beside an entry is of no use once the entry is gone.
+        const bool orphan = whole && !entry
+                            && !QFileInfo::exists(where + QLatin1Char('/') + match.captured(1)
+                                                  + QLatin1String(entrySuffix));
+        if (orphan || age > (whole ? keptDays * secondsPerDay : secondsPerDay))
             QFile::remove(file.filePath());
     }
 }
@@ -424,41 +326,13 @@ void IndexCache::Opening::say(const QString& text) const
 
 bool IndexCache::decode(const QByteArray& bytes, Entry& entry, QString& why)
 {
-    if (bytes.size() < qsizetype(sizeof magic) + 4) {
-        why = bytes.startsWith(QByteArray(magic, qMin(bytes.size(), qsizetype(sizeof magic))))
-                  ? QStringLiteral("the entry is cut short")
-                  : QStringLiteral("the entry is damaged");
+    QByteArrayView payload;
+    if (!unframedCacheBytes(bytes, QByteArrayView(magic, sizeof magic), IndexCache::formatVersion,
+                            payload, why))
         return false;
-    }
-    if (!bytes.startsWith(QByteArray(magic, sizeof magic))) {
-        why = QStringLiteral("the entry is damaged");
-        return false;
-    }
-    const quint32 version = readU32(bytes.constData() + sizeof magic);
-    if (version != IndexCache::formatVersion) {
-        why = QStringLiteral("the entry is of format version %1; this program reads version %2")
-                  .arg(version)
-                  .arg(IndexCache::formatVersion);
-        return false;
-    }
-    if (bytes.size() < prefixSize) {
-        why = QStringLiteral("the entry is cut short");
-        return false;
-    }
-    const quint32 length = readU32(bytes.constData() + sizeof magic + 4);
-    const QByteArrayView payload(bytes.constData() + prefixSize, bytes.size() - prefixSize);
-    if (payload.size() < qsizetype(length)) {
-        why = QStringLiteral("the entry is cut short");
-        return false;
-    }
-    Reader sum(QByteArrayView(bytes.constData() + prefixSize - 8, 8));
-    if (payload.size() != qsizetype(length) || sum.fixed() != digestOf(payload)) {
-        why = QStringLiteral("the entry is damaged");
-        return false;
-    }
 
     entry = Entry();
-    Reader r(payload);
+    CacheReader r(payload);
     Marks& m = entry.marks;
     m.file = r.fingerprint();
     m.header = r.fixed();
@@ -517,6 +391,7 @@ bool IndexCache::decode(const QByteArray& bytes, Entry& entry, QString& why)
         rowid = quint64(sample);
     }
     entry.samplesDigest = sane ? r.fixed() : 0;
+    entry.generation = sane ? r.fixed() : 0;
     if (!sane || !r.ok() || !r.atEnd()) {
         why = QStringLiteral("the entry is damaged");
         return false;
@@ -543,9 +418,11 @@ std::vector<RowSample> joinSamples(const std::vector<RowSample>& before,
     return kept;
 }
 
+} // namespace
+
 // Entries in use are kept from the pruning: their time is set to now, at
 // most once a day so that using one writes nothing as a rule.
-void markUsed(const QString& entry)
+void IndexCache::markUsed(const QString& entry)
 {
     const QByteArray path = QFile::encodeName(entry);
     struct stat info {};
@@ -553,8 +430,6 @@ void markUsed(const QString& entry)
         && info.st_mtim.tv_sec < QDateTime::currentSecsSinceEpoch() - secondsPerDay)
         ::utimensat(AT_FDCWD, path.constData(), nullptr, 0);
 }
-
-} // namespace
 
 std::shared_ptr<const DayIndex> IndexCache::Opening::take(bool indexing)
 {
@@ -594,6 +469,7 @@ std::shared_ptr<const DayIndex> IndexCache::Opening::take(bool indexing)
     if (entry->marks == now) {
         markUsed(look_->entry);
         origin_ = IndexOrigin::Cache;
+        generation_ = entry->generation;
         say(QStringLiteral("from the cache"));
         return std::make_shared<const DayIndex>(std::move(entry->index));
     }
@@ -663,7 +539,8 @@ std::shared_ptr<const DayIndex> IndexCache::Opening::take(bool indexing)
         index = std::make_shared<const DayIndex>(std::move(entry->index));
     }
     // The entry as the file stands now, so that the next opening finds it
-    // unchanged.
+    // unchanged; the same generation, as the rows it counted are the same.
+    generation_ = entry->generation;
     write(*index, joinSamples(before, added));
     return index;
 }
@@ -672,6 +549,8 @@ void IndexCache::Opening::keep(const DayIndex& index, const std::vector<RowSampl
 {
     if (!look_ || !look_->marks)
         return;
+    // Never 0, which stands for none.
+    generation_ = QRandomGenerator::global()->generate64() | 1;
     write(index, samples);
 }
 
@@ -683,9 +562,13 @@ void IndexCache::Opening::write(const DayIndex& index, const std::vector<RowSamp
     for (const RowSample& sample : samples)
         entry.sampleRowids.push_back(sample.rowid);
     entry.samplesDigest = digestOf(samples);
+    entry.generation = generation_;
     const QByteArray bytes = IndexCache::encode(entry);
 
     const qint64 fileBytes = entry.marks.file.size + entry.marks.wal.size;
+    // Whatever is not kept has no generation: nothing may be kept beside it.
+    const quint64 generation = generation_;
+    generation_ = 0;
     if (bytes.size() * 100 > fileBytes * mostPercentOfFile) {
         say(QStringLiteral("not kept in the cache: its %1 bytes would be more than %2 % of the "
                            "file's size")
@@ -701,22 +584,11 @@ void IndexCache::Opening::write(const DayIndex& index, const std::vector<RowSamp
         say(QStringLiteral("not kept in the cache: the file lies in the cache's folder"));
         return;
     }
-    if (!QFileInfo(folder).isDir()) {
-        if (!QDir().mkpath(folder)) {
-            say(QStringLiteral("not kept in the cache: cannot create the folder \"%1\"")
-                    .arg(folder));
-            return;
-        }
-        // What days the car drove is the user's own business.
-        QFile::setPermissions(folder,
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-    QSaveFile out(look_->entry);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
-        say(QStringLiteral("not kept in the cache: \"%1\": %2")
-                .arg(look_->entry, out.errorString()));
+    if (QString why; !writeWhole(look_->entry, bytes, why)) {
+        say(QStringLiteral("not kept in the cache: ") + why);
         return;
     }
+    generation_ = generation;
     say(QStringLiteral("kept in the cache (%1 bytes)").arg(bytes.size()));
 }
 

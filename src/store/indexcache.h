@@ -75,7 +75,7 @@ public:
 
     // The version of the entries' format; an entry of any other is ignored.
     // (A change of DayIndex::slotMs needs a new one.)
-    static constexpr quint32 formatVersion = 1;
+    static constexpr quint32 formatVersion = 2;
     // An entry not used for this long is removed.
     static constexpr int keptDays = 180;
     // An entry may take at most this share of its track file's size (with
@@ -86,9 +86,18 @@ public:
     // The entry file of the track file whose real path (Database::realFile())
     // is realFile.
     static QString entryPath(const QByteArray& realFile);
+    // The file of what is kept beside that entry under the name kind
+    // ("days-<zone digest>", "grid"): the same digest, another suffix.
+    static QString companionPath(const QByteArray& realFile, const QString& kind);
+    // Writes bytes to path whole or not at all, in the cache's folder
+    // (created, readable by the user only); false, and why, when it cannot.
+    static bool writeWhole(const QString& path, const QByteArray& bytes, QString& why);
     // Removes the entries that were not used for keptDays, and what writes
     // that never finished left. The first opening of a run does it.
     static void prune();
+    // Keeps the file at path, an entry or what is kept beside one, from the
+    // pruning: sets its time to now, at most once a day.
+    static void markUsed(const QString& path);
 
     // One opening of a track file: how the file stands, taken before its
     // index is read (a write during that read then shows as a change at the
@@ -117,6 +126,12 @@ public:
         // Keeps index, counted by a pass over the whole file after this
         // opening looked at it, with the samples of that pass.
         void keep(const DayIndex& index, const std::vector<RowSample>& samples);
+        // The generation of the index take() gave or keep() kept: a number
+        // drawn when a pass over the whole file built it, and kept while it
+        // only has new rows counted in. What is kept beside an entry (the
+        // figures of each day) holds while the generation is the same, for
+        // the days whose slots are the same; 0 when nothing was kept.
+        quint64 generation() const { return generation_; }
 
     private:
         struct Look;
@@ -126,6 +141,7 @@ public:
         std::unique_ptr<Look> look_; // none while the cache is off
         bool lookedAt_ = false;
         IndexOrigin origin_ = IndexOrigin::None;
+        quint64 generation_ = 0;
     };
 
 private:

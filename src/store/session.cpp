@@ -10,6 +10,7 @@ void Session::open(const QString& path, Database::Companions companions, Indexin
     std::shared_ptr<const DayIndex> index;
     std::optional<qint64> total;
     IndexOrigin origin = IndexOrigin::None;
+    quint64 generation = 0;
     {
         // Looks at the file before its index is read, as the watch does.
         IndexCache::Opening cache(db, log_);
@@ -28,12 +29,14 @@ void Session::open(const QString& path, Database::Companions companions, Indexin
                 total = db.getSQLCount(totalCountQuery(db.layout()));
             }
         }
+        generation = index ? cache.generation() : 0;
     }
     if (index)
         total = index->total();
     else
         origin = IndexOrigin::None;
     db.setDayIndex(index);
+    db.setCacheGeneration(generation);
     db_ = std::move(db);
     index_ = std::move(index);
     watch_ = watch;

@@ -140,6 +140,22 @@ std::vector<Day> withoutEmptyEnds(std::vector<Day> days)
     return first < last ? std::vector<Day>(first, last) : std::vector<Day>{};
 }
 
+std::vector<Day> daysOfYear(std::vector<Day> days, std::optional<int> year)
+{
+    if (!year)
+        return days;
+    std::vector<Day> of;
+    auto day = std::lower_bound(days.begin(), days.end(), QDate(*year, 1, 1),
+                                [](const Day& d, QDate date) { return d.day < date; });
+    for (QDate date(*year, 1, 1); date.year() == *year; date = date.addDays(1)) {
+        if (day != days.end() && day->day == date)
+            of.push_back(*day++);
+        else
+            of.push_back(Day{date});
+    }
+    return of;
+}
+
 std::vector<Period> addUp(const std::vector<Day>& days, By by)
 {
     std::vector<Period> periods;

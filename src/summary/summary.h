@@ -84,6 +84,9 @@ std::vector<Day> daysOf(const store::Source& source, const QTimeZone& zone,
 
 // The days from the first with fixes to the last.
 std::vector<Day> withoutEmptyEnds(std::vector<Day> days);
+// Of days, those of year and every day of it, as daysOf() gives a year;
+// all of them when no year is given.
+std::vector<Day> daysOfYear(std::vector<Day> days, std::optional<int> year);
 
 // The days added up by year, month or day, in order; a period of the span
 // without fixes is there with zeros (months and days), so gaps show.

@@ -30,6 +30,7 @@ using store::IndexOrigin;
 using testsupport::HistoryFix;
 using testsupport::TrackFile;
 using testsupport::utcStamp;
+using testsupport::append;
 
 namespace {
 
@@ -57,23 +58,6 @@ std::vector<HistoryFix> daysOfDriving(QDate first, int days)
         }
     }
     return fixes;
-}
-
-// What the phone does every day: rows added after the others, with the
-// next rowids.
-void append(TrackFile& track, const std::vector<HistoryFix>& fixes)
-{
-    track.exec(QStringLiteral("BEGIN"));
-    for (const HistoryFix& fix : fixes)
-        track.insert(QStringLiteral("battery, stamp, speedMS, latitude, longitude, altitude"),
-                     {80, fix.stamp, fix.speedMS, fix.latitude, fix.longitude, 150.0});
-    track.exec(QStringLiteral("COMMIT"));
-}
-
-void append(const QString& path, const std::vector<HistoryFix>& fixes)
-{
-    TrackFile track = TrackFile::existing(path);
-    append(track, fixes);
 }
 
 // A day of the phone's driving after those of the fixture.
@@ -265,28 +249,29 @@ void TestIndexCache::staleEntries_data()
     QTest::addColumn<int>("origin");     // of the opening after the change
     QTest::addColumn<QString>("logHolds"); // a line of the debug log holds it
 
-    const auto row = [](const char* change, IndexOrigin origin, const char* log) {
-        QTest::newRow(change) << QString::fromLatin1(change) << int(origin)
-                              << QString::fromLatin1(log);
+    const auto row = [](const char* change, IndexOrigin origin, const QString& log) {
+        QTest::newRow(change) << QString::fromLatin1(change) << int(origin) << log;
     };
-    row("nothing", IndexOrigin::Cache, "from the cache");
-    row("touched: a new time, the same rows", IndexOrigin::Cache, "the rows it counted did not");
-    row("appended", IndexOrigin::CacheAndNewRows, "from the cache and the 3000 row(s) added since");
+    row("nothing", IndexOrigin::Cache, QStringLiteral("from the cache"));
+    row("touched: a new time, the same rows", IndexOrigin::Cache, QStringLiteral("the rows it counted did not"));
+    row("appended", IndexOrigin::CacheAndNewRows, QStringLiteral("from the cache and the 3000 row(s) added since"));
     row("replaced by a copy with a day more", IndexOrigin::CacheAndNewRows,
-        "from the cache and the 3000 row(s) added since");
-    row("replaced by another file", IndexOrigin::Pass, "rows it counted were changed or deleted");
+        QStringLiteral("from the cache and the 3000 row(s) added since"));
+    row("replaced by another file", IndexOrigin::Pass, QStringLiteral("rows it counted were changed or deleted"));
     row("rewritten in place, same size and time", IndexOrigin::Pass,
-        "rows it counted were changed or deleted");
-    row("last rows deleted", IndexOrigin::Pass, "deleted");
-    row("an index added", IndexOrigin::Pass, "the file's tables changed");
+        QStringLiteral("rows it counted were changed or deleted"));
+    row("last rows deleted", IndexOrigin::Pass, QStringLiteral("deleted"));
+    row("an index added", IndexOrigin::Pass, QStringLiteral("the file's tables changed"));
     row("rows pending in the -wal", IndexOrigin::CacheAndNewRows,
-        "from the cache and the 3000 row(s) added since");
-    row("entry cut short", IndexOrigin::Pass, "(the entry is cut short)");
-    row("entry damaged", IndexOrigin::Pass, "(the entry is damaged)");
+        QStringLiteral("from the cache and the 3000 row(s) added since"));
+    row("entry cut short", IndexOrigin::Pass, QStringLiteral("(the entry is cut short)"));
+    row("entry damaged", IndexOrigin::Pass, QStringLiteral("(the entry is damaged)"));
     row("entry of a future format version", IndexOrigin::Pass,
-        "(the entry is of format version 2; this program reads version 1)");
-    row("entry of another file", IndexOrigin::Pass, "cache entry not used");
-    row("cache folder not writable", IndexOrigin::Pass, "not kept in the cache");
+        QStringLiteral("(the entry is of format version %1; this program reads version %2)")
+            .arg(IndexCache::formatVersion + 1)
+            .arg(IndexCache::formatVersion));
+    row("entry of another file", IndexOrigin::Pass, QStringLiteral("cache entry not used"));
+    row("cache folder not writable", IndexOrigin::Pass, QStringLiteral("not kept in the cache"));
 }
 
 // Each kind of stale entry gives the answers of a run without the cache.
@@ -368,7 +353,7 @@ void TestIndexCache::staleEntries()
     } else if (change == QLatin1String("entry damaged")) {
         patchEntry([](QByteArray& bytes) { bytes[bytes.size() - 9] = char(bytes[bytes.size() - 9] ^ 0x10); });
     } else if (change == QLatin1String("entry of a future format version")) {
-        patchEntry([](QByteArray& bytes) { bytes[8] = 2; });
+        patchEntry([](QByteArray& bytes) { bytes[8] = char(IndexCache::formatVersion + 1); });
     } else if (change == QLatin1String("entry of another file")) {
         const QString other = writeFixture(QStringLiteral("other.db"));
         append(other, nextDay());
@@ -582,6 +567,8 @@ void TestIndexCache::commandLine_data()
         {"gpx", "FILE", "--from", "2019-12-31", "--to", "2022-01-01", "-o", "OUT"},
         {"trips", "FILE", "--from", "2019-01-01", "--to", "2022-12-31", "--csv"},
         {"places", "FILE", "--csv"},
+        {"summary", "FILE", "--by", "day", "--tz", "Europe/Berlin", "--csv"},
+        {"summary", "FILE", "--year", "2021"},
     };
     for (const bool folder : {false, true}) {
         for (const QStringList& args : commands)

@@ -1,9 +1,13 @@
 #include "map/range.h"
 #include "store/history.h"
+#include "store/indexcache.h"
+#include "summary/daycache.h"
 #include "summary/summary.h"
 
 #include "yearfiles.h"
 
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -25,6 +29,18 @@ void drive(std::vector<HistoryFix>& fixes, qint64 start, int minutes, double lat
         fixes.push_back({start + k * 10000, 15.0, latitude + k * 150.0 / 111195.0, 13.0});
 }
 
+// The figures of two lists of days, field by field.
+bool sameDays(const std::vector<summary::Day>& a, const std::vector<summary::Day>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const summary::Day& x, const summary::Day& y) {
+                          return x.day == y.day && x.fixes == y.fixes
+                                 && x.distanceM == y.distanceM && x.topSpeedMS == y.topSpeedMS
+                                 && x.trips == y.trips && x.drivingMs == y.drivingMs
+                                 && x.longestTripM == y.longestTripM;
+                      });
+}
+
 } // namespace
 
 class TestSummary : public QObject {
@@ -35,6 +51,8 @@ private slots:
     void totalsAddUp_data();
     void totalsAddUp();
     void csv();
+    void keptDays_data();
+    void keptDays();
 
 private:
     QTemporaryDir dir_;
@@ -128,6 +146,90 @@ void TestSummary::csv()
                         "2021-03,12.346,25:01:01,3,4,4.000,108.00\r\n"));
     QCOMPARE(summary::periodColumn(summary::By::Day), QStringLiteral("date"));
     QCOMPARE(summary::periodColumn(summary::By::Year), QStringLiteral("year"));
+}
+
+void TestSummary::keptDays_data()
+{
+    QTest::addColumn<bool>("folder");
+    QTest::addColumn<QByteArray>("zone");
+    QTest::newRow("file, UTC") << false << QByteArray("UTC");
+    QTest::newRow("file, Berlin") << false << QByteArray("Europe/Berlin");
+    QTest::newRow("folder, UTC") << true << QByteArray("UTC");
+    // New Year in Berlin is an hour before the UTC files change: a day of two files.
+    QTest::newRow("folder, Berlin") << true << QByteArray("Europe/Berlin");
+}
+
+// The figures of each day kept in the cache give the summary the walk of
+// everything gives: written cold, read warm, a file that grew read for its
+// new days only, and entries that cannot be trusted (cut short, of an index
+// built anew, of another zone) read anew.
+void TestSummary::keptDays()
+{
+    QFETCH(bool, folder);
+    QFETCH(QByteArray, zone);
+    const QTimeZone tz(zone);
+    const QString root = dir_.filePath(QStringLiteral("kept-%1-%2")
+                                           .arg(folder)
+                                           .arg(QString::fromLatin1(zone).replace('/', '-')));
+    const QString cache = root + QStringLiteral("/cache");
+    const QString tracks = root + QStringLiteral("/tracks");
+    QVERIFY(QDir().mkpath(tracks));
+    std::vector<HistoryFix> fixes = testsupport::yearsOfDriving(2020, 2021);
+    drive(fixes, utc(2021, 12, 30, 22, 50), 20); // across midnight in Berlin
+    std::sort(fixes.begin(), fixes.end(),
+              [](const HistoryFix& a, const HistoryFix& b) { return a.stamp < b.stamp; });
+    QString last;
+    if (folder) {
+        last = testsupport::writeYearFiles(tracks, fixes).constLast();
+    } else {
+        last = tracks + QStringLiteral("/all.db");
+        testsupport::writeTrack(last, fixes);
+    }
+    const QString opened = folder ? tracks : last;
+
+    store::IndexCache::setFolder(cache);
+    const auto cleanup = qScopeGuard([] { store::IndexCache::setFolder({}); });
+    QStringList lines;
+    const geo::Log log = [&lines](const QString& line) { lines << line; };
+    const auto summaryNow = [&](const QString& expectedLine) {
+        store::History history;
+        history.open(opened);
+        lines.clear();
+        const std::vector<summary::Day> kept = summary::cachedDaysOf(history.source(), tz, log);
+        const std::vector<summary::Day> walked = summary::daysOf(history.source(), tz);
+        QVERIFY(!walked.empty());
+        QVERIFY2(sameDays(kept, walked), qPrintable(expectedLine));
+        const QStringList said = lines.filter(QStringLiteral("Days of the summary"));
+        QCOMPARE(said.size(), 1);
+        QVERIFY2(QRegularExpression(expectedLine).match(said.front()).hasMatch(),
+                 qPrintable(said.front()));
+    };
+
+    summaryNow(QStringLiteral(": 0 from the cache, [1-9]\\d* read"));
+    // A day held by two files is read every time.
+    const QString twoFileDays = folder && zone != "UTC" ? QStringLiteral("[1-9]") : QStringLiteral("0");
+    summaryNow(QStringLiteral(": [1-9]\\d* from the cache, %1 read").arg(twoFileDays));
+
+    // A day more, as the phone adds it: the new day and the one before are read.
+    std::vector<HistoryFix> more;
+    drive(more, utc(2022, 1, 2, 9), 30, 53.0);
+    testsupport::append(last, more);
+    summaryNow(QStringLiteral(": [1-9]\\d* from the cache, [1-9] read"));
+
+    const QStringList entries =
+        QDir(cache).entryList({QStringLiteral("*.days-*")}, QDir::Files);
+    QCOMPARE(entries.size(), folder ? 2 : 1);
+    // Cut short: read anew, and kept again.
+    for (const QString& entry : entries)
+        QVERIFY(QFile::resize(cache + QLatin1Char('/') + entry, 40));
+    summaryNow(QStringLiteral(": 0 from the cache"));
+    QVERIFY(lines.filter(QStringLiteral("the figures kept are not used (the entry is")).size() > 0);
+    summaryNow(QStringLiteral(": [1-9]\\d* from the cache"));
+    // The day indexes built anew: a new generation, and nothing kept holds.
+    for (const QString& entry : QDir(cache).entryList({QStringLiteral("*.dayindex")}, QDir::Files))
+        QVERIFY(QFile::remove(cache + QLatin1Char('/') + entry));
+    summaryNow(QStringLiteral(": 0 from the cache"));
+    QVERIFY(!lines.filter(QStringLiteral("the day index was built anew since")).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestSummary)

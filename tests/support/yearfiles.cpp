@@ -70,4 +70,19 @@ QString folderListing(const QString& folder)
     return listing;
 }
 
+void append(TrackFile& track, const std::vector<HistoryFix>& fixes)
+{
+    track.exec(QStringLiteral("BEGIN"));
+    for (const HistoryFix& fix : fixes)
+        track.insert(QStringLiteral("battery, stamp, speedMS, latitude, longitude, altitude"),
+                     {80, fix.stamp, fix.speedMS, fix.latitude, fix.longitude, 150.0});
+    track.exec(QStringLiteral("COMMIT"));
+}
+
+void append(const QString& path, const std::vector<HistoryFix>& fixes)
+{
+    TrackFile track = TrackFile::existing(path);
+    append(track, fixes);
+}
+
 } // namespace testsupport

@@ -8,6 +8,8 @@
 
 namespace testsupport {
 
+class TrackFile;
+
 // One fix of a history fixture.
 struct HistoryFix {
     qint64 stamp = 0;
@@ -27,6 +29,11 @@ void writeTrack(const QString& path, const std::vector<HistoryFix>& fixes);
 // Writes fixes to one file per UTC year in folder ("2019.db", ...), each
 // numbering its rows from 1 as the phone does; returns the paths.
 QStringList writeYearFiles(const QString& folder, const std::vector<HistoryFix>& fixes);
+
+// What the phone does every day: rows added after the others, with the
+// next rowids, in one transaction.
+void append(TrackFile& track, const std::vector<HistoryFix>& fixes);
+void append(const QString& path, const std::vector<HistoryFix>& fixes);
 
 // Every entry of folder with its size and modification time, one per line,
 // to show that nothing in it was written or created.

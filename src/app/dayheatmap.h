@@ -1,0 +1,84 @@
+#pragma once
+
+#include "summary/summary.h"
+
+#include <QColor>
+#include <QDate>
+#include <QList>
+#include <QLocale>
+#include <QRect>
+#include <QWidget>
+
+#include <map>
+#include <vector>
+
+namespace app {
+
+// A year at a glance: one small square a day, a column a week and a row a
+// weekday (the locale's first day on top), coloured by the distance driven
+// that day, so the busy weeks and the quiet months of a year show at once.
+// The pointer over a day tells its distance and top speed; a click on a day
+// with fixes asks for that day to be drawn.
+class DayHeatMap : public QWidget {
+    Q_OBJECT
+public:
+    explicit DayHeatMap(const QLocale& locale, QWidget* parent = nullptr);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+    void setDays(const std::vector<summary::Day>& days);
+    void clear();
+
+    // The year shown; setDays moves it to the latest year with fixes when
+    // the one shown has none.
+    void setYear(int year);
+    int year() const { return year_; }
+    // The years with a day of fixes, in order.
+    QList<int> years() const;
+
+    // Where day's square is drawn; null for a day outside the year shown.
+    QRect cellRect(QDate day) const;
+    // The colour day's square is drawn in.
+    QColor cellColor(QDate day) const;
+    // 0 for a day without distance, else 1 to 5 up the colour steps of its
+    // year.
+    int level(QDate day) const;
+    // The day of the year shown whose square holds point; invalid elsewhere.
+    QDate dayAt(QPoint point) const;
+
+signals:
+    void dayClicked(QDate day);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    // Where the squares go, for the size the widget has now.
+    struct Grid {
+        QPoint origin; // the top left of the first week's column
+        int cell = 0;  // the side of a square
+        int pitch = 0; // from one square to the next
+        int columns = 0;
+    };
+    Grid grid() const;
+    int naturalCell() const;
+    int labelWidth() const;
+    int rowOf(QDate day) const;
+    int columnOf(QDate day) const;
+    int columnsOfYear() const;
+    QColor stepColor(int step) const;
+    QString dayText(QDate day) const;
+    bool hasFixes(QDate day) const;
+
+    std::map<QDate, summary::Day> days_;
+    std::map<int, double> mostKm_; // the longest day of each year
+    int year_;
+    QDate hovered_;
+};
+
+} // namespace app

@@ -1,0 +1,305 @@
+#include "summary/daycache.h"
+
+#include "store/cachebytes.h"
+#include "store/dayindex.h"
+#include "store/indexcache.h"
+#include "store/rangewalk.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QFile>
+
+#include <algorithm>
+#include <bit>
+#include <optional>
+
+namespace summary {
+
+namespace {
+
+constexpr char magic[8] = {'D', 'R', 'V', 'D', 'A', 'Y', 'F', 'G'};
+constexpr quint32 formatVersion = 1;
+// The most bytes a file of kept days may take: a day takes about 50, and a
+// century of days is far less; more is junk, not a reason to ask for memory.
+constexpr qint64 largestEntry = qint64(16) << 20;
+
+// The name of what is kept beside the index for the days of zone.
+QString kindOf(const QTimeZone& zone)
+{
+    return QStringLiteral("days-")
+           + QString::fromLatin1(
+               QCryptographicHash::hash(zone.id(), QCryptographicHash::Sha256).toHex().left(16));
+}
+
+// splitmix64's finaliser: every bit of value moves about half of the result.
+quint64 mixed(quint64 value)
+{
+    value = (value ^ (value >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    value = (value ^ (value >> 27)) * 0x94d049bb133111ebULL;
+    return value ^ (value >> 31);
+}
+
+// One day that has fixes, and the files that hold them.
+struct HeldDay {
+    store::StampRange range;
+    std::vector<size_t> files;
+};
+
+// The days of zone that the slots of the files' indexes fall in: one zone
+// conversion a day, not a slot.
+std::map<QDate, HeldDay> heldDays(const std::vector<const store::Database*>& files,
+                                  const QTimeZone& zone)
+{
+    std::map<QDate, HeldDay> held;
+    for (size_t i = 0; i < files.size(); ++i) {
+        store::StampRange day{1, 0};
+        HeldDay* current = nullptr;
+        for (const store::DayIndex::Slot& slot : files[i]->dayIndex()->slotTable()) {
+            const qint64 stamp = slot.key * store::DayIndex::slotMs;
+            if (current && stamp >= day.from && stamp < day.to)
+                continue;
+            current = nullptr;
+            // A stamp beyond the calendar counts for no day, as in the walk.
+            const QDate date = QDateTime::fromMSecsSinceEpoch(stamp, zone).date();
+            if (!date.isValid())
+                continue;
+            day = store::dateRange(date, date, zone);
+            if (stamp < day.from || stamp >= day.to)
+                continue;
+            current = &held[date];
+            current->range = day;
+            if (current->files.empty() || current->files.back() != i)
+                current->files.push_back(i);
+        }
+    }
+    return held;
+}
+
+// The kept days of file in zone; none when there are none or they cannot
+// be trusted (log says why).
+std::map<QDate, KeptDay> readKept(const store::Database& file, const QString& path,
+                                  const QTimeZone& zone, const geo::Log& log)
+{
+    std::map<QDate, KeptDay> days;
+    QFile entry(path);
+    if (!entry.open(QIODevice::ReadOnly))
+        return days;
+    QString why;
+    if (entry.size() > largestEntry) {
+        why = QStringLiteral("the entry is damaged");
+    } else if (decodeKeptDays(entry.readAll(), file.cacheGeneration(), zone, days, why)) {
+        store::IndexCache::markUsed(path);
+        return days;
+    }
+    days.clear();
+    if (log)
+        log(QStringLiteral("Days of %1: the figures kept are not used (%2)").arg(file.path(), why));
+    return days;
+}
+
+void writeDouble(store::CacheWriter& w, double value)
+{
+    w.fixed(std::bit_cast<quint64>(value));
+}
+
+double readDouble(store::CacheReader& r)
+{
+    return std::bit_cast<double>(r.fixed());
+}
+
+} // namespace
+
+quint64 daySlotsDigest(const store::DayIndex& index, store::StampRange range)
+{
+    const auto& table = index.slotTable();
+    const qint64 firstKey = range.from / store::DayIndex::slotMs
+                            - (range.from % store::DayIndex::slotMs < 0 ? 1 : 0);
+    auto slot = std::lower_bound(
+        table.begin(), table.end(), firstKey,
+        [](const store::DayIndex::Slot& s, qint64 key) { return s.key < key; });
+    quint64 digest = mixed(0x6a09e667f3bcc908ULL);
+    for (; slot != table.end() && slot->key * store::DayIndex::slotMs < range.to; ++slot) {
+        for (const qint64 value : {slot->key, slot->count, slot->lowRowid, slot->highRowid})
+            digest = mixed(digest ^ quint64(value));
+    }
+    return digest;
+}
+
+QByteArray encodeKeptDays(quint64 generation, const QTimeZone& zone,
+                          const std::map<QDate, KeptDay>& days)
+{
+    store::CacheWriter w;
+    w.fixed(generation);
+    const QByteArray id = zone.id();
+    w.number(quint64(id.size()));
+    w.bytes += id;
+    w.number(days.size());
+    qint64 julian = 0;
+    for (const auto& [date, kept] : days) {
+        const Day& day = kept.figures;
+        w.signedNumber(date.toJulianDay() - julian);
+        julian = date.toJulianDay();
+        w.fixed(kept.slotsDigest);
+        w.signedNumber(day.fixes);
+        writeDouble(w, day.distanceM);
+        writeDouble(w, day.topSpeedMS);
+        w.signedNumber(day.trips);
+        w.signedNumber(day.drivingMs);
+        writeDouble(w, day.longestTripM);
+    }
+    return store::framedCacheBytes(QByteArrayView(magic, sizeof magic), formatVersion, w.bytes);
+}
+
+bool decodeKeptDays(const QByteArray& bytes, quint64 generation, const QTimeZone& zone,
+                    std::map<QDate, KeptDay>& days, QString& why)
+{
+    days.clear();
+    QByteArrayView payload;
+    if (!store::unframedCacheBytes(bytes, QByteArrayView(magic, sizeof magic), formatVersion,
+                                   payload, why))
+        return false;
+    store::CacheReader r(payload);
+    if (r.fixed() != generation || !r.ok()) {
+        why = QStringLiteral("the day index was built anew since");
+        return false;
+    }
+    const QByteArray id = r.take(r.number());
+    if (!r.ok()) {
+        why = QStringLiteral("the entry is damaged");
+        return false;
+    }
+    if (id != zone.id()) {
+        why = QStringLiteral("the entry is of another time zone");
+        return false;
+    }
+    const quint64 count = r.number();
+    // A day takes 30 bytes at least.
+    bool sane = r.ok() && count <= quint64(r.left() / 30);
+    qint64 julian = 0;
+    for (quint64 i = 0; sane && i < count; ++i) {
+        julian += r.signedNumber();
+        const QDate date = QDate::fromJulianDay(julian);
+        KeptDay kept;
+        kept.slotsDigest = r.fixed();
+        Day& day = kept.figures;
+        day.day = date;
+        day.fixes = r.signedNumber();
+        day.distanceM = readDouble(r);
+        day.topSpeedMS = readDouble(r);
+        day.trips = int(r.signedNumber());
+        day.drivingMs = r.signedNumber();
+        day.longestTripM = readDouble(r);
+        sane = r.ok() && date.isValid() && (days.empty() || days.rbegin()->first < date)
+               && day.fixes >= 0 && day.trips >= 0;
+        if (sane)
+            days.emplace_hint(days.end(), date, kept);
+    }
+    if (!sane || !r.atEnd()) {
+        days.clear();
+        why = QStringLiteral("the entry is damaged");
+        return false;
+    }
+    return true;
+}
+
+std::vector<Day> cachedDaysOf(const store::Source& source, const QTimeZone& zone,
+                              const geo::Log& log)
+{
+    const std::vector<const store::Database*>& files = source.files();
+    const bool cached =
+        store::IndexCache::enabled() && !files.empty()
+        && std::all_of(files.begin(), files.end(), [](const store::Database* file) {
+               const store::DayIndex* index = file->dayIndex();
+               return index && file->cacheGeneration() != 0 && index->exact()
+                      && index->hasRowids();
+           });
+    if (!cached)
+        return daysOf(source, zone, std::nullopt, log);
+
+    const std::map<QDate, HeldDay> held = heldDays(files, zone);
+    std::vector<QString> paths;
+    std::vector<std::map<QDate, KeptDay>> kept;
+    for (const store::Database* file : files) {
+        paths.push_back(store::IndexCache::companionPath(file->realFile(), kindOf(zone)));
+        kept.push_back(readKept(*file, paths.back(), zone, log));
+    }
+
+    // The days whose figures are kept as the file holds them now; a day of
+    // two files (New Year in another zone than the phone's) is read always.
+    std::map<QDate, Day> known;
+    std::map<QDate, quint64> digests; // of the days of one file
+    for (const auto& [date, day] : held) {
+        if (day.files.size() != 1)
+            continue;
+        const size_t file = day.files.front();
+        const quint64 digest = daySlotsDigest(*files[file]->dayIndex(), day.range);
+        digests[date] = digest;
+        const auto it = kept[file].find(date);
+        if (it != kept[file].end() && it->second.slotsDigest == digest)
+            known[date] = it->second.figures;
+    }
+    const qsizetype fromCache = qsizetype(known.size());
+
+    // Each run of days to read, with the day before it: the glitch filter
+    // then knows the fixes before the run, as in a walk of everything.
+    std::vector<bool> changed(files.size(), false);
+    std::optional<QDate> before;
+    for (auto day = held.begin(); day != held.end();) {
+        if (known.count(day->first)) {
+            before = day->first;
+            ++day;
+            continue;
+        }
+        auto last = day;
+        while (std::next(last) != held.end() && !known.count(std::next(last)->first))
+            ++last;
+        const QDate first = day->first;
+        const store::StampRange range =
+            store::dateRange(before.value_or(first), last->first, zone);
+        DaysBuilder builder(range, zone);
+        store::walkRange(source, range, {&builder},
+                         {.log = log, .logQueries = true, .withoutMemoryMap = true});
+        for (const Day& figures : builder.take()) {
+            if (figures.day >= first && figures.day <= last->first)
+                known[figures.day] = figures;
+        }
+        for (auto read = day; read != std::next(last); ++read) {
+            for (const size_t file : read->second.files)
+                changed[file] = true;
+        }
+        before = last->first;
+        day = std::next(last);
+    }
+    if (log)
+        log(QStringLiteral("Days of the summary: %1 from the cache, %2 read")
+                .arg(fromCache)
+                .arg(qsizetype(known.size()) - fromCache));
+
+    for (size_t file = 0; file < files.size(); ++file) {
+        std::map<QDate, KeptDay> keep;
+        for (const auto& [date, day] : held) {
+            const auto figures = known.find(date);
+            if (day.files.size() == 1 && day.files.front() == file && figures != known.end())
+                keep.emplace_hint(keep.end(), date, KeptDay{digests[date], figures->second});
+        }
+        if (!changed[file] && keep.size() == kept[file].size())
+            continue;
+        QString why;
+        if (!store::IndexCache::writeWhole(
+                paths[file], encodeKeptDays(files[file]->cacheGeneration(), zone, keep), why)
+            && log)
+            log(QStringLiteral("Days of %1: not kept in the cache: %2")
+                    .arg(files[file]->path(), why));
+    }
+
+    std::vector<Day> days;
+    if (held.empty())
+        return days;
+    for (QDate date = held.begin()->first; date <= held.rbegin()->first; date = date.addDays(1)) {
+        const auto figures = known.find(date);
+        days.push_back(figures != known.end() ? figures->second : Day{date});
+    }
+    return withoutEmptyEnds(std::move(days));
+}
+
+} // namespace summary

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "geo/log.h"
+#include "store/source.h"
+#include "summary/summary.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QTimeZone>
+
+#include <map>
+#include <vector>
+
+namespace store {
+class DayIndex;
+}
+
+namespace summary {
+
+// The figures of each day as the cache keeps them beside a track file's day
+// index, one file per time zone: a day's figures are a function of that
+// day's rows alone, so they hold while the index has the same generation
+// (no pass over the whole file built it anew) and the day's slots are the
+// same (no row was added to the day since). A file that grew has its new
+// days, and the last day it had, read again; the rest comes from the cache.
+struct KeptDay {
+    quint64 slotsDigest = 0; // daySlotsDigest() of the day when its figures were made
+    Day figures;
+};
+
+// A digest of the slots (count, lowest and highest rowid) of index that fall
+// in [range.from, range.to): what a row added to those days moves.
+quint64 daySlotsDigest(const store::DayIndex& index, store::StampRange range);
+
+// The bytes of the kept days of a file whose index has generation, in zone,
+// and back. decodeKeptDays() is false, and why, for bytes of another format
+// version, cut short, damaged, of another generation or zone.
+QByteArray encodeKeptDays(quint64 generation, const QTimeZone& zone,
+                          const std::map<QDate, KeptDay>& days);
+bool decodeKeptDays(const QByteArray& bytes, quint64 generation, const QTimeZone& zone,
+                    std::map<QDate, KeptDay>& days, QString& why);
+
+// Every day of source from its first fix to its last in the days of zone:
+// what daysOf() gives, the days' figures taken from the cache where it
+// keeps them for the file as it is, the other days read by walks over them
+// only (and the day before each run of them, so that the GPS glitches are
+// told as the whole history's walk tells them), then kept. Without the cache
+// (off, or a file of source without a generation), daysOf() itself. Throws
+// store::Error as daysOf() does.
+std::vector<Day> cachedDaysOf(const store::Source& source, const QTimeZone& zone,
+                              const geo::Log& log = {});
+
+} // namespace summary
