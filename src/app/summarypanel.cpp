@@ -1,9 +1,12 @@
 #include "app/summarypanel.h"
 
 #include "app/chartpaint.h"
+#include "app/dayheatmap.h"
 #include "app/widgetnames.h"
 #include "geo/units.h"
 
+#include <QComboBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMouseEvent>
@@ -120,9 +123,24 @@ SummaryPanel::SummaryPanel(const QLocale& locale, QWidget* parent)
     summaryTree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     summaryTree->setRootIsDecorated(true);
     summaryTree->setUniformRowHeights(true);
+    // The distance of each day of a year, a square a day; a click draws it.
+    heatMap_ = new DayHeatMap(locale, this);
+    cmbHeatYear = named(new QComboBox(this), "cmbHeatYear");
+    cmbHeatYear->setToolTip(QStringLiteral("The year whose days are shown"));
+    auto* heatRow = new QHBoxLayout;
+    auto* heatCaption = new QLabel(QStringLiteral("Distance by day in"), this);
+    heatRow->addWidget(heatCaption);
+    heatRow->addWidget(cmbHeatYear);
+    heatRow->addStretch(1);
     layout->addWidget(lblSummary);
     layout->addWidget(bars_);
+    layout->addLayout(heatRow);
+    layout->addWidget(heatMap_);
     layout->addWidget(summaryTree, 2);
+    connect(heatMap_, &DayHeatMap::dayClicked, this, &SummaryPanel::dayChosen);
+    connect(cmbHeatYear, &QComboBox::activated, this, [this](int index) {
+        heatMap_->setYear(cmbHeatYear->itemData(index).toInt());
+    });
     // The places where the car stands, most visited first.
     placesList = named(new QTreeWidget(this), "placesList");
     placesList->setHeaderLabels({QStringLiteral("Place"), QStringLiteral("Visits"),
@@ -155,6 +173,12 @@ QTreeWidgetItem* SummaryPanel::row(const summary::Period& period, const QString&
 void SummaryPanel::setDays(const std::vector<summary::Day>& days)
 {
     days_ = days;
+    heatMap_->setDays(days);
+    cmbHeatYear->clear();
+    const QList<int> heatYears = heatMap_->years();
+    for (const int year : heatYears)
+        cmbHeatYear->addItem(QString::number(year), year);
+    cmbHeatYear->setCurrentIndex(int(heatYears.indexOf(heatMap_->year())));
     summaryTree->clear();
     const std::vector<summary::Period> years = summary::addUp(days, summary::By::Year);
     const std::vector<summary::Period> months = summary::addUp(days, summary::By::Month);
@@ -221,6 +245,8 @@ void SummaryPanel::clear()
     placesList->clear();
     summaryTree->clear();
     bars_->setMonths({});
+    heatMap_->clear();
+    cmbHeatYear->clear();
     lblSummary->clear();
 }
 

@@ -11,12 +11,14 @@
 
 #include <vector>
 
+class QComboBox;
 class QLabel;
 class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace app {
 
+class DayHeatMap;
 class MonthBarsChart;
 
 // Every year at a glance: the distance of each month beside the same month
@@ -51,6 +53,8 @@ private:
     std::vector<summary::Day> days_;
     QLabel* lblSummary = nullptr;
     MonthBarsChart* bars_ = nullptr;
+    DayHeatMap* heatMap_ = nullptr;
+    QComboBox* cmbHeatYear = nullptr;
     QTreeWidget* summaryTree = nullptr;
     QTreeWidget* placesList = nullptr;
     std::vector<trips::Place> places_;

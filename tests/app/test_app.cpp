@@ -2,6 +2,7 @@
 // and dialogs answered by the test instead of a person.
 #include "app/aboutpage.h"
 #include "app/daybarschart.h"
+#include "app/dayheatmap.h"
 #include "app/debuglog.h"
 #include "app/form1.h"
 #include "app/mapprofile.h"
@@ -2265,6 +2266,23 @@ void TestApp::summaryView()
     QVERIFY(!summary->isChecked());
     QTRY_VERIFY(w.browser()->isVisible());
     QCOMPARE(w.label("lblMapDate")->text(), QStringLiteral("02 May 2019"));
+
+    // The calendar of the year: a square a day, darker for more distance;
+    // a click on one draws that day.
+    summary->click();
+    w.settle();
+    auto* heat = w.get<app::DayHeatMap>("dayHeatMap");
+    QTRY_VERIFY(heat->isVisible());
+    QCOMPARE(heat->year(), 2019);
+    QCOMPARE(w.get<QComboBox>("cmbHeatYear")->currentText(), QStringLiteral("2019"));
+    QCOMPARE(heat->level(QDate(2019, 5, 3)), 0);
+    QVERIFY(heat->level(QDate(2019, 5, 2)) > 0);
+    QVERIFY(heat->level(QDate(2019, 5, 1)) > heat->level(QDate(2019, 5, 2)));
+    QTest::mouseClick(heat, Qt::LeftButton, {}, heat->cellRect(QDate(2019, 6, 6)).center());
+    w.settle();
+    QCOMPARE(w.calendar()->selectedDate(), QDate(2019, 6, 6));
+    QTRY_VERIFY(w.browser()->isVisible());
+    QCOMPARE(w.label("lblMapDate")->text(), QStringLiteral("06 June 2019"));
 }
 
 void TestApp::checkBoxesVisibleOnSlate()
