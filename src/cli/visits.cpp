@@ -2,7 +2,9 @@
 #include "cli/common.h"
 #include "cli/track.h"
 
+#include "historymap/historymap.h"
 #include "map/range.h"
+#include "store/indexcache.h"
 #include "trips/places.h"
 #include "visits/visits.h"
 #include "visits/visitstext.h"
@@ -104,9 +106,15 @@ int runVisits(const QStringList& args)
         const std::optional<store::StampRange> range = rangeOf(parser, zone);
         refuseTrackFileAsOutput(parser, path);
         toLog(QStringLiteral("OpenFile: ") + path);
-        const Track track(path);
+        // With the cache, the history's map of where the car was when
+        // leads to the few stretches that can hold a visit.
+        const bool indexed = store::IndexCache::enabled() && !range;
+        const Track track(path, indexed ? store::Indexing::Build : store::Indexing::None);
         const visits::RangeVisits found =
-            visits::findVisits(track.source(), circle, range, zone, toLog);
+            indexed ? historymap::visitsNear(track.source(),
+                                             historymap::historyMapOf(track.source(), toLog),
+                                             circle, zone, toLog)
+                    : visits::findVisits(track.source(), circle, range, zone, toLog);
         for (const QString& note : found.notes())
             printNote(note);
         if (found.positions == 0)

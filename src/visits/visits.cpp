@@ -182,7 +182,7 @@ RangeVisits findVisits(const store::Source& source, const Circle& circle,
 
 RangeVisits findVisits(const store::Source& source, const Circle& circle,
                        std::vector<store::StampRange> ranges, const QTimeZone& zone,
-                       const geo::Log& log)
+                       const geo::Log& log, const std::vector<trips::Trip>* trips)
 {
     RangeVisits result;
     std::vector<trips::Trip> split;
@@ -193,9 +193,11 @@ RangeVisits findVisits(const store::Source& source, const Circle& circle,
         trips::RangeSplitter splitter;
         // One pass front to back: a mapped file would only add its size to
         // the resident memory.
-        const store::RangeCount count =
-            store::walkRange(source, range, {&finder, &splitter},
-                             {.log = log, .logQueries = true, .withoutMemoryMap = true});
+        std::vector<store::TimedFixConsumer*> consumers{&finder};
+        if (!trips)
+            consumers.push_back(&splitter);
+        const store::RangeCount count = store::walkRange(
+            source, range, consumers, {.log = log, .logQueries = true, .withoutMemoryMap = true});
         result.rows += count.rows;
         result.positions += count.positions;
         result.glitches.add(count.glitches);
@@ -210,7 +212,7 @@ RangeVisits findVisits(const store::Source& source, const Circle& circle,
                 result.visits.push_back(visit);
         }
     }
-    nameTrips(result.visits, split);
+    nameTrips(result.visits, trips ? *trips : split);
     std::stable_sort(result.visits.begin(), result.visits.end(),
                      [](const Visit& a, const Visit& b) { return a.arrival > b.arrival; });
     if (log)

@@ -148,8 +148,11 @@ RangeVisits findVisits(const store::Source& source, const Circle& circle,
 // history's when every range reaches from a fix outside the circle before
 // its fixes inside to one after them (so that no run is cut), and covers
 // the trips to be named; a trip cut by a range's ends is named as cut.
+// With trips given (oldest first, as a split of the whole history gave
+// them), those name the visits and the walks split none.
 RangeVisits findVisits(const store::Source& source, const Circle& circle,
                        std::vector<store::StampRange> ranges, const QTimeZone& zone,
-                       const geo::Log& log = {});
+                       const geo::Log& log = {},
+                       const std::vector<trips::Trip>* trips = nullptr);
 
 } // namespace visits

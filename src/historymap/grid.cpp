@@ -1,0 +1,255 @@
+#include "historymap/grid.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace historymap {
+
+namespace {
+
+constexpr double pi = 3.141592653589793;
+// The web map's square ends at this latitude, north and south.
+constexpr double edgeLatitude = 85.05112877980659;
+
+// The bits of v spread to the even bits of the result.
+quint64 spread(quint32 v)
+{
+    quint64 x = v;
+    x = (x | (x << 16)) & 0x0000FFFF0000FFFFULL;
+    x = (x | (x << 8)) & 0x00FF00FF00FF00FFULL;
+    x = (x | (x << 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    x = (x | (x << 2)) & 0x3333333333333333ULL;
+    x = (x | (x << 1)) & 0x5555555555555555ULL;
+    return x;
+}
+
+quint32 gather(quint64 x)
+{
+    x &= 0x5555555555555555ULL;
+    x = (x | (x >> 1)) & 0x3333333333333333ULL;
+    x = (x | (x >> 2)) & 0x0F0F0F0F0F0F0F0FULL;
+    x = (x | (x >> 4)) & 0x00FF00FF00FF00FFULL;
+    x = (x | (x >> 8)) & 0x0000FFFF0000FFFFULL;
+    x = (x | (x >> 16)) & 0x00000000FFFFFFFFULL;
+    return quint32(x);
+}
+
+quint32 clampedCell(double value, int level)
+{
+    const double side = std::ldexp(1.0, level);
+    if (!(value >= 0)) // NaN too
+        return 0;
+    if (value >= side)
+        return quint32(side - 1);
+    return quint32(value);
+}
+
+} // namespace
+
+CellXY cellAt(double latitude, double longitude, int level)
+{
+    const double side = std::ldexp(1.0, level);
+    const double lat = std::clamp(latitude, -edgeLatitude, edgeLatitude);
+    double lon = std::fmod(longitude + 180.0, 360.0);
+    if (lon < 0)
+        lon += 360.0;
+    const double phi = lat * pi / 180;
+    const double x = lon / 360.0 * side;
+    const double y = (1 - std::asinh(std::tan(phi)) / pi) / 2 * side;
+    return {clampedCell(x, level), clampedCell(y, level)};
+}
+
+quint64 keyOf(CellXY cell)
+{
+    return spread(cell.x) | (spread(cell.y) << 1);
+}
+
+CellXY cellOf(quint64 key)
+{
+    return {gather(key), gather(key >> 1)};
+}
+
+double latitudeOfRow(double y, int level)
+{
+    const double n = pi * (1 - 2 * y / std::ldexp(1.0, level));
+    return std::atan(std::sinh(n)) * 180 / pi;
+}
+
+double longitudeOfColumn(double x, int level)
+{
+    return x / std::ldexp(1.0, level) * 360.0 - 180.0;
+}
+
+std::vector<Cell> countCells(std::vector<quint64> keys)
+{
+    std::sort(keys.begin(), keys.end());
+    std::vector<Cell> cells;
+    for (const quint64 key : keys) {
+        if (!cells.empty() && cells.back().key == key)
+            ++cells.back().count;
+        else
+            cells.push_back({key, 1});
+    }
+    return cells;
+}
+
+std::vector<Cell> addCells(const std::vector<Cell>& a, const std::vector<Cell>& b)
+{
+    std::vector<Cell> sum;
+    sum.reserve(std::max(a.size(), b.size()));
+    auto i = a.begin();
+    auto j = b.begin();
+    while (i != a.end() || j != b.end()) {
+        if (j == b.end() || (i != a.end() && i->key < j->key)) {
+            sum.push_back(*i++);
+        } else if (i == a.end() || j->key < i->key) {
+            sum.push_back(*j++);
+        } else {
+            // A count that would pass 32 bits stays at the top.
+            const quint64 both = quint64(i->count) + j->count;
+            sum.push_back({i->key, quint32(std::min<quint64>(both, 0xFFFFFFFFu))});
+            ++i;
+            ++j;
+        }
+    }
+    return sum;
+}
+
+std::vector<Cell> parentCells(const std::vector<Cell>& cells)
+{
+    std::vector<Cell> up;
+    up.reserve(cells.size() / 2 + 1);
+    for (const Cell& cell : cells) {
+        const quint64 key = cell.key >> 2;
+        if (!up.empty() && up.back().key == key)
+            up.back().count = quint32(
+                std::min<quint64>(quint64(up.back().count) + cell.count, 0xFFFFFFFFu));
+        else
+            up.push_back({key, cell.count});
+    }
+    return up;
+}
+
+Grid::Grid(std::vector<Cell> finest)
+{
+    most_.assign(finestLevel + 1, 0);
+    for (const Cell& cell : finest)
+        fixes_ += cell.count;
+    std::vector<Cell> level = std::move(finest);
+    for (int at = finestLevel; at >= 0; --at) {
+        for (const Cell& cell : level)
+            most_[size_t(at)] = std::max(most_[size_t(at)], cell.count);
+        std::vector<Cell> up = at > 0 ? parentCells(level) : std::vector<Cell>{};
+        if ((finestLevel - at) % 2 == 0)
+            levels_.push_back(std::move(level));
+        level = std::move(up);
+    }
+}
+
+Grid Grid::merged(const std::vector<const Grid*>& grids)
+{
+    std::vector<Cell> all;
+    for (const Grid* grid : grids) {
+        if (grid && !grid->empty())
+            all = all.empty() ? grid->finest() : addCells(all, grid->finest());
+    }
+    return Grid(std::move(all));
+}
+
+const std::vector<Cell>& Grid::finest() const
+{
+    static const std::vector<Cell> none;
+    return levels_.empty() ? none : levels_.front();
+}
+
+const std::vector<Cell>& Grid::keptAtOrBelow(int level, int& kept) const
+{
+    const int k = std::max(0, (finestLevel - level) / 2);
+    kept = finestLevel - 2 * k;
+    return levels_[size_t(k)];
+}
+
+std::vector<Cell> Grid::cellsAt(int level) const
+{
+    if (empty() || level < 0 || level > finestLevel)
+        return {};
+    int kept = finestLevel;
+    std::vector<Cell> cells = keptAtOrBelow(level, kept);
+    for (; kept > level; --kept)
+        cells = parentCells(cells);
+    return cells;
+}
+
+std::vector<quint32> Grid::tile(int zoom, quint32 x, quint32 y) const
+{
+    std::vector<quint32> counts(size_t(tileSide) * tileSide, 0);
+    if (empty() || zoom < 0 || zoom > 30 || x >= (quint64(1) << zoom) || y >= (quint64(1) << zoom))
+        return counts;
+    const int pixelLevel = zoom + tileLevels;
+    // The cells drawn: of the pixel's level, or the finest when a pixel is
+    // smaller than they are.
+    int kept = finestLevel;
+    const std::vector<Cell>& cells = keptAtOrBelow(std::min(pixelLevel, finestLevel), kept);
+    if (zoom > kept)
+        return counts; // no finer cell than a tile: never the case at zooms a map asks
+    const quint64 tileKey = keyOf({x, y});
+    const int below = kept - zoom; // levels from the tile down to the cells
+    const quint64 first = tileKey << (2 * below);
+    const quint64 end = (tileKey + 1) << (2 * below);
+    auto cell = std::lower_bound(cells.begin(), cells.end(), first,
+                                 [](const Cell& c, quint64 key) { return c.key < key; });
+    const quint64 originX = quint64(x) << below;
+    const quint64 originY = quint64(y) << below;
+    for (; cell != cells.end() && cell->key < end; ++cell) {
+        const CellXY at = cellOf(cell->key);
+        const quint64 cx = at.x - originX;
+        const quint64 cy = at.y - originY;
+        if (pixelLevel <= kept) {
+            const int up = kept - pixelLevel;
+            quint32& pixel = counts[size_t((cy >> up) * tileSide + (cx >> up))];
+            pixel = quint32(std::min<quint64>(quint64(pixel) + cell->count, 0xFFFFFFFFu));
+        } else {
+            const int grow = pixelLevel - kept;
+            const quint64 side = quint64(1) << grow;
+            for (quint64 py = cy << grow; py < (cy << grow) + side; ++py) {
+                for (quint64 px = cx << grow; px < (cx << grow) + side; ++px)
+                    counts[size_t(py * tileSide + px)] = cell->count;
+            }
+        }
+    }
+    return counts;
+}
+
+quint32 Grid::mostInPixel(int zoom) const
+{
+    if (most_.empty())
+        return 0;
+    return most_[size_t(std::clamp(zoom + tileLevels, 0, finestLevel))];
+}
+
+std::optional<Grid::Bounds> Grid::bounds() const
+{
+    if (empty())
+        return std::nullopt;
+    quint32 minX = std::numeric_limits<quint32>::max(), minY = minX, maxX = 0, maxY = 0;
+    for (const Cell& cell : finest()) {
+        const CellXY at = cellOf(cell.key);
+        minX = std::min(minX, at.x);
+        maxX = std::max(maxX, at.x);
+        minY = std::min(minY, at.y);
+        maxY = std::max(maxY, at.y);
+    }
+    return Bounds{latitudeOfRow(maxY + 1.0, finestLevel), longitudeOfColumn(minX, finestLevel),
+                  latitudeOfRow(minY, finestLevel), longitudeOfColumn(maxX + 1.0, finestLevel)};
+}
+
+qsizetype Grid::memoryBytes() const
+{
+    qsizetype bytes = 0;
+    for (const std::vector<Cell>& level : levels_)
+        bytes += qsizetype(level.capacity() * sizeof(Cell));
+    return bytes;
+}
+
+} // namespace historymap

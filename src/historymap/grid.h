@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <optional>
+#include <vector>
+
+// Everywhere the car has been: how many fixes lie in each small cell of the
+// map, at every zoom.
+namespace historymap {
+
+// The cells are those of the web map's square (Web Mercator, as the tiles
+// of OpenStreetMap): 2^level of them across the world at a level. At the
+// finest, a cell is about 19 m wide at the equator and narrower towards
+// the poles: the width of a road at street zoom.
+inline constexpr int finestLevel = 21;
+// A map tile's side in pixels: a tile at zoom z shows cells of level z + 8.
+inline constexpr int tileSide = 256;
+inline constexpr int tileLevels = 8; // 2^8 == tileSide
+
+// A cell's column and row at its level, from the west and from the north.
+struct CellXY {
+    quint32 x = 0;
+    quint32 y = 0;
+};
+
+// The cell of a position at level; latitudes beyond the web map's edge
+// (about 85.05 degrees) fall in its first or last row.
+CellXY cellAt(double latitude, double longitude, int level);
+// The key of a cell: its Z-order (Morton) code, x and y bits interleaved, so
+// that the cells of a tile follow each other in key order, and a cell's key
+// shifted right by 2 bits is its parent's one level up.
+quint64 keyOf(CellXY cell);
+CellXY cellOf(quint64 key);
+// The latitude of the north edge of row y and the longitude of the west
+// edge of column x at level (fractions allowed).
+double latitudeOfRow(double y, int level);
+double longitudeOfColumn(double x, int level);
+
+struct Cell {
+    quint64 key = 0; // keyOf() at the level of its list
+    quint32 count = 0;
+    friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+// The fixes of a history counted in the cells of every level, built from
+// the finest; each level is kept every second level, the others are made
+// from the one below when a tile asks.
+class Grid {
+public:
+    Grid() = default;
+    // finest: cells of finestLevel, in key order, each key once.
+    explicit Grid(std::vector<Cell> finest);
+    // Several files' grids as one: their counts add up.
+    static Grid merged(const std::vector<const Grid*>& grids);
+
+    bool empty() const { return levels_.empty() || levels_.front().empty(); }
+    // Every fix counted.
+    qint64 fixes() const { return fixes_; }
+    const std::vector<Cell>& finest() const;
+
+    // The cells of level (0 to finestLevel) with their counts, in key order.
+    std::vector<Cell> cellsAt(int level) const;
+    // The fixes in each pixel of the tile (zoom, x, y) of a 256-pixel web
+    // map: tileSide * tileSide counts, row by row from the north-west.
+    // Beyond finestLevel a cell covers several pixels; a tile off the map
+    // is all zeros.
+    std::vector<quint32> tile(int zoom, quint32 x, quint32 y) const;
+    // The most fixes in one pixel at zoom: the top of the colour scale.
+    quint32 mostInPixel(int zoom) const;
+
+    struct Bounds {
+        double south = 0;
+        double west = 0;
+        double north = 0;
+        double east = 0;
+    };
+    // The box of every cell with fixes; none when there are none.
+    std::optional<Bounds> bounds() const;
+    qsizetype memoryBytes() const;
+
+private:
+    // The kept level at or below level (a finer one), and its cells.
+    const std::vector<Cell>& keptAtOrBelow(int level, int& kept) const;
+
+    // levels_[k] holds level finestLevel - 2k.
+    std::vector<std::vector<Cell>> levels_;
+    // The most fixes in one cell of each level, 0 to finestLevel.
+    std::vector<quint32> most_;
+    qint64 fixes_ = 0;
+};
+
+// Cells of a level, one key per fix as a walk finds them, into a list in
+// key order with each key once.
+std::vector<Cell> countCells(std::vector<quint64> keys);
+// Cells of the same level in key order added up.
+std::vector<Cell> addCells(const std::vector<Cell>& a, const std::vector<Cell>& b);
+// Cells one level up: keys shifted by 2 bits, counts added.
+std::vector<Cell> parentCells(const std::vector<Cell>& cells);
+
+} // namespace historymap

@@ -1,0 +1,396 @@
+#include "historymap/historymap.h"
+
+#include "store/cachebytes.h"
+#include "store/dayindex.h"
+#include "store/indexcache.h"
+#include "trips/places.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+namespace historymap {
+
+namespace {
+
+constexpr char magic[8] = {'D', 'R', 'V', 'H', 'M', 'A', 'P', '1'};
+constexpr quint32 formatVersion = 1;
+const QString kind = QStringLiteral("grid");
+
+constexpr double pi = 3.141592653589793;
+// Metres of a degree of latitude on the sphere of geo::getDistance.
+constexpr double metresPerDegree = 6371000.0 * pi / 180;
+
+qint64 slotOf(qint64 stamp)
+{
+    return stamp / store::DayIndex::slotMs - (stamp % store::DayIndex::slotMs < 0 ? 1 : 0);
+}
+
+// The cells of level that a box of latitudes and longitudes (west may be
+// east of east: across the date line) touches, by column and row ranges.
+template <typename Visit>
+void forCellsOfBox(double south, double north, double west, double east, int level, Visit visit)
+{
+    const quint32 top = cellAt(north, 0, level).y;
+    const quint32 bottom = cellAt(south, 0, level).y;
+    const quint32 last = quint32((quint64(1) << level) - 1);
+    const auto columns = [&](double from, double to) {
+        const quint32 first = cellAt(0, from, level).x;
+        const quint32 end = to >= 180 ? last : cellAt(0, to, level).x;
+        for (quint32 y = top; y <= bottom; ++y) {
+            for (quint32 x = first; x <= end; ++x)
+                visit(CellXY{x, y});
+        }
+    };
+    if (west <= east) {
+        columns(west, east);
+    } else {
+        columns(west, 180);
+        columns(-180, east);
+    }
+}
+
+} // namespace
+
+Where::Where(const std::vector<std::pair<quint64, qint64>>& pairs)
+{
+    for (const auto& [cell, slot] : pairs) {
+        if (cells_.empty() || cells_.back() != cell) {
+            cells_.push_back(cell);
+            starts_.push_back(quint32(slots_.size()));
+        }
+        slots_.push_back(slot);
+    }
+    starts_.push_back(quint32(slots_.size()));
+}
+
+std::vector<std::pair<quint64, qint64>> Where::pairs() const
+{
+    std::vector<std::pair<quint64, qint64>> all;
+    all.reserve(slots_.size());
+    for (size_t c = 0; c < cells_.size(); ++c) {
+        for (quint32 i = starts_[c]; i < starts_[c + 1]; ++i)
+            all.emplace_back(cells_[c], slots_[i]);
+    }
+    return all;
+}
+
+std::vector<qint64> Where::slotsNear(double latitude, double longitude, double radiusM) const
+{
+    std::vector<qint64> found;
+    if (cells_.empty())
+        return found;
+    // The box round the circle, a little larger: a fix within radiusM lies
+    // inside it whatever the rounding.
+    const double reach = radiusM * 1.01 / metresPerDegree + 1e-6;
+    const double south = std::max(-90.0, latitude - reach);
+    const double north = std::min(90.0, latitude + reach);
+    const double widest = std::max(std::abs(south), std::abs(north));
+    const double cosine = std::cos(widest * pi / 180);
+    double west = -180, east = 180;
+    if (north < 90 && south > -90 && cosine > 1e-6 && reach / cosine < 180) {
+        const double across = reach / cosine;
+        west = longitude - across;
+        east = longitude + across;
+        if (west < -180)
+            west += 360;
+        if (east > 180)
+            east -= 360;
+    }
+    const auto add = [&](CellXY cell) {
+        const auto at = std::lower_bound(cells_.begin(), cells_.end(), keyOf(cell));
+        if (at == cells_.end() || *at != keyOf(cell))
+            return;
+        const size_t c = size_t(at - cells_.begin());
+        found.insert(found.end(), slots_.begin() + starts_[c], slots_.begin() + starts_[c + 1]);
+    };
+    forCellsOfBox(south, north, west, east, whereLevel, add);
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    return found;
+}
+
+qsizetype Where::memoryBytes() const
+{
+    return qsizetype(cells_.capacity() * sizeof(quint64) + starts_.capacity() * sizeof(quint32)
+                     + slots_.capacity() * sizeof(qint64));
+}
+
+void FileMapBuilder::restart()
+{
+    keys_.clear();
+    pairs_.clear();
+    trips_.clear();
+    splitter_.restart();
+}
+
+void FileMapBuilder::add(const store::TimedFix& fix)
+{
+    keys_.push_back(keyOf(cellAt(fix.latitude, fix.longitude, finestLevel)));
+    // The car keeps to a cell for many fixes of a slot: each pair once in a row.
+    const std::pair<quint64, qint64> pair{keys_.back() >> (2 * (finestLevel - whereLevel)),
+                                          slotOf(fix.stamp)};
+    if (pairs_.empty() || pairs_.back() != pair)
+        pairs_.push_back(pair);
+    splitter_.add(fix);
+}
+
+void FileMapBuilder::finish()
+{
+    splitter_.finish();
+}
+
+FileMap FileMapBuilder::take()
+{
+    FileMap map;
+    map.grid = Grid(countCells(std::move(keys_)));
+    std::sort(pairs_.begin(), pairs_.end());
+    pairs_.erase(std::unique(pairs_.begin(), pairs_.end()), pairs_.end());
+    map.where = Where(pairs_);
+    pairs_.clear();
+    map.trips = splitter_.take().trips;
+    return map;
+}
+
+QByteArray encodeFileMap(const FileMap& map, quint64 generation)
+{
+    store::CacheWriter w;
+    w.fixed(generation);
+    w.signedNumber(map.rows);
+    w.signedNumber(map.highestRowid);
+    w.signedNumber(map.count.rows);
+    w.signedNumber(map.count.positions);
+    w.signedNumber(map.count.glitches.count);
+    w.number(map.count.glitches.byFault.size());
+    for (const qsizetype faults : map.count.glitches.byFault)
+        w.signedNumber(faults);
+    const std::vector<Cell>& cells = map.grid.finest();
+    w.number(cells.size());
+    quint64 key = 0;
+    for (const Cell& cell : cells) {
+        w.number(cell.key - key);
+        w.number(cell.count);
+        key = cell.key;
+    }
+    const auto pairs = map.where.pairs();
+    w.number(pairs.size());
+    quint64 cell = 0;
+    qint64 slot = 0;
+    for (const auto& [c, s] : pairs) {
+        // A new cell starts its slots from 0 again.
+        if (c != cell)
+            slot = 0;
+        w.number(c - cell);
+        w.signedNumber(s - slot);
+        cell = c;
+        slot = s;
+    }
+    w.number(map.trips.size());
+    qint64 stamp = 0;
+    for (const trips::Trip& trip : map.trips) {
+        for (const trips::Point& point : {trip.start, trip.end}) {
+            w.signedNumber(point.stamp - stamp);
+            stamp = point.stamp;
+            w.fixed(std::bit_cast<quint64>(point.latitude));
+            w.fixed(std::bit_cast<quint64>(point.longitude));
+        }
+        w.signedNumber(trip.movingMs);
+    }
+    return store::framedCacheBytes(QByteArrayView(magic, sizeof magic), formatVersion, w.bytes);
+}
+
+bool decodeFileMap(const QByteArray& bytes, quint64 generation, FileMap& map, QString& why)
+{
+    QByteArrayView payload;
+    if (!store::unframedCacheBytes(bytes, QByteArrayView(magic, sizeof magic), formatVersion,
+                                   payload, why))
+        return false;
+    store::CacheReader r(payload);
+    if (r.fixed() != generation || !r.ok()) {
+        why = QStringLiteral("the day index was built anew since");
+        return false;
+    }
+    map = FileMap();
+    map.rows = r.signedNumber();
+    map.highestRowid = r.signedNumber();
+    map.count.rows = r.signedNumber();
+    map.count.positions = r.signedNumber();
+    map.count.glitches.count = r.signedNumber();
+    bool sane = r.number() == map.count.glitches.byFault.size();
+    for (qsizetype& faults : map.count.glitches.byFault)
+        faults = r.signedNumber();
+    const quint64 cellCount = r.number();
+    sane = sane && r.ok() && cellCount <= quint64(r.left() / 2);
+    std::vector<Cell> cells;
+    if (sane)
+        cells.reserve(size_t(cellCount));
+    quint64 key = 0;
+    for (quint64 i = 0; sane && i < cellCount; ++i) {
+        const quint64 step = r.number();
+        const quint64 count = r.number();
+        sane = r.ok() && (i == 0 || step > 0) && count > 0 && count <= 0xFFFFFFFFu;
+        key += step;
+        cells.push_back({key, quint32(count)});
+    }
+    const quint64 pairCount = sane ? r.number() : 0;
+    sane = sane && r.ok() && pairCount <= quint64(r.left() / 2);
+    std::vector<std::pair<quint64, qint64>> pairs;
+    if (sane)
+        pairs.reserve(size_t(pairCount));
+    quint64 cell = 0;
+    qint64 slot = 0;
+    for (quint64 i = 0; sane && i < pairCount; ++i) {
+        const quint64 step = r.number();
+        if (step != 0 || i == 0)
+            slot = 0;
+        cell += step;
+        slot += r.signedNumber();
+        sane = r.ok() && (pairs.empty() || pairs.back() < std::pair{cell, slot});
+        pairs.emplace_back(cell, slot);
+    }
+    const quint64 tripCount = sane ? r.number() : 0;
+    sane = sane && r.ok() && tripCount <= quint64(r.left() / 34);
+    qint64 stamp = 0;
+    for (quint64 i = 0; sane && i < tripCount; ++i) {
+        trips::Trip trip;
+        for (trips::Point* point : {&trip.start, &trip.end}) {
+            stamp += r.signedNumber();
+            point->stamp = stamp;
+            point->latitude = std::bit_cast<double>(r.fixed());
+            point->longitude = std::bit_cast<double>(r.fixed());
+        }
+        trip.movingMs = r.signedNumber();
+        sane = r.ok();
+        map.trips.push_back(trip);
+    }
+    if (!sane || !r.atEnd()) {
+        map = FileMap();
+        why = QStringLiteral("the entry is damaged");
+        return false;
+    }
+    map.grid = Grid(std::move(cells));
+    map.where = Where(pairs);
+    return true;
+}
+
+HistoryMap historyMapOf(const store::Source& source, const geo::Log& log)
+{
+    HistoryMap history;
+    for (const store::Database* file : source.files()) {
+        const store::DayIndex* index = file->dayIndex();
+        const quint64 generation = file->cacheGeneration();
+        const bool cached = store::IndexCache::enabled() && index && generation != 0;
+        const qint64 highest = index ? index->highestRowid().value_or(0) : 0;
+        const QString path =
+            cached ? store::IndexCache::companionPath(file->realFile(), kind) : QString();
+        auto map = std::make_shared<FileMap>();
+        bool found = false;
+        if (cached) {
+            QFile entry(path);
+            QString why;
+            if (entry.open(QIODevice::ReadOnly)) {
+                // Far larger than any map of a file this size: junk.
+                if (entry.size() > (qint64(64) << 20) + QFile(file->path()).size())
+                    why = QStringLiteral("the entry is damaged");
+                else if (decodeFileMap(entry.readAll(), generation, *map, why)
+                         && (map->rows != index->total() || map->highestRowid != highest))
+                    why = QStringLiteral("rows were added to the file since");
+                found = why.isEmpty();
+                if (found)
+                    store::IndexCache::markUsed(path);
+                else if (log)
+                    log(QStringLiteral("History map of %1: the map kept is not used (%2)")
+                            .arg(file->path(), why));
+            }
+        }
+        if (!found) {
+            history.fromCache = false;
+            FileMapBuilder builder;
+            const store::Source one(*file);
+            const store::RangeCount count =
+                store::walkRange(one, trips::wholeHistory(), {&builder},
+                                 {.log = log, .logQueries = true, .withoutMemoryMap = true});
+            *map = builder.take();
+            map->count = count;
+            map->rows = index ? index->total() : 0;
+            map->highestRowid = highest;
+            if (cached) {
+                QString why;
+                const QByteArray bytes = encodeFileMap(*map, generation);
+                if (!store::IndexCache::writeWhole(path, bytes, why) && log)
+                    log(QStringLiteral("History map of %1: not kept in the cache: %2")
+                            .arg(file->path(), why));
+                else if (log)
+                    log(QStringLiteral("History map of %1: kept in the cache (%2 bytes)")
+                            .arg(file->path())
+                            .arg(bytes.size()));
+            }
+        } else if (log) {
+            log(QStringLiteral("History map of %1: from the cache").arg(file->path()));
+        }
+        history.files.push_back(std::move(map));
+    }
+    std::vector<const Grid*> grids;
+    for (const auto& file : history.files)
+        grids.push_back(&file->grid);
+    history.grid = grids.size() == 1 ? history.files.front()->grid : Grid::merged(grids);
+    return history;
+}
+
+visits::RangeVisits visitsNear(const store::Source& source, const HistoryMap& map,
+                               const visits::Circle& circle, const QTimeZone& zone,
+                               const geo::Log& log)
+{
+    const std::vector<const store::Database*>& files = source.files();
+    const bool indexed = map.files.size() == files.size()
+                         && std::all_of(files.begin(), files.end(), [](const auto* file) {
+                                return file->dayIndex() && file->dayIndex()->exact();
+                            });
+    if (!indexed)
+        return visits::findVisits(source, circle, std::nullopt, zone, log);
+
+    // The stretches to read: each slot near the circle, from the start of
+    // the slot with fixes before it to the end of the one after.
+    std::vector<store::StampRange> ranges;
+    std::vector<trips::Trip> split;
+    for (size_t f = 0; f < files.size(); ++f) {
+        const auto& table = files[f]->dayIndex()->slotTable();
+        for (const qint64 key : map.files[f]->where.slotsNear(circle.latitude, circle.longitude,
+                                                               circle.radiusM)) {
+            const auto at = std::lower_bound(
+                table.begin(), table.end(), key,
+                [](const store::DayIndex::Slot& slot, qint64 k) { return slot.key < k; });
+            if (at == table.end() || at->key != key)
+                continue;
+            const qint64 first = at == table.begin() ? key : std::prev(at)->key;
+            const qint64 last = std::next(at) == table.end() ? key : std::next(at)->key;
+            ranges.push_back(
+                {first * store::DayIndex::slotMs, (last + 1) * store::DayIndex::slotMs});
+        }
+        split.insert(split.end(), map.files[f]->trips.begin(), map.files[f]->trips.end());
+    }
+    std::sort(split.begin(), split.end(), [](const trips::Trip& a, const trips::Trip& b) {
+        return a.start.stamp < b.start.stamp;
+    });
+    const qsizetype stretches = qsizetype(ranges.size());
+    visits::RangeVisits found =
+        visits::findVisits(source, circle, std::move(ranges), zone, {}, &split);
+    if (log)
+        log(QStringLiteral("Visits: %1 (%2 quarter(s) of an hour near the place read, %3 rows)")
+                .arg(found.visits.size())
+                .arg(stretches)
+                .arg(found.rows));
+    // What the history holds is what its walks found, not the stretches'.
+    found.rows = found.positions = 0;
+    found.glitches = {};
+    for (const auto& file : map.files) {
+        found.rows += file->count.rows;
+        found.positions += file->count.positions;
+        found.glitches.add(file->count.glitches);
+    }
+    return found;
+}
+
+} // namespace historymap

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "geo/log.h"
+#include "historymap/grid.h"
+#include "store/rangewalk.h"
+#include "store/source.h"
+#include "trips/trips.h"
+#include "visits/visits.h"
+
+#include <QByteArray>
+#include <QTimeZone>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace store {
+class Database;
+class DayIndex;
+}
+
+namespace historymap {
+
+// The cells of the visits' index: about 1.2 km at the equator, so that a
+// circle of a few hundred metres touches a handful, and a quarter of an
+// hour of driving crosses few of them.
+inline constexpr int whereLevel = 15;
+
+// Where the car was when: for each cell of whereLevel, the quarters of an
+// hour (store::DayIndex slot keys) in which a fix lay in it. A circle's
+// fixes then lie in the slots of the cells it touches, and only those are
+// read.
+class Where {
+public:
+    Where() = default;
+    // pairs: (cell key, slot key), in order, each pair once.
+    explicit Where(const std::vector<std::pair<quint64, qint64>>& pairs);
+
+    // The slots of every cell that holds a point within radiusM of the
+    // position (with room to spare), in order, each once.
+    std::vector<qint64> slotsNear(double latitude, double longitude, double radiusM) const;
+    // The pairs back, for the cache.
+    std::vector<std::pair<quint64, qint64>> pairs() const;
+    qsizetype memoryBytes() const;
+
+private:
+    std::vector<quint64> cells_;  // in order
+    std::vector<quint32> starts_; // of each cell's slots in slots_, and the end
+    std::vector<qint64> slots_;
+};
+
+// What the history map and the visits' index know of one track file: its
+// fixes counted in cells, the slots of each cell, and its trips (their ends,
+// which name the visits). Made by one walk over the file, then kept in the
+// cache beside its day index and read from there while the file has the
+// same rows.
+struct FileMap {
+    Grid grid;
+    Where where;
+    std::vector<trips::Trip> trips; // their ends and moving time only
+    // What the walk of the file found: rows, fixes, and the GPS glitches
+    // by kind (the first one's id and place are not kept).
+    store::RangeCount count;
+    qint64 rows = 0; // of the index it was made for
+    qint64 highestRowid = 0;
+};
+
+// A consumer of the walk of one file (Need::Timed) that makes its FileMap.
+class FileMapBuilder final : public store::TimedFixConsumer {
+public:
+    void restart() override;
+    void add(const store::TimedFix& fix) override;
+    void finish() override;
+    FileMap take();
+
+private:
+    std::vector<quint64> keys_;
+    std::vector<std::pair<quint64, qint64>> pairs_;
+    trips::RangeSplitter splitter_;
+    std::vector<trips::Trip> trips_;
+};
+
+QByteArray encodeFileMap(const FileMap& map, quint64 generation);
+// False, and why, for bytes of another version, cut short, damaged, or of
+// another generation of the file's day index.
+bool decodeFileMap(const QByteArray& bytes, quint64 generation, FileMap& map, QString& why);
+
+// The maps of every file of a history, and their grids as one.
+struct HistoryMap {
+    std::vector<std::shared_ptr<const FileMap>> files; // as the source's files
+    Grid grid;
+    bool fromCache = true; // every file's map came from the cache
+};
+
+// The map of each file of source: from the cache when it keeps one for the
+// file as it is (same index generation, same rows), else by a walk of that
+// file, kept in the cache when it is on. A file without a day index is
+// walked all the same. Throws store::Error as a walk does.
+HistoryMap historyMapOf(const store::Source& source, const geo::Log& log = {});
+
+// The visits of circle in the history (the whole of it), newest first, as
+// visits::findVisits() finds them over every fix: only the quarters of an
+// hour in which the index saw a fix near the circle are read, each with the
+// quarter before and after it that holds fixes, so that no run in the
+// circle is cut; the trips that name the visits are the files' own. Falls
+// back to the walk of everything for a file without a day index.
+visits::RangeVisits visitsNear(const store::Source& source, const HistoryMap& map,
+                               const visits::Circle& circle, const QTimeZone& zone,
+                               const geo::Log& log = {});
+
+} // namespace historymap
