@@ -355,8 +355,11 @@ visits::RangeVisits visitsNear(const store::Source& source, const HistoryMap& ma
     // the slot with fixes before it to the end of the one after.
     std::vector<store::StampRange> ranges;
     std::vector<trips::Trip> split;
+    // The slots before and after come from the index of every file: the
+    // night across New Year lies in two files.
+    const store::DayIndex* whole = source.dayIndex();
     for (size_t f = 0; f < files.size(); ++f) {
-        const auto& table = files[f]->dayIndex()->slotTable();
+        const auto& table = (whole ? whole : files[f]->dayIndex())->slotTable();
         for (const qint64 key : map.files[f]->where.slotsNear(circle.latitude, circle.longitude,
                                                                circle.radiusM)) {
             const auto at = std::lower_bound(

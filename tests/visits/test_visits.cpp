@@ -1,6 +1,8 @@
 // "When was I here?": the visits of a circle found in one walk against a
 // plain loop over every fix, on files and folders that pass a place, stop
 // at it, cross local midnight and New Year, the date line and a pole.
+#include "historymap/historymap.h"
+#include "store/indexcache.h"
 #include "visits/visits.h"
 #include "visits/visitstext.h"
 
@@ -16,6 +18,7 @@
 #include <QDir>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <algorithm>
@@ -455,6 +458,23 @@ void TestVisits::againstEveryFix()
         QCOMPARE(
             described(visits::findVisits(file.source(), s.circle, std::nullopt, s.zone).visits),
             described(found.visits));
+    }
+
+    // The history map kept in the cache leads to the same visits, cold and
+    // warm, reading only the stretches near the place.
+    store::IndexCache::setFolder(base + QStringLiteral("-cache"));
+    const auto cleanup = qScopeGuard([] { store::IndexCache::setFolder({}); });
+    for (const bool warm : {false, true}) {
+        store::History indexed;
+        indexed.open(path);
+        const historymap::HistoryMap map = historymap::historyMapOf(indexed.source());
+        QCOMPARE(map.fromCache, warm);
+        QCOMPARE(map.grid.fixes(), qint64(fixes.size()));
+        const visits::RangeVisits near =
+            historymap::visitsNear(indexed.source(), map, s.circle, s.zone);
+        QCOMPARE(described(near.visits), described(found.visits));
+        QCOMPARE(near.positions, found.positions);
+        QCOMPARE(near.rows, found.rows);
     }
 }
 
