@@ -18,6 +18,7 @@
 #include "app/viewersettings.h"
 #include "app/widgetnames.h"
 #include "geo/distance.h"
+#include "map/densitypage.h"
 #include "nav/month.h"
 #include "trips/tripstext.h"
 
@@ -122,7 +123,7 @@ void TForm1::buildControls()
                                  sides_);
     // The history at a glance and "when was I here?" share the view that
     // "Summary" swaps the map for.
-    auto* history = named(new QTabWidget, "historyTabs");
+    auto* history = historyTabs_ = named(new QTabWidget, "historyTabs");
     summary_ = new app::SummaryPanel(locale_);
     visits_ = new app::VisitsPanel(locale_);
     history->addTab(summary_, QStringLiteral("Years and places"));
@@ -201,7 +202,35 @@ void TForm1::connectHandlers()
     });
     connect(visits_, &app::VisitsPanel::findRequested, this, &TForm1::findVisits);
     connect(visits_, &app::VisitsPanel::visitChosen, this,
-            [this](QDate day, qint64, qint64) { drawDay(day); });
+            [this](QDate day, qint64 arrival, qint64 departure) {
+                // The day with the place's circle, the map zoomed to it.
+                if (const auto circle = visits_->circle())
+                    mapSide_->markPlace(circle->latitude, circle->longitude, circle->radiusM,
+                                        trips::clockTime(arrival, timeZone()) + QChar(0x2013)
+                                            + trips::clockTime(departure, timeZone()),
+                                        true);
+                drawDay(day);
+            });
+    // A right click on a map: when was the car there?
+    connect(mapSide_, &app::MapPanel::placePicked, this, [this](double latitude, double longitude) {
+        if (!databaseMode())
+            return;
+        visits_->setPlace(latitude, longitude);
+        const auto circle = visits_->circle();
+        if (!circle)
+            return;
+        mapSide_->markPlace(circle->latitude, circle->longitude, circle->radiusM, QString(),
+                            false);
+        historyTabs_->setCurrentWidget(visits_);
+        mapSide_->showSummary(true);
+        findVisits(circle->latitude, circle->longitude, circle->radiusM);
+    });
+    connect(mapSide_, &app::MapPanel::everywhereToggled, this, [this](bool shown) {
+        if (shown)
+            requestHistoryMap();
+        else if (!mapSide_->summaryShown())
+            drawAgain();
+    });
     connect(mapSide_, &app::MapPanel::folderLinkActivated, this,
             [this](const QString& folder) { dialogs.showFolder(folder); });
     mapSide_->setDrawingPending([this] { return requests_->drawingPending(); });
@@ -237,6 +266,10 @@ void TForm1::addShortcuts()
     shortcut("actSummary", QKeySequence(Qt::CTRL | Qt::Key_Y), [this] {
         if (databaseMode())
             mapSide_->showSummary(!mapSide_->summaryShown());
+    });
+    shortcut("actEverywhere", QKeySequence(Qt::CTRL | Qt::Key_H), [this] {
+        if (databaseMode())
+            mapSide_->showEverywhere(!mapSide_->everywhereShown());
     });
     shortcut("actQuit", QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { close(); });
 }
@@ -311,6 +344,7 @@ void TForm1::setDatabaseMode(bool on)
 {
     TabItem1->setFileOpen(on);
     mapSide_->setSummaryOffered(on);
+    mapSide_->setEverywhereOffered(on);
     btnExportKml->setVisible(on);
     TabControl1->setTabEnabled(TabControl1->indexOf(TabItem1), on);
     TabControl1->setTabEnabled(TabControl1->indexOf(TabItem2), on);
@@ -486,6 +520,43 @@ void TForm1::requestSummary()
     });
 }
 
+void TForm1::requestHistoryMap()
+{
+    mapSide_->setHeading(QStringLiteral("Everywhere"));
+    history_->worker()->historyMap([this](const app::Worker::HistoryMapOutcome& outcome) {
+        handlers_.run([&] {
+            history_->reopened(outcome.reopened);
+            if (!mapSide_->everywhereShown())
+                return;
+            if (!outcome.error.isEmpty()) {
+                handlers_.report(outcome.error);
+                return;
+            }
+            if (!outcome.map)
+                return;
+            mapSide_->setHeading(QStringLiteral("Everywhere: %1 fixes")
+                                     .arg(locale_.toString(outcome.map->grid.fixes())));
+            mapSide_->setFigures(QStringLiteral(
+                "Coloured by how often the car was there; right-click a place to see when"));
+            // A chart of the day before would read as the history's.
+            mapSide_->setChartVisible(false, false);
+            drawnRange_.reset();
+            showDensity(std::shared_ptr<const historymap::Grid>(outcome.map, &outcome.map->grid));
+        });
+    });
+}
+
+void TForm1::showDensity(std::shared_ptr<const historymap::Grid> grid)
+{
+    const auto bounds = grid->bounds();
+    if (!bounds)
+        return;
+    mapSide_->showDensity(std::move(grid), [&](const QString& tiles) {
+        return map::densityPage(tiles, {bounds->south, bounds->west, bounds->north, bounds->east},
+                                credentials_);
+    });
+}
+
 void TForm1::requestPlaces()
 {
     history_->worker()->places(timeZone(), [this](const app::Worker::PlacesOutcome& outcome) {
@@ -587,6 +658,7 @@ void TForm1::requestShow(quint64 listGeneration, store::StampRange range, TripLi
     request.profileColumns = TabItem7->speedChart() ? app::SpeedChart::profileColumns : 0;
     request.chartByDay = chartByDay(trips);
     request.listTrips = trips == TripList::Split;
+    request.density = request.chartByDay && TabItem7->rangeDensity();
     // Another day or range: the trips of a day replace the list once drawn;
     // a range has none listed.
     if (trips != TripList::Keep)
@@ -624,7 +696,10 @@ void TForm1::shown(const app::ShowOutcome& outcome)
     if (!outcome.drawError.isEmpty())
         handlers_.report(outcome.drawError);
     if (outcome.drawing) {
-        mapSide_->showDrawing(*outcome.drawing);
+        mapSide_->leaveEverywhere();
+        mapSide_->showDrawing(*outcome.drawing, !outcome.density);
+        if (outcome.density)
+            showDensity(outcome.density);
         drawnRange_ = request.range;
         drawnByDay_ = request.chartByDay;
         if (outcome.profile)

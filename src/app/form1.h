@@ -2,6 +2,7 @@
 
 #include "app/dialogs.h"
 #include "app/handlerrunner.h"
+#include "historymap/grid.h"
 #include "map/credentials.h"
 #include "store/stamp.h"
 
@@ -150,6 +151,9 @@ private:
     // the file changed), and read again if shown.
     void requestSummary();
     void requestPlaces();
+    // "Everywhere": the map of every fix of the history.
+    void requestHistoryMap();
+    void showDensity(std::shared_ptr<const historymap::Grid> grid);
     void forgetSummary();
     // Every visit to the circle, on the worker.
     void findVisits(double latitude, double longitude, double radiusM);
@@ -192,4 +196,5 @@ private:
     app::MapPanel* mapSide_ = nullptr;
     app::SummaryPanel* summary_ = nullptr;
     app::VisitsPanel* visits_ = nullptr;
+    QTabWidget* historyTabs_ = nullptr;
 };

@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 
 #include <limits>
@@ -35,6 +36,42 @@ const QString welcomePage = QStringLiteral(
     "android device root folder: /Drovanta/<b>history</b>/</li> <li>Files with extension "
     "\"db\" and year, for example: \"2019.db\"</li> <li>Copy all such files to your computer "
     "and open with this program</li></ul>");
+
+// A right click on the map asks the window for the visits there; the
+// circle of the place asked about stays on the pages that follow.
+const QByteArray placeScript = QByteArrayLiteral(R"(
+<script>
+var drovantaPlace = null;
+if (typeof L !== 'undefined' && typeof mymap !== 'undefined') {
+	mymap.on('contextmenu', function (e) {
+		var at = e.latlng.wrap();
+		fetch('drovanta://map/pick?lat=' + at.lat.toFixed(7) + '&lon=' + at.lng.toFixed(7));
+	});
+}
+function showPlace(lat, lon, radius, note) {
+	if (typeof L === 'undefined' || typeof mymap === 'undefined')
+		return false;
+	hidePlace();
+	drovantaPlace = L.circle([lat, lon], {radius: radius, color: '#e8551c', weight: 3,
+		fillColor: '#e8551c', fillOpacity: 0.12}).addTo(mymap);
+	if (note)
+		drovantaPlace.bindTooltip(note, {permanent: true, direction: 'top'}).openTooltip();
+	return true;
+}
+function hidePlace() {
+	if (drovantaPlace !== null)
+		drovantaPlace.remove();
+	drovantaPlace = null;
+	return true;
+}
+function fitPlace() {
+	if (drovantaPlace === null)
+		return false;
+	mymap.fitBounds(drovantaPlace.getBounds(), {padding: [60, 60], maxZoom: 17, animate: false});
+	return true;
+}
+</script>
+)");
 
 } // namespace
 
@@ -68,9 +105,17 @@ MapPanel::MapPanel(const QLocale& locale, QWidget* window,
     btnSummary->setCheckable(true);
     btnSummary->setToolTip(QStringLiteral("Every year at a glance (Ctrl+Y)"));
     btnSummary->hide();
+    // "Everywhere" shows every fix of the history on one map, and back.
+    btnEverywhere = named(new QPushButton(QStringLiteral("Everywhere"), this), "btnEverywhere");
+    btnEverywhere->setCheckable(true);
+    btnEverywhere->setToolTip(
+        QStringLiteral("Everywhere the car has been, on one map (Ctrl+H); right-click a place "
+                       "on any map to see when the car was there"));
+    btnEverywhere->hide();
     auto* heading = new QHBoxLayout;
     heading->setContentsMargins(0, 0, 0, 0);
     heading->addWidget(lblMapDate, 1);
+    heading->addWidget(btnEverywhere, 0, Qt::AlignTop);
     heading->addWidget(btnSummary, 0, Qt::AlignTop);
     right->addLayout(heading);
     right->addWidget(lblStats);
@@ -121,8 +166,16 @@ MapPanel::MapPanel(const QLocale& locale, QWidget* window,
     right->addWidget(views_, 1);
     connect(btnSummary, &QPushButton::toggled, this, [this](bool on) {
         views_->setCurrentIndex(on && views_->count() > 1 ? 1 : 0);
+        if (on)
+            btnEverywhere->setChecked(false);
         emit summaryToggled(on);
     });
+    connect(btnEverywhere, &QPushButton::toggled, this, [this](bool on) {
+        if (on)
+            btnSummary->setChecked(false);
+        emit everywhereToggled(on);
+    });
+    connect(pages_, &PageSchemeHandler::placePicked, this, &MapPanel::placePicked);
     // What the last export did, with a link to its folder.
     lblStatus = named(new QLabel(this), "lblStatus");
     lblStatus->setTextFormat(Qt::RichText);
@@ -146,6 +199,65 @@ void MapPanel::setSummaryOffered(bool offered)
     btnSummary->setVisible(offered);
     if (!offered)
         showSummary(false);
+}
+
+void MapPanel::setEverywhereOffered(bool offered)
+{
+    btnEverywhere->setVisible(offered);
+    if (!offered)
+        showEverywhere(false);
+}
+
+bool MapPanel::everywhereShown() const
+{
+    return btnEverywhere->isChecked();
+}
+
+void MapPanel::showEverywhere(bool on)
+{
+    btnEverywhere->setChecked(on);
+}
+
+void MapPanel::leaveEverywhere()
+{
+    const QSignalBlocker quiet(btnEverywhere);
+    btnEverywhere->setChecked(false);
+}
+
+void MapPanel::showDensity(std::shared_ptr<const historymap::Grid> grid,
+                           const std::function<QByteArray(const QString& tileUrl)>& page)
+{
+    const QString tiles = pages_->publishDensity(std::move(grid));
+    WebBrowser->setVisible(true);
+    views_->setCurrentIndex(0);
+    loadPage(page(tiles));
+}
+
+void MapPanel::markPlace(double latitude, double longitude, double radiusM, const QString& note,
+                         bool fit)
+{
+    QString quoted = note;
+    quoted.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('\''), QLatin1String("\\'"));
+    placeCall_ = QStringLiteral("showPlace(%1, %2, %3, '%4', %5)")
+                     .arg(latitude, 0, 'f', 7)
+                     .arg(longitude, 0, 'f', 7)
+                     .arg(radiusM, 0, 'f', 1)
+                     .arg(quoted)
+                     .toUtf8();
+    fitPlace_ = fit;
+    if (WebBrowser->url().scheme() == QLatin1String(pageScheme))
+        WebBrowser->page()->runJavaScript(
+            QStringLiteral("typeof showPlace === 'function' && ") + QString::fromUtf8(placeCall_)
+            + (fit ? QStringLiteral(" && fitPlace()") : QString()));
+}
+
+void MapPanel::clearPlace()
+{
+    placeCall_.clear();
+    fitPlace_ = false;
+    if (WebBrowser->url().scheme() == QLatin1String(pageScheme))
+        WebBrowser->page()->runJavaScript(
+            QStringLiteral("typeof hidePlace === 'function' && hidePlace()"));
 }
 
 void MapPanel::showSummary(bool on)
@@ -174,6 +286,12 @@ void MapPanel::clearHeadings()
     lblStats->clear();
 }
 
+void MapPanel::setFigures(const QString& text)
+{
+    lblStats->setText(text);
+    lblStats->setEnabled(true);
+}
+
 void MapPanel::drawingLanded()
 {
     lblStats->setEnabled(true);
@@ -199,9 +317,10 @@ bool MapPanel::showFound(const map::RangeFound& found)
     return track;
 }
 
-void MapPanel::showDrawing(const map::Drawing& drawing)
+void MapPanel::showDrawing(const map::Drawing& drawing, bool page)
 {
-    loadPage(drawing.html);
+    if (page)
+        loadPage(drawing.html);
     lblStats->setText(map::statsLabel(drawing.stats, locale_, map::Thousands::Grouped));
     showNotes(drawing.notes());
 }
@@ -226,8 +345,14 @@ void MapPanel::showNotes(const QStringList& notes)
 
 void MapPanel::loadPage(const QByteArray& html)
 {
-    // The functions that let the speed chart mark a fix go with the page.
-    WebBrowser->setUrl(pages_->publish(html + ChartLink::pageScript()));
+    // The functions that let the speed chart mark a fix go with the page,
+    // and those of the place: its circle, and a right click that picks one.
+    QByteArray page = html + ChartLink::pageScript() + placeScript;
+    if (!placeCall_.isEmpty()) {
+        page += "<script>\r\n" + placeCall_ + (fitPlace_ ? " && fitPlace()" : "") + ";\r\n</script>\r\n";
+        fitPlace_ = false;
+    }
+    WebBrowser->setUrl(pages_->publish(page));
 }
 
 void MapPanel::setBusy(bool busy)

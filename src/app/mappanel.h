@@ -1,6 +1,7 @@
 #pragma once
 
 #include "map/range.h"
+#include "historymap/grid.h"
 #include "map/speedprofile.h"
 
 #include <QByteArray>
@@ -10,6 +11,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QProgressBar;
@@ -48,6 +50,8 @@ public:
     // The heading above the figures: a day, a range or a trip.
     void setHeading(const QString& text);
     void clearHeadings();
+    // The line below the heading, for a view that is no drawing.
+    void setFigures(const QString& text);
 
     // The answer to the drawing asked for last arrived: the figures are its
     // own again, and the chart waits for its profile.
@@ -56,7 +60,9 @@ public:
     // the figures say there is no track. True when there is a track.
     bool showFound(const map::RangeFound& found);
     // A finished drawing: its page, its figures and its notes.
-    void showDrawing(const map::Drawing& drawing);
+    // page false: the figures and notes only, for a drawing shown another
+    // way (its density).
+    void showDrawing(const map::Drawing& drawing, bool page = true);
     // The figures of a drawing on its way turn grey once it takes long.
     void setDrawingPending(std::function<bool()> pending) { drawingPending_ = std::move(pending); }
 
@@ -79,10 +85,29 @@ public:
     // The page goes before its profile, which belongs to the window.
     void dropBrowser();
 
+    // The map of everywhere the car has been: grid's fixes as density tiles
+    // over the base map, the page made by page from the tiles' address.
+    void showDensity(std::shared_ptr<const historymap::Grid> grid,
+                     const std::function<QByteArray(const QString& tileUrl)>& page);
+    // The circle of "when was I here?" on this page and the pages after,
+    // with note beside it; fit zooms the next page (or this one) to it.
+    void markPlace(double latitude, double longitude, double radiusM, const QString& note,
+                   bool fit);
+    void clearPlace();
+    // "Everywhere" above the map: offered while a file is open.
+    void setEverywhereOffered(bool offered);
+    bool everywhereShown() const;
+    void showEverywhere(bool on);
+    // Back to the drawings without asking for one: a drawing just landed.
+    void leaveEverywhere();
+
 signals:
     // The folder link of showSaved().
     void folderLinkActivated(const QString& folder);
     void summaryToggled(bool shown);
+    void everywhereToggled(bool shown);
+    // A right click on the map: the place to ask "when was I here?" of.
+    void placePicked(double latitude, double longitude);
 
 private:
     void loadPage(const QByteArray& html);
@@ -103,6 +128,10 @@ private:
     QSplitter* chartSplitter_ = nullptr;
     QStackedWidget* views_ = nullptr;
     QPushButton* btnSummary = nullptr;
+    QPushButton* btnEverywhere = nullptr;
+    // The script that draws the place's circle, added to each page.
+    QByteArray placeCall_;
+    bool fitPlace_ = false;
 };
 
 } // namespace app

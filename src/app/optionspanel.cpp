@@ -39,6 +39,10 @@ OptionsPanel::OptionsPanel(ViewerSettings& settings, QWidget* parent)
     cbIndexCache->setToolTip(store::IndexCache::folder().isEmpty()
                                  ? QString()
                                  : QStringLiteral("Kept in %1").arg(store::IndexCache::folder()));
+    // A long range as where the car went most rather than as its lines.
+    cbRangeDensity = named(
+        new QCheckBox(QStringLiteral("Draw ranges of more than two days as a density map"), this),
+        "cbRangeDensity");
     cbOneColor->setChecked(true);
     cbOptimize->setChecked(true);
     cbFitTrack->setChecked(true);
@@ -47,6 +51,7 @@ OptionsPanel::OptionsPanel(ViewerSettings& settings, QWidget* parent)
     options->addWidget(cbOptimize);
     options->addWidget(cbFitTrack);
     options->addWidget(cbSpeedChart);
+    options->addWidget(cbRangeDensity);
     options->addWidget(cbIndexCache);
     options->addSpacing(10);
     // Days run from midnight to midnight of this zone: UTC as the phone
@@ -81,7 +86,8 @@ void OptionsPanel::restore()
     const std::pair<QCheckBox*, Option> options[] = {{cbOneColor, Option::OneColor},
                                                      {cbOptimize, Option::Thinning},
                                                      {cbFitTrack, Option::FitTrack},
-                                                     {cbIndexCache, Option::IndexCache}};
+                                                     {cbIndexCache, Option::IndexCache},
+                                                     {cbRangeDensity, Option::RangeDensity}};
     for (const auto& [box, option] : options) {
         box->setChecked(settings_.option(option, box->isChecked()));
         connect(box, &QCheckBox::toggled, this,
@@ -120,6 +126,11 @@ map::DrawOptions OptionsPanel::drawOptions() const
     options.canvas = true;
     options.zone = zone_;
     return options;
+}
+
+bool OptionsPanel::rangeDensity() const
+{
+    return cbRangeDensity->isChecked();
 }
 
 bool OptionsPanel::speedChart() const

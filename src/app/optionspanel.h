@@ -29,6 +29,8 @@ public:
     // and the scale that the window always shows.
     map::DrawOptions drawOptions() const;
     bool speedChart() const;
+    // Ranges of more than two days drawn as a density map.
+    bool rangeDensity() const;
 
 signals:
     // Another zone was picked; name as the settings keep it.
@@ -45,6 +47,7 @@ private:
     QCheckBox* cbOptimize = nullptr;
     QCheckBox* cbFitTrack = nullptr;
     QCheckBox* cbSpeedChart = nullptr;
+    QCheckBox* cbRangeDensity = nullptr;
     QCheckBox* cbIndexCache = nullptr;
     QLabel* lblTimeZone = nullptr;
     QComboBox* cbTimeZone = nullptr;

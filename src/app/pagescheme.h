@@ -4,6 +4,10 @@
 #include <QUrl>
 #include <QWebEngineUrlSchemeHandler>
 
+#include "historymap/grid.h"
+
+#include <memory>
+
 namespace app {
 
 // Map pages reach the browser from memory through this scheme: a page of
@@ -16,7 +20,9 @@ inline constexpr char pageScheme[] = "drovanta";
 // (with their integrity checks) and tiles.
 void registerPageScheme();
 
-// Serves the latest published page, and nothing else.
+// Serves the latest published page, the tiles of its density layer, and
+// nothing else; and hears the page's "when was I here?" (a right click on
+// the map asks for pick?lat=…&lon=…).
 class PageSchemeHandler : public QWebEngineUrlSchemeHandler {
     Q_OBJECT
 public:
@@ -26,13 +32,24 @@ public:
     // address of its own, so a late request for an earlier page is refused
     // rather than answered with the wrong track.
     QUrl publish(const QByteArray& html);
+    // Keeps grid for the tiles of the next page's density layer and gives
+    // their address, with {z}, {x} and {y} for Leaflet; tiles of a grid
+    // before are refused.
+    QString publishDensity(std::shared_ptr<const historymap::Grid> grid);
 
     void requestStarted(QWebEngineUrlRequestJob* job) override;
 
+signals:
+    void placePicked(double latitude, double longitude);
+
 private:
+    void replyTile(QWebEngineUrlRequestJob* job, const QStringList& parts);
+
     QByteArray html_;
     QUrl url_;
     quint64 serial_ = 0;
+    std::shared_ptr<const historymap::Grid> density_;
+    QString densityName_; // "density-N"
 };
 
 } // namespace app

@@ -5,7 +5,7 @@ namespace app {
 void ShowRequests::send(ShowRequest request, std::function<void(const ShowOutcome&)> done)
 {
     const DrawKey key{request.range, request.options.oneColor, request.options.optimize,
-                      request.options.fit, request.zone};
+                      request.options.fit, request.density, request.zone};
     if (pending_ != key) {
         // A newer drawing: the one in progress stops, and its page never
         // replaces this one's.

@@ -35,7 +35,7 @@ public:
 private:
     struct DrawKey {
         store::StampRange range;
-        bool oneColor, optimize, fit;
+        bool oneColor, optimize, fit, density;
         QTimeZone zone;
         friend bool operator==(const DrawKey&, const DrawKey&) = default;
     };

@@ -23,6 +23,8 @@ QString optionKey(ViewerSettings::Option option)
         return QStringLiteral("chart/visible");
     case ViewerSettings::Option::IndexCache:
         return QStringLiteral("options/indexCache");
+    case ViewerSettings::Option::RangeDensity:
+        return QStringLiteral("options/rangeDensity");
     }
     Q_UNREACHABLE();
 }

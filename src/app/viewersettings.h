@@ -28,7 +28,7 @@ public:
 
     // The options' check boxes, and whether the speed chart is shown below
     // the map: fallback until the user changes one.
-    enum class Option { OneColor, Thinning, FitTrack, SpeedChart, IndexCache };
+    enum class Option { OneColor, Thinning, FitTrack, SpeedChart, IndexCache, RangeDensity };
     bool option(Option option, bool fallback) const;
     void setOption(Option option, bool on);
 

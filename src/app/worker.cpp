@@ -1,6 +1,7 @@
 #include "app/worker.h"
 
 #include "export/gpx.h"
+#include "historymap/historymap.h"
 #include "io/savefile.h"
 #include "map/range.h"
 #include "store/dayindex.h"
@@ -74,6 +75,7 @@ Reopened Worker::refresh()
         const store::History::Changes changes = history_.refresh();
         if (changes.any()) {
             reopened.happened = true;
+            map_.reset();
             reopened.index = history_.index();
             for (const QString& path : changes.reopened)
                 log(QStringLiteral("File changed, read anew: ") + path);
@@ -87,6 +89,7 @@ Reopened Worker::refresh()
     } catch (const store::Error& error) {
         reopened.happened = true;
         reopened.error = error.message();
+        map_.reset();
     }
     return reopened;
 }
@@ -105,6 +108,7 @@ void Worker::open(const QString& path, QDate today, const QTimeZone& zone,
             OpenOutcome outcome;
             outcome.path = path;
             try {
+                map_.reset();
                 history_.open(path);
                 outcome.total = history_.total();
                 outcome.index = history_.index();
@@ -181,16 +185,24 @@ void Worker::show(const ShowRequest& request, std::function<void(const ShowOutco
                                                  && !request.listTrips
                                                  && map::rowsNeeded(request.options)
                                                         == store::Need::PositionSpeedAndStamp;
-                    if (barsWithDrawing) {
+                    if (barsWithDrawing || request.density) {
                         map::RangeDrawer drawer(request.options, request.credentials, logLine,
                                                 found);
-                        map::DayFiguresOfDrawing days(request.range, request.zone);
+                        std::vector<store::FixConsumer*> consumers{&drawer};
+                        std::optional<map::DayFiguresOfDrawing> days;
+                        if (barsWithDrawing)
+                            consumers.push_back(&days.emplace(request.range, request.zone));
+                        std::optional<historymap::CellCounter> cells;
+                        if (request.density)
+                            consumers.push_back(&cells.emplace());
                         store::walkRange(history_.source(), request.range,
-                                         map::rowsNeeded(request.options), {&drawer, &days},
+                                         map::rowsNeeded(request.options), consumers,
                                          {.log = logLine, .logQueries = true});
                         outcome.drawing = drawer.take();
-                        if (outcome.drawing)
-                            outcome.days = days.take();
+                        if (outcome.drawing && days)
+                            outcome.days = days->take();
+                        if (outcome.drawing && cells)
+                            outcome.density = std::make_shared<const historymap::Grid>(cells->take());
                     } else {
                         outcome.drawing =
                             map::drawRange(history_.source(), request.range, request.options,
@@ -393,8 +405,38 @@ void Worker::visits(const visits::Circle& circle, const QTimeZone& zone,
                 if (!outcome.reopened.error.isEmpty() || !history_.isOpen())
                     return outcome;
                 expected_ = history_.total();
-                outcome.found = visits::findVisits(history_.source(), circle, std::nullopt, zone,
-                                                   [this](const QString& line) { log(line); });
+                const geo::Log logLine = [this](const QString& line) { log(line); };
+                outcome.found = historymap::visitsNear(history_.source(), *historyMap(logLine),
+                                                       circle, zone, logLine);
+            } catch (const std::exception& error) {
+                outcome.error = QString::fromUtf8(error.what());
+            } catch (const store::Interrupted&) {
+                // The worker's end: nothing shows it.
+            }
+            return outcome;
+        },
+        std::move(done));
+}
+
+std::shared_ptr<const historymap::HistoryMap> Worker::historyMap(const geo::Log& log)
+{
+    if (!map_)
+        map_ = std::make_shared<const historymap::HistoryMap>(
+            historymap::historyMapOf(history_.source(), log));
+    return map_;
+}
+
+void Worker::historyMap(std::function<void(const HistoryMapOutcome&)> done)
+{
+    post<HistoryMapOutcome>(
+        [this] {
+            HistoryMapOutcome outcome;
+            try {
+                outcome.reopened = refresh();
+                if (!outcome.reopened.error.isEmpty() || !history_.isOpen())
+                    return outcome;
+                expected_ = history_.total();
+                outcome.map = historyMap([this](const QString& line) { log(line); });
             } catch (const std::exception& error) {
                 outcome.error = QString::fromUtf8(error.what());
             } catch (const store::Interrupted&) {

@@ -6,6 +6,7 @@
 #include "map/range.h"
 #include "map/speedprofile.h"
 #include "nav/month.h"
+#include "historymap/historymap.h"
 #include "summary/summary.h"
 #include "visits/visits.h"
 #include "trips/places.h"
@@ -64,6 +65,7 @@ struct ShowRequest {
     int profileColumns = 0; // the speed chart's, worked out with the drawing; 0: none
     bool chartByDay = false; // the day bars instead of the speed chart
     bool listTrips = false; // the range's trips, split with the drawing
+    bool density = false; // the cells of the range's fixes counted with the drawing
 };
 
 struct ShowOutcome {
@@ -78,6 +80,7 @@ struct ShowOutcome {
     std::optional<map::SpeedProfile> profile;
     std::optional<std::vector<map::DayFigures>> days;
     std::optional<trips::RangeTrips> trips;
+    std::shared_ptr<const historymap::Grid> density; // when asked for
     QString drawError;
 };
 
@@ -139,6 +142,14 @@ public:
         visits::RangeVisits found;
         QString error;
     };
+    // The map of everywhere the car has been, kept for the visits too until
+    // the history changes: from the cache, or made by a walk of each file.
+    struct HistoryMapOutcome {
+        Reopened reopened;
+        std::shared_ptr<const historymap::HistoryMap> map; // none after an error
+        QString error;
+    };
+    void historyMap(std::function<void(const HistoryMapOutcome&)> done);
     void visits(const visits::Circle& circle, const QTimeZone& zone,
                 std::function<void(const VisitsOutcome&)> done);
     // The day bars of a range drawn before, in the days of zone.
@@ -184,6 +195,10 @@ private:
 
     // Touched by the worker thread only.
     store::History history_;
+    // Made on the first question that needs it; dropped when the history
+    // changes.
+    std::shared_ptr<const historymap::HistoryMap> historyMap(const geo::Log& log);
+    std::shared_ptr<const historymap::HistoryMap> map_;
     std::function<bool()> stale_; // whether the request in progress is replaced
     qint64 expected_ = -1;
     QElapsedTimer sinceProgress_;

@@ -118,6 +118,16 @@ qsizetype Where::memoryBytes() const
                      + slots_.capacity() * sizeof(qint64));
 }
 
+void CellCounter::add(const store::Fix& fix)
+{
+    keys_.push_back(keyOf(cellAt(fix.latitude, fix.longitude, finestLevel)));
+}
+
+Grid CellCounter::take()
+{
+    return Grid(countCells(std::move(keys_)));
+}
+
 void FileMapBuilder::restart()
 {
     keys_.clear();

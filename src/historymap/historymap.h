@@ -65,6 +65,17 @@ struct FileMap {
     qint64 highestRowid = 0;
 };
 
+// The cells of the rows of any walk (a drawing's): the density of a range.
+class CellCounter final : public store::FixConsumer {
+public:
+    void restart() override { keys_.clear(); }
+    void add(const store::Fix& fix) override;
+    Grid take();
+
+private:
+    std::vector<quint64> keys_;
+};
+
 // A consumer of the walk of one file (Need::Timed) that makes its FileMap.
 class FileMapBuilder final : public store::TimedFixConsumer {
 public:

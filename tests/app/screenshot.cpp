@@ -4,6 +4,7 @@
 // SHOT_SIZE=1280x800: another window size. SHOT_TAB=TabItem2: another tab.
 // SHOT_FROM=2021-06-01 SHOT_TO=2021-06-03: that range on the Advanced tab,
 // with speed colours (and so the legend). SHOT_SUMMARY=1: the summary view.
+// SHOT_EVERYWHERE=1: the map of every fix of the history.
 #include "app/form1.h"
 #include "app/pagescheme.h"
 #include "app/theme.h"
@@ -56,6 +57,7 @@ int main(int argc, char* argv[])
     const QDate to = QDate::fromString(qEnvironmentVariable("SHOT_TO"), Qt::ISODate);
     int status = 1;
     bool rangeAsked = false;
+    bool everywhereAsked = false;
     std::function<void()> shoot;
     shoot = [&] {
         if (qEnvironmentVariable("SHOT_SUMMARY") == QLatin1String("1")) {
@@ -119,6 +121,11 @@ int main(int argc, char* argv[])
             form.findChild<QTabWidget*>(QStringLiteral("TabControl1"))
                 ->setCurrentWidget(form.findChild<QWidget*>(QStringLiteral("TabItem2")));
             form.findChild<QPushButton*>(QStringLiteral("btnViewDates"))->click();
+            return;
+        }
+        if (qEnvironmentVariable("SHOT_EVERYWHERE") == QLatin1String("1") && !everywhereAsked) {
+            everywhereAsked = true;
+            form.findChild<QPushButton*>(QStringLiteral("btnEverywhere"))->click();
             return;
         }
         QTimer::singleShot(500, &form, waitForTiles);
