@@ -112,7 +112,7 @@ int runVisits(const QStringList& args)
         const Track track(path, indexed ? store::Indexing::Build : store::Indexing::None);
         const visits::RangeVisits found =
             indexed ? historymap::visitsNear(track.source(),
-                                             historymap::historyMapOf(track.source(), toLog),
+                                             historymap::historyMapOf(track.source(), toLog, false),
                                              circle, zone, toLog)
                     : visits::findVisits(track.source(), circle, range, zone, toLog);
         for (const QString& note : found.notes())

@@ -94,26 +94,42 @@ std::vector<Cell> countCells(std::vector<quint64> keys)
     return cells;
 }
 
-std::vector<Cell> addCells(const std::vector<Cell>& a, const std::vector<Cell>& b)
+std::vector<Cell> mergeCells(std::vector<std::vector<Cell>> lists)
 {
-    std::vector<Cell> sum;
-    sum.reserve(std::max(a.size(), b.size()));
-    auto i = a.begin();
-    auto j = b.begin();
-    while (i != a.end() || j != b.end()) {
-        if (j == b.end() || (i != a.end() && i->key < j->key)) {
-            sum.push_back(*i++);
-        } else if (i == a.end() || j->key < i->key) {
-            sum.push_back(*j++);
-        } else {
-            // A count that would pass 32 bits stays at the top.
-            const quint64 both = quint64(i->count) + j->count;
-            sum.push_back({i->key, quint32(std::min<quint64>(both, 0xFFFFFFFFu))});
-            ++i;
-            ++j;
-        }
+    lists.erase(std::remove_if(lists.begin(), lists.end(),
+                               [](const std::vector<Cell>& list) { return list.empty(); }),
+                lists.end());
+    if (lists.empty())
+        return {};
+    if (lists.size() == 1)
+        return std::move(lists.front());
+    size_t total = 0;
+    for (const auto& list : lists)
+        total += list.size();
+    std::vector<Cell> merged;
+    merged.reserve(total);
+    // The list whose next cell comes first, on top of a heap.
+    using Cursor = std::pair<std::vector<Cell>::const_iterator, std::vector<Cell>::const_iterator>;
+    const auto later = [](const Cursor& a, const Cursor& b) { return a.first->key > b.first->key; };
+    std::vector<Cursor> heap;
+    for (const auto& list : lists)
+        heap.emplace_back(list.begin(), list.end());
+    std::make_heap(heap.begin(), heap.end(), later);
+    while (!heap.empty()) {
+        std::pop_heap(heap.begin(), heap.end(), later);
+        Cursor& next = heap.back();
+        const Cell& cell = *next.first;
+        if (!merged.empty() && merged.back().key == cell.key)
+            merged.back().count =
+                quint32(std::min<quint64>(quint64(merged.back().count) + cell.count, 0xFFFFFFFFu));
+        else
+            merged.push_back(cell);
+        if (++next.first == next.second)
+            heap.pop_back();
+        else
+            std::push_heap(heap.begin(), heap.end(), later);
     }
-    return sum;
+    return merged;
 }
 
 std::vector<Cell> parentCells(const std::vector<Cell>& cells)
@@ -149,12 +165,12 @@ Grid::Grid(std::vector<Cell> finest)
 
 Grid Grid::merged(const std::vector<const Grid*>& grids)
 {
-    std::vector<Cell> all;
+    std::vector<std::vector<Cell>> lists;
     for (const Grid* grid : grids) {
-        if (grid && !grid->empty())
-            all = all.empty() ? grid->finest() : addCells(all, grid->finest());
+        if (grid)
+            lists.push_back(grid->finest());
     }
-    return Grid(std::move(all));
+    return Grid(mergeCells(std::move(lists)));
 }
 
 const std::vector<Cell>& Grid::finest() const

@@ -93,8 +93,8 @@ private:
 // Cells of a level, one key per fix as a walk finds them, into a list in
 // key order with each key once.
 std::vector<Cell> countCells(std::vector<quint64> keys);
-// Cells of the same level in key order added up.
-std::vector<Cell> addCells(const std::vector<Cell>& a, const std::vector<Cell>& b);
+// Lists of cells of the same level, each in key order, added up into one.
+std::vector<Cell> mergeCells(std::vector<std::vector<Cell>> lists);
 // Cells one level up: keys shifted by 2 bits, counts added.
 std::vector<Cell> parentCells(const std::vector<Cell>& cells);
 

@@ -16,7 +16,7 @@ namespace historymap {
 namespace {
 
 constexpr char magic[8] = {'D', 'R', 'V', 'H', 'M', 'A', 'P', '1'};
-constexpr quint32 formatVersion = 1;
+constexpr quint32 formatVersion = 2;
 const QString kind = QStringLiteral("grid");
 
 constexpr double pi = 3.141592653589793;
@@ -155,7 +155,7 @@ void FileMapBuilder::finish()
 FileMap FileMapBuilder::take()
 {
     FileMap map;
-    map.grid = Grid(countCells(std::move(keys_)));
+    map.cells = countCells(std::move(keys_));
     std::sort(pairs_.begin(), pairs_.end());
     pairs_.erase(std::unique(pairs_.begin(), pairs_.end()), pairs_.end());
     map.where = Where(pairs_);
@@ -176,14 +176,6 @@ QByteArray encodeFileMap(const FileMap& map, quint64 generation)
     w.number(map.count.glitches.byFault.size());
     for (const qsizetype faults : map.count.glitches.byFault)
         w.signedNumber(faults);
-    const std::vector<Cell>& cells = map.grid.finest();
-    w.number(cells.size());
-    quint64 key = 0;
-    for (const Cell& cell : cells) {
-        w.number(cell.key - key);
-        w.number(cell.count);
-        key = cell.key;
-    }
     const auto pairs = map.where.pairs();
     w.number(pairs.size());
     quint64 cell = 0;
@@ -208,10 +200,20 @@ QByteArray encodeFileMap(const FileMap& map, quint64 generation)
         }
         w.signedNumber(trip.movingMs);
     }
+    // Last: the visits read up to here only.
+    const std::vector<Cell>& cells = map.cells;
+    w.number(cells.size());
+    quint64 key = 0;
+    for (const Cell& cell : cells) {
+        w.number(cell.key - key);
+        w.number(cell.count);
+        key = cell.key;
+    }
     return store::framedCacheBytes(QByteArrayView(magic, sizeof magic), formatVersion, w.bytes);
 }
 
-bool decodeFileMap(const QByteArray& bytes, quint64 generation, FileMap& map, QString& why)
+bool decodeFileMap(const QByteArray& bytes, quint64 generation, FileMap& map, QString& why,
+                   bool withCells)
 {
     QByteArrayView payload;
     if (!store::unframedCacheBytes(bytes, QByteArrayView(magic, sizeof magic), formatVersion,
@@ -231,19 +233,6 @@ bool decodeFileMap(const QByteArray& bytes, quint64 generation, FileMap& map, QS
     bool sane = r.number() == map.count.glitches.byFault.size();
     for (qsizetype& faults : map.count.glitches.byFault)
         faults = r.signedNumber();
-    const quint64 cellCount = r.number();
-    sane = sane && r.ok() && cellCount <= quint64(r.left() / 2);
-    std::vector<Cell> cells;
-    if (sane)
-        cells.reserve(size_t(cellCount));
-    quint64 key = 0;
-    for (quint64 i = 0; sane && i < cellCount; ++i) {
-        const quint64 step = r.number();
-        const quint64 count = r.number();
-        sane = r.ok() && (i == 0 || step > 0) && count > 0 && count <= 0xFFFFFFFFu;
-        key += step;
-        cells.push_back({key, quint32(count)});
-    }
     const quint64 pairCount = sane ? r.number() : 0;
     sane = sane && r.ok() && pairCount <= quint64(r.left() / 2);
     std::vector<std::pair<quint64, qint64>> pairs;
@@ -275,17 +264,34 @@ bool decodeFileMap(const QByteArray& bytes, quint64 generation, FileMap& map, QS
         sane = r.ok();
         map.trips.push_back(trip);
     }
+    if (sane && !withCells) {
+        map.where = Where(pairs);
+        return true;
+    }
+    const quint64 cellCount = r.number();
+    sane = sane && r.ok() && cellCount <= quint64(r.left() / 2);
+    std::vector<Cell> cells;
+    if (sane)
+        cells.reserve(size_t(cellCount));
+    quint64 key = 0;
+    for (quint64 i = 0; sane && i < cellCount; ++i) {
+        const quint64 step = r.number();
+        const quint64 count = r.number();
+        sane = r.ok() && (i == 0 || step > 0) && count > 0 && count <= 0xFFFFFFFFu;
+        key += step;
+        cells.push_back({key, quint32(count)});
+    }
     if (!sane || !r.atEnd()) {
         map = FileMap();
         why = QStringLiteral("the entry is damaged");
         return false;
     }
-    map.grid = Grid(std::move(cells));
+    map.cells = std::move(cells);
     map.where = Where(pairs);
     return true;
 }
 
-HistoryMap historyMapOf(const store::Source& source, const geo::Log& log)
+HistoryMap historyMapOf(const store::Source& source, const geo::Log& log, bool withGrid)
 {
     HistoryMap history;
     for (const store::Database* file : source.files()) {
@@ -304,7 +310,7 @@ HistoryMap historyMapOf(const store::Source& source, const geo::Log& log)
                 // Far larger than any map of a file this size: junk.
                 if (entry.size() > (qint64(64) << 20) + QFile(file->path()).size())
                     why = QStringLiteral("the entry is damaged");
-                else if (decodeFileMap(entry.readAll(), generation, *map, why)
+                else if (decodeFileMap(entry.readAll(), generation, *map, why, withGrid)
                          && (map->rows != index->total() || map->highestRowid != highest))
                     why = QStringLiteral("rows were added to the file since");
                 found = why.isEmpty();
@@ -342,10 +348,15 @@ HistoryMap historyMapOf(const store::Source& source, const geo::Log& log)
         }
         history.files.push_back(std::move(map));
     }
-    std::vector<const Grid*> grids;
-    for (const auto& file : history.files)
-        grids.push_back(&file->grid);
-    history.grid = grids.size() == 1 ? history.files.front()->grid : Grid::merged(grids);
+    if (withGrid) {
+        std::vector<std::vector<Cell>> cells;
+        for (auto& file : history.files)
+            cells.push_back(std::move(std::const_pointer_cast<FileMap>(file)->cells));
+        history.grid = Grid(mergeCells(std::move(cells)));
+    } else {
+        for (auto& file : history.files)
+            std::const_pointer_cast<FileMap>(file)->cells = {};
+    }
     return history;
 }
 

@@ -55,7 +55,9 @@ private:
 // cache beside its day index and read from there while the file has the
 // same rows.
 struct FileMap {
-    Grid grid;
+    // The fixes counted in the cells of finestLevel, in key order; empty in
+    // a HistoryMap, whose grid holds them for every file at once.
+    std::vector<Cell> cells;
     Where where;
     std::vector<trips::Trip> trips; // their ends and moving time only
     // What the walk of the file found: rows, fixes, and the GPS glitches
@@ -94,12 +96,14 @@ private:
 QByteArray encodeFileMap(const FileMap& map, quint64 generation);
 // False, and why, for bytes of another version, cut short, damaged, or of
 // another generation of the file's day index.
-bool decodeFileMap(const QByteArray& bytes, quint64 generation, FileMap& map, QString& why);
+// Without cells, those are left out (and not checked beyond the check sum).
+bool decodeFileMap(const QByteArray& bytes, quint64 generation, FileMap& map, QString& why,
+                   bool withCells = true);
 
 // The maps of every file of a history, and their grids as one.
 struct HistoryMap {
     std::vector<std::shared_ptr<const FileMap>> files; // as the source's files
-    Grid grid;
+    Grid grid; // none when not asked for
     bool fromCache = true; // every file's map came from the cache
 };
 
@@ -107,7 +111,9 @@ struct HistoryMap {
 // file as it is (same index generation, same rows), else by a walk of that
 // file, kept in the cache when it is on. A file without a day index is
 // walked all the same. Throws store::Error as a walk does.
-HistoryMap historyMapOf(const store::Source& source, const geo::Log& log = {});
+// withGrid false leaves the grid out, for the visits alone.
+HistoryMap historyMapOf(const store::Source& source, const geo::Log& log = {},
+                        bool withGrid = true);
 
 // The visits of circle in the history (the whole of it), newest first, as
 // visits::findVisits() finds them over every fix: only the quarters of an

@@ -589,13 +589,12 @@ void Database::connect() const
         throw Error(QStringLiteral("Cannot open track file \"%1\": %2").arg(path_, reason), rc);
     }
     sqlite3_extended_result_codes(db, 1);
-    // Connection settings only: neither touches the file. Memory-mapped reads
-    // make the full scans of a year file markedly faster; the map is capped so
-    // that a large file does not count against the process's memory beyond
-    // it (the rest is read as usual). The busy timeout lets a read wait out
-    // another program's short write.
+    // A connection setting only: it does not touch the file. The busy
+    // timeout lets a read wait out another program's short write. Reads go
+    // through the page cache, not a memory map: a full scan is no faster
+    // mapped (measured on a year file), and a map of every file of a folder
+    // would count hundreds of megabytes each against the viewer's memory.
     sqlite3_busy_timeout(db, 2000);
-    sqlite3_exec(db, "PRAGMA mmap_size=201326592", nullptr, nullptr, nullptr);
     installObserver(db, c.observer);
 
     sqlite3_close_v2(std::exchange(c.db, db));

@@ -8,6 +8,7 @@
 #include "app/form1.h"
 #include "app/pagescheme.h"
 #include "app/theme.h"
+#include "store/indexcache.h"
 
 #include "offlinebrowser.h"
 #include "tileserver.h"
@@ -43,6 +44,8 @@ int main(int argc, char* argv[])
     qputenv("DROVANTA_TILE_URL", tiles.urlTemplate().toUtf8());
     qputenv("DROVANTA_TILE_ATTRIBUTION", "Map tiles drawn by the test suite");
 
+    // The cache of the user's (XDG_CACHE_HOME), as the viewer keeps it.
+    store::IndexCache::setFolder(store::IndexCache::defaultFolder());
     // Settings of its own, so the picture never depends on the user's.
     QTemporaryDir settingsDir;
     TForm1 form(QLocale(QLocale::English, QLocale::UnitedKingdom),

@@ -239,7 +239,7 @@ void TestHistoryMap::keptBytes()
     historymap::FileMap back;
     QString why;
     QVERIFY2(historymap::decodeFileMap(bytes, 77, back, why), qPrintable(why));
-    QCOMPARE(back.grid.finest(), map.grid.finest());
+    QCOMPARE(back.cells, map.cells);
     QCOMPARE(back.where.pairs(), map.where.pairs());
     QCOMPARE(back.trips.size(), map.trips.size());
     QCOMPARE(back.count.glitches.count, qsizetype(2));
