@@ -45,7 +45,10 @@ var drovantaPlace = null;
 if (typeof L !== 'undefined' && typeof mymap !== 'undefined') {
 	mymap.on('contextmenu', function (e) {
 		var at = e.latlng.wrap();
-		fetch('drovanta://map/pick?lat=' + at.lat.toFixed(7) + '&lon=' + at.lng.toFixed(7));
+		// An image's request: the page scheme serves images (the density
+		// tiles), and the address changes each time, so none is cached.
+		(new Image()).src = 'drovanta://map/pick?lat=' + at.lat.toFixed(7) + '&lon=' +
+			at.lng.toFixed(7) + '&n=' + Date.now();
 	});
 }
 function showPlace(lat, lon, radius, note) {
@@ -238,7 +241,7 @@ void MapPanel::markPlace(double latitude, double longitude, double radiusM, cons
 {
     QString quoted = note;
     quoted.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('\''), QLatin1String("\\'"));
-    placeCall_ = QStringLiteral("showPlace(%1, %2, %3, '%4', %5)")
+    placeCall_ = QStringLiteral("showPlace(%1, %2, %3, '%4')")
                      .arg(latitude, 0, 'f', 7)
                      .arg(longitude, 0, 'f', 7)
                      .arg(radiusM, 0, 'f', 1)

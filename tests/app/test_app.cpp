@@ -245,6 +245,7 @@ private slots:
     void listsShowTheirRows();
     void chartFitsWhatIsShown();
     void summaryView();
+    void everywhereAndWhenWasIHere();
     void checkBoxesVisibleOnSlate();
     void notesBesideStatistics();
     void timeZoneSetting();
@@ -2283,6 +2284,61 @@ void TestApp::summaryView()
     QCOMPARE(w.calendar()->selectedDate(), QDate(2019, 6, 6));
     QTRY_VERIFY(w.browser()->isVisible());
     QCOMPARE(w.label("lblMapDate")->text(), QStringLiteral("06 June 2019"));
+}
+
+// "Everywhere" draws every fix of the history as density tiles over the
+// map; a right click on it asks when the car was there, and a visit drawn
+// shows the place's circle, the map zoomed to it.
+void TestApp::everywhereAndWhenWasIHere()
+{
+    const QString file = path(QStringLiteral("everywhere.db"));
+    {
+        TrackFile track(file);
+        qint64 id = 1;
+        addDrive(track, id, QDate(2019, 5, 1), 8, 90);
+        addDrive(track, id, QDate(2019, 5, 2), 10, 60);
+        addDrive(track, id, QDate(2019, 6, 6), 12, 60, 52.5);
+    }
+    Window w;
+    w.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+    QPushButton* everywhere = w.button("btnEverywhere");
+    QVERIFY(everywhere->isHidden());
+    w.open(file);
+    QVERIFY(everywhere->isVisible());
+    everywhere->click();
+    w.settle();
+    QTRY_COMPARE(w.label("lblMapDate")->text(), QStringLiteral("Everywhere: 210 fixes"));
+    QVERIFY(!w.get<QWidget>("SpeedChart")->isVisible());
+    // The density tiles come from the window and hold the drives.
+    const QVariant tile = w.evaluate(QStringLiteral(
+        "Array.from(document.querySelectorAll('img.leaflet-tile')).some(function (i) {"
+        " return i.src.indexOf('/density-') > 0 && i.complete && i.naturalWidth === 256; })"
+        " || null"));
+    QVERIFY(tile.toBool());
+
+    // A right click at the start of the 1 May drive: its visit, and the
+    // circle on the map.
+    w.evaluate(QStringLiteral(
+        "mymap.fire('contextmenu', {latlng: L.latLng(52.37, 4.89)}) && true"));
+    auto* visits = w.get<QListWidget>("visitsList");
+    QTRY_VERIFY(visits->count() >= 1);
+    w.settle();
+    QCOMPARE(w.get<QTabWidget>("historyTabs")->currentWidget(), w.get<QWidget>("VisitsPanel"));
+    QVERIFY(w.button("btnSummary")->isChecked());
+    QCOMPARE(w.get<QLineEdit>("visitLatitude")->text(), QStringLiteral("52.370000"));
+    QVERIFY2(visits->item(visits->count() - 1)->text().contains(QStringLiteral("2019")),
+             qPrintable(visits->item(visits->count() - 1)->text()));
+
+    // The oldest visit drawn: its day, the circle, zoomed to it.
+    visits->itemClicked(visits->item(visits->count() - 1));
+    w.settle();
+    QTRY_COMPARE(w.label("lblMapDate")->text(), QStringLiteral("01 May 2019"));
+    QVERIFY(!everywhere->isChecked());
+    const QVariant circle = w.evaluate(QStringLiteral(
+        "(typeof drovantaPlace !== 'undefined' && drovantaPlace !== null"
+        " && mymap.getZoom() >= 15) || null"));
+    QVERIFY(circle.toBool());
 }
 
 void TestApp::checkBoxesVisibleOnSlate()
