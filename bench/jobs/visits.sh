@@ -1,12 +1,16 @@
 # When the car was at home, over five years: drovanta-tracks visits on the
 # folder of five year files of 5,000,000 fixes each (build/bench-data/history/,
-# written once as the history job writes it), every fix read with its time,
-# speed and position, split into trips and tested against the circle, against
-# the sqlite3 shell printing those four columns of every row of the five
-# files as CSV: the full scan any answer without a spatial index needs.
-# Opening a folder also builds the day index of each file, a pass of its own;
-# the same command on the single year has none. Then the command's peak
-# memory: the trip in progress and the visits are held, never the fixes.
+# written once as the history job writes it).
+# - --no-cache: every fix read with its time, speed and position, split into
+#   trips and tested against the circle, against the sqlite3 shell printing
+#   those four columns of every row of the five files as CSV: the full scan
+#   any answer without a spatial index needs.
+# - cold: the cache of the job emptied before each run: the day index of each
+#   file and its history map (cells, the quarters of an hour of each place,
+#   the trips) made by a walk of each file and kept.
+# - warm: the history map read from the cache, and only the quarters of an
+#   hour near the place read.
+# The answers of all three are compared byte for byte. Then the peak memory.
 # The place is the demo's home, visited most days.
 _visits_dir=$BENCH_ROOT/build/bench-data/history
 _visits_at=48.2082,16.3738
@@ -20,6 +24,9 @@ for _year in 2021 2022 2023 2024; do
             --end "$_year-12-31" >&2 && mv "$_visits_dir/$_year.db.part" "$_visits_dir/$_year.db"
     fi
 done
+_visits_cache_before=${XDG_CACHE_HOME-}
+_visits_cache=$(mktemp -d "$BENCH_ROOT/build/bench-data/visits-cache.XXXXXX")
+export XDG_CACHE_HOME=$_visits_cache
 
 _visits_scan() { # every row of the five files, as CSV
     local file
@@ -29,21 +36,58 @@ _visits_scan() { # every row of the five files, as CSV
             return 1
     done
 }
+_visits_cold() { # TRACK: with an empty cache
+    rm -rf "$_visits_cache/drovanta" &&
+        "$BIN/drovanta-tracks" visits "$1" --at "$_visits_at" --csv -o /dev/null
+}
 
-bench_time "visits: five years (drovanta-tracks visits FOLDER --csv)" \
-    "$BIN/drovanta-tracks" visits "$_visits_dir" --at "$_visits_at" --csv -o /dev/null
+bench_time "visits: five years, --no-cache (every fix read)" \
+    "$BIN/drovanta-tracks" visits "$_visits_dir" --at "$_visits_at" --csv -o /dev/null --no-cache
 bench_time "visits: five years, sqlite3 -csv stamp, speed, position" _visits_scan
-bench_ratio "visits: five years / sqlite3 CSV (target <= 1.5)" \
-    "visits: five years (drovanta-tracks visits FOLDER --csv)" \
+bench_ratio "visits: five years, --no-cache / sqlite3 CSV (target <= 1.5)" \
+    "visits: five years, --no-cache (every fix read)" \
     "visits: five years, sqlite3 -csv stamp, speed, position"
-bench_time "visits: year (drovanta-tracks visits FILE --csv)" \
-    "$BIN/drovanta-tracks" visits "$DATA_YEAR" --at "$_visits_at" --csv -o /dev/null
+bench_time "visits: five years, cold cache (index and map made)" _visits_cold "$_visits_dir"
+bench_ratio "visits: five years, cold / sqlite3 CSV" \
+    "visits: five years, cold cache (index and map made)" \
+    "visits: five years, sqlite3 -csv stamp, speed, position"
+bench_time "visits: five years, warm (target <= 1 s)" \
+    "$BIN/drovanta-tracks" visits "$_visits_dir" --at "$_visits_at" --csv -o /dev/null
+bench_ratio "visits: five years, warm / sqlite3 CSV" \
+    "visits: five years, warm (target <= 1 s)" \
+    "visits: five years, sqlite3 -csv stamp, speed, position"
+bench_time "visits: year, --no-cache" \
+    "$BIN/drovanta-tracks" visits "$DATA_YEAR" --at "$_visits_at" --csv -o /dev/null --no-cache
 bench_time "visits: year, sqlite3 -csv stamp, speed, position" \
     sqlite3 -csv "$DATA_YEAR" "SELECT stamp, speedMS, latitude, longitude FROM points ORDER BY id ASC"
-bench_ratio "visits: year / sqlite3 CSV (target <= 1.0)" \
-    "visits: year (drovanta-tracks visits FILE --csv)" \
-    "visits: year, sqlite3 -csv stamp, speed, position"
-bench_peak_mb "visits: five years, peak memory (target < 300 MB)" \
+bench_ratio "visits: year, --no-cache / sqlite3 CSV (target <= 1.0)" \
+    "visits: year, --no-cache" "visits: year, sqlite3 -csv stamp, speed, position"
+bench_time "visits: year, warm" \
+    "$BIN/drovanta-tracks" visits "$DATA_YEAR" --at "$_visits_at" --csv -o /dev/null
+
+# The same visits, with the cache and without.
+_visits_plain=$(mktemp)
+_visits_indexed=$(mktemp)
+"$BIN/drovanta-tracks" visits "$_visits_dir" --at "$_visits_at" --csv -o "$_visits_plain" --no-cache &&
+    "$BIN/drovanta-tracks" visits "$_visits_dir" --at "$_visits_at" --csv -o "$_visits_indexed"
+if cmp -s "$_visits_plain" "$_visits_indexed"; then
+    bench_record "visits: five years, warm answer = every fix's" \
+        "$(($(wc -l <"$_visits_plain") - 1))" visits "(byte for byte the same CSV)"
+else
+    bench_record "visits: five years, warm answer = every fix's" DIFFERS "" \
+        "($_visits_plain, $_visits_indexed)"
+fi
+rm -f "$_visits_plain" "$_visits_indexed"
+
+bench_peak_mb "visits: five years, --no-cache, peak memory (target < 300 MB)" \
+    "$BIN/drovanta-tracks" visits "$_visits_dir" --at "$_visits_at" --csv -o /dev/null --no-cache
+bench_peak_mb "visits: five years, warm, peak memory" \
     "$BIN/drovanta-tracks" visits "$_visits_dir" --at "$_visits_at" --csv -o /dev/null
-unset _visits_dir _visits_at _year
-unset -f _visits_scan
+rm -rf "$_visits_cache"
+if [[ -n $_visits_cache_before ]]; then
+    export XDG_CACHE_HOME=$_visits_cache_before
+else
+    unset XDG_CACHE_HOME
+fi
+unset _visits_dir _visits_at _year _visits_cache _visits_cache_before
+unset -f _visits_scan _visits_cold
