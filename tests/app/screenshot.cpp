@@ -4,7 +4,10 @@
 // SHOT_SIZE=1280x800: another window size. SHOT_TAB=TabItem2: another tab.
 // SHOT_FROM=2021-06-01 SHOT_TO=2021-06-03: that range on the Advanced tab,
 // with speed colours (and so the legend). SHOT_SUMMARY=1: the summary view.
-// SHOT_EVERYWHERE=1: the map of every fix of the history.
+// SHOT_EVERYWHERE=1: the map of every fix of the history. SHOT_REPORT=1:
+// on standard output, the seconds from the click on "View selected dates"
+// (or "Everywhere") to the page loaded with its tiles, and the resident
+// memory of the viewer and of its web processes, peak and at the end.
 #include "app/form1.h"
 #include "app/pagescheme.h"
 #include "app/theme.h"
@@ -25,8 +28,66 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+
 #include <cstdio>
 #include <functional>
+#include <unistd.h>
+
+namespace {
+
+// A line of /proc/PID/status in kB ("VmRSS", "VmHWM"); 0 when there is none.
+qint64 statusKb(const QString& pid, const char* field)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(qsizetype(qstrlen(field)) + 1).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
+
+// The processes this one started, and theirs (the web engine's).
+QStringList descendants(const QString& of)
+{
+    QStringList found;
+    const QStringList all = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString& pid : all) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        const qsizetype close = text.lastIndexOf(')');
+        if (close < 0)
+            continue;
+        if (text.mid(close + 2).split(' ').value(1) == of.toLatin1())
+            found << pid << descendants(pid);
+    }
+    return found;
+}
+
+void reportMemory()
+{
+    const QString self = QString::number(::getpid());
+    const QStringList web = descendants(self);
+    qint64 webRss = 0, webPeak = 0;
+    for (const QString& pid : web) {
+        webRss += statusKb(pid, "VmRSS:");
+        webPeak += statusKb(pid, "VmHWM:");
+    }
+    std::printf("memory: viewer %.0f MB (peak %.0f MB), %lld web processes %.0f MB (peaks %.0f "
+                "MB), together %.0f MB\n",
+                statusKb(self, "VmRSS:") / 1024.0, statusKb(self, "VmHWM:") / 1024.0,
+                qint64(web.size()), webRss / 1024.0, webPeak / 1024.0,
+                (statusKb(self, "VmRSS:") + webRss) / 1024.0);
+    std::fflush(stdout);
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -60,6 +121,8 @@ int main(int argc, char* argv[])
     const QDate to = QDate::fromString(qEnvironmentVariable("SHOT_TO"), Qt::ISODate);
     int status = 1;
     bool rangeAsked = false;
+    const bool report = qEnvironmentVariable("SHOT_REPORT") == QLatin1String("1");
+    QElapsedTimer asked;
     bool everywhereAsked = false;
     std::function<void()> shoot;
     shoot = [&] {
@@ -76,6 +139,8 @@ int main(int argc, char* argv[])
             form.findChild<QTabWidget*>(QStringLiteral("TabControl1"))
                 ->setCurrentWidget(form.findChild<QWidget*>(tab));
         QApplication::processEvents();
+        if (report)
+            reportMemory();
         // The picture is taken from the screen, as the user sees it, with
         // any pop-up open.
         const auto fromScreen = [&] {
@@ -108,7 +173,13 @@ int main(int argc, char* argv[])
                            "document.querySelectorAll('.leaflet-tile:not(.leaflet-tile-loaded)')"
                            ".length === 0"),
             [&](const QVariant& done) {
-                QTimer::singleShot(done.toBool() ? 800 : 200, &form,
+                if (done.toBool() && report && asked.isValid()) {
+                    std::printf("drawn: %.2f s from the click to the page with its tiles\n",
+                                asked.elapsed() / 1000.0);
+                    std::fflush(stdout);
+                    asked.invalidate();
+                }
+                QTimer::singleShot(done.toBool() ? 800 : (report ? 30 : 200), &form,
                                    done.toBool() ? std::function<void()>(shoot) : waitForTiles);
             });
     };
@@ -123,15 +194,17 @@ int main(int argc, char* argv[])
             form.findChild<QDateEdit*>(QStringLiteral("dateFrom"))->setDate(from);
             form.findChild<QTabWidget*>(QStringLiteral("TabControl1"))
                 ->setCurrentWidget(form.findChild<QWidget*>(QStringLiteral("TabItem2")));
+            asked.start();
             form.findChild<QPushButton*>(QStringLiteral("btnViewDates"))->click();
             return;
         }
         if (qEnvironmentVariable("SHOT_EVERYWHERE") == QLatin1String("1") && !everywhereAsked) {
             everywhereAsked = true;
+            asked.start();
             form.findChild<QPushButton*>(QStringLiteral("btnEverywhere"))->click();
             return;
         }
-        QTimer::singleShot(500, &form, waitForTiles);
+        QTimer::singleShot(report ? 20 : 500, &form, waitForTiles);
     });
     QTimer::singleShot(500, &form, [&] { form.openFile(args[1]); });
     QTimer::singleShot(60000, &application, [&] { application.exit(1); });
