@@ -16,16 +16,16 @@ namespace historymap {
 namespace {
 
 constexpr char magic[8] = {'D', 'R', 'V', 'H', 'M', 'A', 'P', '1'};
-constexpr quint32 formatVersion = 2;
+constexpr quint32 formatVersion = 3;
 const QString kind = QStringLiteral("grid");
 
 constexpr double pi = 3.141592653589793;
 // Metres of a degree of latitude on the sphere of geo::getDistance.
 constexpr double metresPerDegree = 6371000.0 * pi / 180;
 
-qint64 slotOf(qint64 stamp)
+qint64 floorOf(qint64 stamp, qint64 unit)
 {
-    return stamp / store::DayIndex::slotMs - (stamp % store::DayIndex::slotMs < 0 ? 1 : 0);
+    return stamp / unit - (stamp % unit < 0 ? 1 : 0);
 }
 
 // The cells of level that a box of latitudes and longitudes (west may be
@@ -77,7 +77,7 @@ std::vector<std::pair<quint64, qint64>> Where::pairs() const
     return all;
 }
 
-std::vector<qint64> Where::slotsNear(double latitude, double longitude, double radiusM) const
+std::vector<qint64> Where::minutesNear(double latitude, double longitude, double radiusM) const
 {
     std::vector<qint64> found;
     if (cells_.empty())
@@ -139,9 +139,10 @@ void FileMapBuilder::restart()
 void FileMapBuilder::add(const store::TimedFix& fix)
 {
     keys_.push_back(keyOf(cellAt(fix.latitude, fix.longitude, finestLevel)));
-    // The car keeps to a cell for many fixes of a slot: each pair once in a row.
+    // The car keeps to a cell for many fixes of a minute: each pair once in
+    // a row.
     const std::pair<quint64, qint64> pair{keys_.back() >> (2 * (finestLevel - whereLevel)),
-                                          slotOf(fix.stamp)};
+                                          floorOf(fix.stamp, whereMinuteMs)};
     if (pairs_.empty() || pairs_.back() != pair)
         pairs_.push_back(pair);
     splitter_.add(fix);
@@ -372,38 +373,52 @@ visits::RangeVisits visitsNear(const store::Source& source, const HistoryMap& ma
     if (!indexed)
         return visits::findVisits(source, circle, std::nullopt, zone, log);
 
-    // The stretches to read: each slot near the circle, from the start of
-    // the slot with fixes before it to the end of the one after.
-    std::vector<store::StampRange> ranges;
+    // The stretches to read: the minutes near the circle, two of them read
+    // as one when no quarter of an hour with fixes lies between them (the
+    // phone slept in the car park, or the car stayed near: no fix outside
+    // the circle may end the run there, and what lies between is read). A
+    // quarter of an hour with fixes and no minute near the circle holds
+    // none inside it, so it ends any run as a walk's end does.
+    std::vector<qint64> near;
     std::vector<trips::Trip> split;
-    // The slots before and after come from the index of every file: the
-    // night across New Year lies in two files.
-    const store::DayIndex* whole = source.dayIndex();
     for (size_t f = 0; f < files.size(); ++f) {
-        const auto& table = (whole ? whole : files[f]->dayIndex())->slotTable();
-        for (const qint64 key : map.files[f]->where.slotsNear(circle.latitude, circle.longitude,
-                                                               circle.radiusM)) {
-            const auto at = std::lower_bound(
-                table.begin(), table.end(), key,
-                [](const store::DayIndex::Slot& slot, qint64 k) { return slot.key < k; });
-            if (at == table.end() || at->key != key)
-                continue;
-            const qint64 first = at == table.begin() ? key : std::prev(at)->key;
-            const qint64 last = std::next(at) == table.end() ? key : std::next(at)->key;
-            ranges.push_back(
-                {first * store::DayIndex::slotMs, (last + 1) * store::DayIndex::slotMs});
-        }
+        const std::vector<qint64> ofFile =
+            map.files[f]->where.minutesNear(circle.latitude, circle.longitude, circle.radiusM);
+        near.insert(near.end(), ofFile.begin(), ofFile.end());
         split.insert(split.end(), map.files[f]->trips.begin(), map.files[f]->trips.end());
     }
-    std::sort(split.begin(), split.end(), [](const trips::Trip& a, const trips::Trip& b) {
-        return a.start.stamp < b.start.stamp;
-    });
+    std::sort(near.begin(), near.end());
+    near.erase(std::unique(near.begin(), near.end()), near.end());
+    // The quarters with fixes, of every file: the night across New Year
+    // lies in two.
+    std::vector<qint64> held;
+    for (const store::Database* file : files) {
+        for (const store::DayIndex::Slot& slot : file->dayIndex()->slotTable())
+            held.push_back(slot.key);
+    }
+    std::sort(held.begin(), held.end());
+    std::vector<store::StampRange> ranges;
+    for (const qint64 minute : near) {
+        const store::StampRange stretch{minute * whereMinuteMs, (minute + 1) * whereMinuteMs};
+        if (!ranges.empty()) {
+            const qint64 lastSlot = floorOf(ranges.back().to - 1, store::DayIndex::slotMs);
+            const auto after = std::upper_bound(held.begin(), held.end(), lastSlot);
+            if (after == held.end() || *after >= floorOf(stretch.from, store::DayIndex::slotMs)) {
+                ranges.back().to = stretch.to;
+                continue;
+            }
+        }
+        ranges.push_back(stretch);
+    }
+    const qsizetype nearMinutes = qsizetype(near.size());
     const qsizetype stretches = qsizetype(ranges.size());
     visits::RangeVisits found =
         visits::findVisits(source, circle, std::move(ranges), zone, {}, &split);
     if (log)
-        log(QStringLiteral("Visits: %1 (%2 quarter(s) of an hour near the place read, %3 rows)")
+        log(QStringLiteral("Visits: %1 (%2 minute(s) near the place, %3 stretch(es) read, %4 "
+                           "rows)")
                 .arg(found.visits.size())
+                .arg(nearMinutes)
                 .arg(stretches)
                 .arg(found.rows));
     // What the history holds is what its walks found, not the stretches'.

@@ -21,24 +21,28 @@ class DayIndex;
 
 namespace historymap {
 
-// The cells of the visits' index: about 1.2 km at the equator, so that a
-// circle of a few hundred metres touches a handful, and a quarter of an
-// hour of driving crosses few of them.
-inline constexpr int whereLevel = 15;
+// The cells of the visits' index: about 600 m at the equator, so that a
+// circle of a few hundred metres touches a handful, and a minute of
+// driving crosses one or two.
+inline constexpr int whereLevel = 16;
+// The visits' index tells the minutes in which the car was in a cell: the
+// rows of those minutes are all that is read near a place the car passes
+// every day.
+inline constexpr qint64 whereMinuteMs = 60 * 1000;
 
-// Where the car was when: for each cell of whereLevel, the quarters of an
-// hour (store::DayIndex slot keys) in which a fix lay in it. A circle's
-// fixes then lie in the slots of the cells it touches, and only those are
+// Where the car was when: for each cell of whereLevel, the minutes (stamp /
+// whereMinuteMs, rounded down) in which a fix lay in it. A circle's fixes
+// then lie in the minutes of the cells it touches, and only those are
 // read.
 class Where {
 public:
     Where() = default;
-    // pairs: (cell key, slot key), in order, each pair once.
+    // pairs: (cell key, minute), in order, each pair once.
     explicit Where(const std::vector<std::pair<quint64, qint64>>& pairs);
 
-    // The slots of every cell that holds a point within radiusM of the
+    // The minutes of every cell that holds a point within radiusM of the
     // position (with room to spare), in order, each once.
-    std::vector<qint64> slotsNear(double latitude, double longitude, double radiusM) const;
+    std::vector<qint64> minutesNear(double latitude, double longitude, double radiusM) const;
     // The pairs back, for the cache.
     std::vector<std::pair<quint64, qint64>> pairs() const;
     qsizetype memoryBytes() const;
@@ -116,10 +120,10 @@ HistoryMap historyMapOf(const store::Source& source, const geo::Log& log = {},
                         bool withGrid = true);
 
 // The visits of circle in the history (the whole of it), newest first, as
-// visits::findVisits() finds them over every fix: only the quarters of an
-// hour in which the index saw a fix near the circle are read, each with the
-// quarter before and after it that holds fixes, so that no run in the
-// circle is cut; the trips that name the visits are the files' own. Falls
+// visits::findVisits() finds them over every fix: only the minutes in which
+// the index saw a fix near the circle are read (and what lies between two
+// of them with no quarter of an hour of fixes between, so that no run in
+// the circle is cut); the trips that name the visits are the files' own. Falls
 // back to the walk of everything for a file without a day index.
 visits::RangeVisits visitsNear(const store::Source& source, const HistoryMap& map,
                                const visits::Circle& circle, const QTimeZone& zone,

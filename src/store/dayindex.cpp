@@ -344,10 +344,29 @@ RowidSpan DayIndex::span(StampRange range) const
 
 QString DayIndex::rowsQuery(StampRange range) const
 {
-    if (!rowidsUsable_ || !answers(range))
+    if (rowidsUsable_ && answers(range)) {
+        const RowidSpan rows = span(range);
+        return rangeRowsQuery(range, rows.first, rows.last, layout_);
+    }
+    // A range within slots (a trip, the minutes near a place) has its rows
+    // among those of the slots that hold its ends and those between.
+    const std::optional<StampRange> whole = covering(range);
+    if (!rowidsUsable_ || !exact() || !whole)
         return rangeRowsQuery(range, layout_);
-    const RowidSpan rows = span(range);
+    const RowidSpan rows = span(*whole);
     return rangeRowsQuery(range, rows.first, rows.last, layout_);
+}
+
+std::optional<StampRange> DayIndex::covering(StampRange range)
+{
+    if (range.from >= range.to)
+        return std::nullopt;
+    const qint64 first = floorDiv(range.from, slotMs);
+    const qint64 last = floorDiv(range.to - 1, slotMs);
+    if (last >= std::numeric_limits<qint64>::max() / slotMs - 1
+        || first <= std::numeric_limits<qint64>::min() / slotMs)
+        return std::nullopt;
+    return StampRange{first * slotMs, (last + 1) * slotMs};
 }
 
 std::optional<StampRange> DayIndex::extent() const

@@ -85,6 +85,9 @@ public:
     std::optional<qint64> highestRowid() const;
     // Whether both ends of range fall on slot boundaries.
     static bool onSlots(StampRange range);
+    // The whole slots that hold range (from the slot of its start to that of
+    // its end); none for an empty range or one at the end of time.
+    static std::optional<StampRange> covering(StampRange range);
     // Whether count() answers range exactly.
     bool answers(StampRange range) const { return exact() && onSlots(range); }
 
@@ -93,7 +96,8 @@ public:
     // The rowids those fixes lie between; empty when there are none.
     RowidSpan span(StampRange range) const;
     // The rows query of range, bounded by span() when the index answers it,
-    // else the plain query.
+    // by the span of the slots that hold its ends and those between when
+    // it lies within slots (a trip), else the plain query.
     QString rowsQuery(StampRange range) const;
 
     // From the start of the first slot with fixes to the end of the last;

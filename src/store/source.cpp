@@ -22,9 +22,11 @@ std::vector<const Database*> Source::filesFor(StampRange range) const
     if (!folder_)
         return files_;
     std::vector<const Database*> touched;
+    // A range within slots (a trip) touches the files of those slots.
+    const std::optional<StampRange> whole = DayIndex::covering(range);
     for (const Database* file : files_) {
         const DayIndex* index = file->dayIndex();
-        if (!index || !index->answers(range) || index->count(range) > 0)
+        if (!index || !index->exact() || !whole || index->count(*whole) > 0)
             touched.push_back(file);
     }
     return touched;

@@ -2624,8 +2624,11 @@ void TestApp::tripsOfTheDay()
                       trips->visualItemRect(trips->item(1)).center());
     w.settle();
     QVERIFY2(w.messages.isEmpty(), qPrintable(w.messages.join('\n')));
-    QVERIFY(w.log.contains(store::rangeRowsQuery(
-        {utcStamp(2021, 6, 10, 15), utcStamp(2021, 6, 10, 15, 10) + 1})));
+    // Bounded by the quarter hours that hold the trip, not the whole table.
+    const QString tripQuery = indexedRowsQuery(
+        file, {utcStamp(2021, 6, 10, 15), utcStamp(2021, 6, 10, 15, 10) + 1});
+    QVERIFY2(tripQuery.contains(QLatin1String("rowid BETWEEN")), qPrintable(tripQuery));
+    QVERIFY(w.log.contains(tripQuery));
     QCOMPARE(w.label("lblMapDate")->text(), QStringLiteral("10 June 2021, 18:00\u201318:10"));
     QCOMPARE(w.stats(),
              QStringLiteral("Total distance: 9 km, Max speed: 54.00 km/h Avr speed: 54.00 km/h"));

@@ -72,7 +72,7 @@ private slots:
     void countsAtEveryLevel();
     void tiles_data();
     void tiles();
-    void slotsNearACircle();
+    void minutesNearACircle();
     void keptBytes();
 };
 
@@ -177,9 +177,9 @@ void TestHistoryMap::tiles()
             && bounds->east >= 179.99);
 }
 
-// Every slot in which a fix lay within the circle is among the slots near
-// it: at a town, across the date line, in the far north.
-void TestHistoryMap::slotsNearACircle()
+// Every minute in which a fix lay within the circle is among the minutes
+// near it: at a town, across the date line, in the far north.
+void TestHistoryMap::minutesNearACircle()
 {
     const std::vector<Spot> spots = scatter(30000);
     historymap::FileMapBuilder builder;
@@ -201,20 +201,20 @@ void TestHistoryMap::slotsNearACircle()
                 if (geo::getDistance(middle.latitude, middle.longitude, spots[i].latitude,
                                      spots[i].longitude)
                     <= radius)
-                    expected.insert((start + qint64(i) * 20'000) / store::DayIndex::slotMs);
+                    expected.insert((start + qint64(i) * 20'000) / historymap::whereMinuteMs);
             }
             QVERIFY(!expected.empty());
             const std::vector<qint64> near =
-                map.where.slotsNear(middle.latitude, middle.longitude, radius);
+                map.where.minutesNear(middle.latitude, middle.longitude, radius);
             for (const qint64 slot : expected)
                 QVERIFY2(std::binary_search(near.begin(), near.end(), slot),
-                         qPrintable(QStringLiteral("%1,%2 r %3: slot %4")
+                         qPrintable(QStringLiteral("%1,%2 r %3: minute %4")
                                         .arg(middle.latitude)
                                         .arg(middle.longitude)
                                         .arg(radius)
                                         .arg(slot)));
-            // And not every slot: the index narrows the read.
-            QVERIFY(near.size() < size_t(spots.size() * 20'000 / store::DayIndex::slotMs));
+            // And not every minute: the index narrows the read.
+            QVERIFY(near.size() < size_t(spots.size() * 20'000 / historymap::whereMinuteMs) / 2);
         }
     }
 }

@@ -279,14 +279,25 @@ void TestDayIndex::boundedQueryText()
     QCOMPARE(store::rowsQuery(db, store::dayRange(QDate(2020, 12, 7))),
              QStringLiteral("SELECT * FROM points where rowid BETWEEN 1 AND 0 AND "
                             "(stamp >= 1607299200000) AND (stamp < 1607385600000) ORDER BY id ASC"));
-    // Bounds off the quarter hours, and connections without the index, keep
-    // the plain query.
+    // Bounds off the quarter hours (a trip, minutes near a place) are
+    // bounded by the quarters that hold them; connections without the
+    // index keep the plain query.
     const store::StampRange odd{dec5.from + 1000, dec5.to};
-    QCOMPARE(store::rowsQuery(db, odd), store::rangeRowsQuery(odd));
+    QCOMPARE(store::rowsQuery(db, odd),
+             QStringLiteral("SELECT * FROM points where rowid BETWEEN 1 AND 100 AND "
+                            "(stamp >= 1607126401000) AND (stamp < 1607212800000) ORDER BY id ASC"));
+    const store::StampRange minutes{utcStamp(2020, 12, 6, 10, 1), utcStamp(2020, 12, 6, 10, 3)};
+    QCOMPARE(store::rowsQuery(db, minutes),
+             QStringLiteral("SELECT * FROM points where rowid BETWEEN 31 AND 35 AND "
+                            "(stamp >= %1) AND (stamp < %2) ORDER BY id ASC")
+                 .arg(minutes.from)
+                 .arg(minutes.to));
     const store::Database plain = store::Database::open(path);
     QCOMPARE(store::rowsQuery(plain, dec5), store::rangeRowsQuery(dec5));
     // The drawing's cursor runs the bounded query and finds every row.
     QCOMPARE(cursorRows(db, dec5), 31);
+    QCOMPARE(cursorRows(db, odd), 31);
+    QCOMPARE(cursorRows(db, minutes), 2);
 }
 
 void TestDayIndex::totalExtentAndSize()
