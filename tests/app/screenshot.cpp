@@ -8,6 +8,7 @@
 // on standard output, the seconds from the click on "View selected dates"
 // (or "Everywhere") to the page loaded with its tiles, and the resident
 // memory of the viewer and of its web processes, peak and at the end.
+#include "app/debuglog.h"
 #include "app/form1.h"
 #include "app/pagescheme.h"
 #include "app/theme.h"
@@ -101,6 +102,8 @@ int main(int argc, char* argv[])
         return 2;
     }
     app::applyTheme(application);
+    if (app::debugRequested(QApplication::arguments()))
+        app::setLogSink(app::standardErrorSink());
     testsupport::TileServer tiles;
     qputenv("DROVANTA_TILE_URL", tiles.urlTemplate().toUtf8());
     qputenv("DROVANTA_TILE_ATTRIBUTION", "Map tiles drawn by the test suite");
@@ -183,7 +186,13 @@ int main(int argc, char* argv[])
                                    done.toBool() ? std::function<void()>(shoot) : waitForTiles);
             });
     };
+    QObject::connect(browser->page(), &QWebEnginePage::loadStarted, &form, [&] {
+        if (report && asked.isValid())
+            std::printf("page: asked for %.2f s after the click\n", asked.elapsed() / 1000.0);
+    });
     QObject::connect(browser->page(), &QWebEnginePage::loadFinished, &form, [&](bool ok) {
+        if (report && asked.isValid())
+            std::printf("page: loaded %.2f s after the click\n", asked.elapsed() / 1000.0);
         if (!ok || browser->url().scheme() != QLatin1String(app::pageScheme))
             return;
         if (from.isValid() && to.isValid() && !rangeAsked) {
@@ -194,14 +203,20 @@ int main(int argc, char* argv[])
             form.findChild<QDateEdit*>(QStringLiteral("dateFrom"))->setDate(from);
             form.findChild<QTabWidget*>(QStringLiteral("TabControl1"))
                 ->setCurrentWidget(form.findChild<QWidget*>(QStringLiteral("TabItem2")));
-            asked.start();
-            form.findChild<QPushButton*>(QStringLiteral("btnViewDates"))->click();
+            // Timed, the click waits until the first page has settled, as a
+            // user's would.
+            QTimer::singleShot(report ? 3000 : 0, &form, [&] {
+                asked.start();
+                form.findChild<QPushButton*>(QStringLiteral("btnViewDates"))->click();
+            });
             return;
         }
         if (qEnvironmentVariable("SHOT_EVERYWHERE") == QLatin1String("1") && !everywhereAsked) {
             everywhereAsked = true;
-            asked.start();
-            form.findChild<QPushButton*>(QStringLiteral("btnEverywhere"))->click();
+            QTimer::singleShot(report ? 3000 : 0, &form, [&] {
+                asked.start();
+                form.findChild<QPushButton*>(QStringLiteral("btnEverywhere"))->click();
+            });
             return;
         }
         QTimer::singleShot(report ? 20 : 500, &form, waitForTiles);

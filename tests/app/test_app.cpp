@@ -1436,10 +1436,14 @@ namespace {
 const QString drawnLayers = QStringLiteral(R"(
     (typeof L === 'undefined' || typeof mymap === 'undefined' || L.version !== '1.7.1') ? null
     : (function () {
+        // Segments: a line of two points, or each line of a layer that holds
+        // several (the lines of one colour on the window's canvas).
         var lines = 0, markers = 0;
         mymap.eachLayer(function (layer) {
-            if (layer instanceof L.Polyline) lines++;
-            else if (layer instanceof L.CircleMarker) markers++;
+            if (layer instanceof L.Polyline) {
+                var points = layer.getLatLngs();
+                lines += points.length && Array.isArray(points[0]) ? points.length : 1;
+            } else if (layer instanceof L.CircleMarker) markers++;
         });
         return lines + ' ' + markers;
     })())");

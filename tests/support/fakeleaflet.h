@@ -5,7 +5,7 @@
 namespace testsupport {
 
 // A stand-in for `L`, injected before the page's own scripts, that answers
-// every call and counts the polylines the page asks for in window.polylines:
+// every call and counts the lines the page asks for in window.polylines:
 // for tests that only count what the page asks for, without the cost of
 // drawing it. The shipped Leaflet still loads but cannot take its place.
 inline QWebEngineScript countingLeaflet()
@@ -21,7 +21,11 @@ inline QWebEngineScript countingLeaflet()
             apply: () => anything });
         const fake = new Proxy({}, {
             get: (target, name) => name !== 'polyline' ? anything
-                : function () { window.polylines++; return anything; } });
+                : function (points) {
+                    // A layer of several lines (the window's canvas) counts each.
+                    window.polylines += Array.isArray(points) && Array.isArray(points[0])
+                        && Array.isArray(points[0][0]) ? points.length : 1;
+                    return anything; } });
         Object.defineProperty(window, 'L', {get: () => fake, set: () => {}});
     )"));
     return script;
