@@ -12,6 +12,8 @@
 #include <mutex>
 #include <thread>
 
+#include <pthread.h>
+
 namespace store {
 
 namespace {
@@ -131,6 +133,8 @@ private:
 
     void readAll()
     {
+        // Named for top -H and the profilers.
+        pthread_setname_np(pthread_self(), "rows ahead");
         try {
             Batch batch;
             Row row;
