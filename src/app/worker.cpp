@@ -10,6 +10,8 @@
 
 #include <QMetaObject>
 
+#include <malloc.h>
+
 namespace app {
 
 Worker::Worker(QObject* parent)
@@ -420,9 +422,13 @@ void Worker::visits(const visits::Circle& circle, const QTimeZone& zone,
 
 std::shared_ptr<const historymap::HistoryMap> Worker::historyMap(const geo::Log& log)
 {
-    if (!map_)
+    if (!map_) {
         map_ = std::make_shared<const historymap::HistoryMap>(
             historymap::historyMapOf(history_.source(), log));
+        // Making the map took several times what it keeps: the heap gives
+        // the rest back now rather than holding it for the next job.
+        ::malloc_trim(0);
+    }
     return map_;
 }
 

@@ -37,11 +37,15 @@ CellXY cellOf(quint64 key);
 double latitudeOfRow(double y, int level);
 double longitudeOfColumn(double x, int level);
 
+// Packed to 12 bytes: five years hold millions of cells.
+#pragma pack(push, 4)
 struct Cell {
     quint64 key = 0; // keyOf() at the level of its list
     quint32 count = 0;
     friend bool operator==(const Cell&, const Cell&) = default;
 };
+#pragma pack(pop)
+static_assert(sizeof(Cell) == 12);
 
 // The fixes of a history counted in the cells of every level, built from
 // the finest; each level is kept every second level, the others are made

@@ -108,8 +108,11 @@ int main(int argc, char* argv[])
     qputenv("DROVANTA_TILE_URL", tiles.urlTemplate().toUtf8());
     qputenv("DROVANTA_TILE_ATTRIBUTION", "Map tiles drawn by the test suite");
 
-    // The cache of the user's (XDG_CACHE_HOME), as the viewer keeps it.
-    store::IndexCache::setFolder(store::IndexCache::defaultFolder());
+    // A cache as the viewer keeps one: in SHOT_CACHE when given, so that a
+    // second run finds it warm (the browser's own cache is a temporary one).
+    store::IndexCache::setFolder(qEnvironmentVariableIsEmpty("SHOT_CACHE")
+                                     ? store::IndexCache::defaultFolder()
+                                     : qEnvironmentVariable("SHOT_CACHE"));
     // Settings of its own, so the picture never depends on the user's.
     QTemporaryDir settingsDir;
     TForm1 form(QLocale(QLocale::English, QLocale::UnitedKingdom),
