@@ -217,14 +217,10 @@ bool decodeFileMap(const QByteArray& bytes, quint64 generation, FileMap& map, QS
                    bool withCells)
 {
     QByteArrayView payload;
-    if (!store::unframedCacheBytes(bytes, QByteArrayView(magic, sizeof magic), formatVersion,
-                                   payload, why))
+    if (!store::companionPayload(bytes, QByteArrayView(magic, sizeof magic), formatVersion,
+                                 generation, payload, why))
         return false;
     store::CacheReader r(payload);
-    if (r.fixed() != generation || !r.ok()) {
-        why = QStringLiteral("the day index was built anew since");
-        return false;
-    }
     map = FileMap();
     map.rows = r.signedNumber();
     map.highestRowid = r.signedNumber();

@@ -48,6 +48,21 @@ QByteArray framedCacheBytes(QByteArrayView magic, quint32 version, QByteArrayVie
     return bytes;
 }
 
+bool companionPayload(QByteArrayView bytes, QByteArrayView magic, quint32 version,
+                      quint64 generation, QByteArrayView& rest, QString& why)
+{
+    QByteArrayView payload;
+    if (!unframedCacheBytes(bytes, magic, version, payload, why))
+        return false;
+    CacheReader r(payload);
+    if (r.fixed() != generation || !r.ok()) {
+        why = QStringLiteral("the day index was built anew since");
+        return false;
+    }
+    rest = payload.sliced(8);
+    return true;
+}
+
 bool unframedCacheBytes(QByteArrayView bytes, QByteArrayView magic, quint32 version,
                         QByteArrayView& payload, QString& why)
 {

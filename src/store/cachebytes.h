@@ -137,4 +137,11 @@ QByteArray framedCacheBytes(QByteArrayView magic, quint32 version, QByteArrayVie
 bool unframedCacheBytes(QByteArrayView bytes, QByteArrayView magic, quint32 version,
                         QByteArrayView& payload, QString& why);
 
+// What is kept beside an index entry starts its payload with the generation
+// of the index it was made with (IndexCache::Opening::generation()): the
+// payload after it, or false and why when bytes are not framed so or are of
+// another generation ("the day index was built anew since").
+bool companionPayload(QByteArrayView bytes, QByteArrayView magic, quint32 version,
+                      quint64 generation, QByteArrayView& rest, QString& why);
+
 } // namespace store

@@ -155,14 +155,10 @@ bool decodeKeptDays(const QByteArray& bytes, quint64 generation, const QTimeZone
 {
     days.clear();
     QByteArrayView payload;
-    if (!store::unframedCacheBytes(bytes, QByteArrayView(magic, sizeof magic), formatVersion,
-                                   payload, why))
+    if (!store::companionPayload(bytes, QByteArrayView(magic, sizeof magic), formatVersion,
+                                 generation, payload, why))
         return false;
     store::CacheReader r(payload);
-    if (r.fixed() != generation || !r.ok()) {
-        why = QStringLiteral("the day index was built anew since");
-        return false;
-    }
     const QByteArray id = r.take(r.number());
     if (!r.ok()) {
         why = QStringLiteral("the entry is damaged");
