@@ -187,7 +187,10 @@ void Splitter::leaveStay(const store::Fix& out, double metres, qint64 ms)
         stopped_ = false;
     } else {
         trip_.append(stay_.leftAt(out, metres, ms));
-        reachM_ = std::max(reachM_, metresBetween(tripStart_, out));
+        // Only whether the trip reached minTripDistanceM counts: past it,
+        // the distance need not be worked out again.
+        if (reachM_ < Thresholds::minTripDistanceM)
+            reachM_ = std::max(reachM_, metresBetween(tripStart_, out));
     }
     stay_.start(out);
     if (standing(out)) {
@@ -216,7 +219,7 @@ void Splitter::place(const store::Fix& fix)
     const double metres = metresBetween(stay_.last, fix);
     const qint64 ms = std::max<qint64>(0, fix.stamp - stay_.last.stamp);
     stay_.take(fix);
-    if (!stopped_)
+    if (!stopped_ && reachM_ < Thresholds::minTripDistanceM)
         reachM_ = std::max(reachM_, metresBetween(tripStart_, fix));
     if (!stay_.arrived) {
         stay_.beforeArrival.add(metres, ms, fix);

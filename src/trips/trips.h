@@ -159,7 +159,9 @@ private:
     // The trip in progress, from its start up to the stay.
     store::Fix tripStart_;
     Part trip_;
-    double reachM_ = 0; // the farthest from tripStart_ so far
+    // The farthest from tripStart_ so far, worked out until it reaches
+    // Thresholds::minTripDistanceM: only that it did counts.
+    double reachM_ = 0;
     Stay stay_;
     bool stopped_ = false; // the stay has lasted long enough to be a stop
     // A fix outside the stay, waiting for the next to tell whether the car
