@@ -157,7 +157,7 @@ Grid::Grid(std::vector<Cell> finest)
         for (const Cell& cell : level)
             most_[size_t(at)] = std::max(most_[size_t(at)], cell.count);
         std::vector<Cell> up = at > 0 ? parentCells(level) : std::vector<Cell>{};
-        if ((finestLevel - at) % 2 == 0)
+        if ((finestLevel - at) % keptEvery == 0)
             levels_.push_back(std::move(level));
         level = std::move(up);
     }
@@ -181,8 +181,8 @@ const std::vector<Cell>& Grid::finest() const
 
 const std::vector<Cell>& Grid::keptAtOrBelow(int level, int& kept) const
 {
-    const int k = std::max(0, (finestLevel - level) / 2);
-    kept = finestLevel - 2 * k;
+    const int k = std::max(0, (finestLevel - level) / keptEvery);
+    kept = finestLevel - keptEvery * k;
     return levels_[size_t(k)];
 }
 

@@ -48,8 +48,10 @@ struct Cell {
 static_assert(sizeof(Cell) == 12);
 
 // The fixes of a history counted in the cells of every level, built from
-// the finest; each level is kept every second level, the others are made
-// from the one below when a tile asks.
+// the finest; every third level is kept (the finest and those 3, 6, ...
+// above it), a tile of another adds up at most 16 kept cells a pixel.
+inline constexpr int keptEvery = 3;
+
 class Grid {
 public:
     Grid() = default;
@@ -87,7 +89,7 @@ private:
     // The kept level at or below level (a finer one), and its cells.
     const std::vector<Cell>& keptAtOrBelow(int level, int& kept) const;
 
-    // levels_[k] holds level finestLevel - 2k.
+    // levels_[k] holds level finestLevel - keptEvery * k.
     std::vector<std::vector<Cell>> levels_;
     // The most fixes in one cell of each level, 0 to finestLevel.
     std::vector<quint32> most_;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <future>
 
 namespace historymap {
 
@@ -288,36 +289,69 @@ bool decodeFileMap(const QByteArray& bytes, quint64 generation, FileMap& map, QS
     return true;
 }
 
+namespace {
+
+// The map the cache keeps for file, when it holds for the file as it is;
+// why not, when there is one that does not.
+struct Kept {
+    std::shared_ptr<FileMap> map;
+    QString why;
+};
+
+Kept keptMap(const store::Database& file, const QString& path, bool withCells)
+{
+    Kept kept;
+    QFile entry(path);
+    if (!entry.open(QIODevice::ReadOnly))
+        return kept;
+    const store::DayIndex& index = *file.dayIndex();
+    auto map = std::make_shared<FileMap>();
+    // Far larger than any map of a file this size: junk.
+    if (entry.size() > (qint64(64) << 20) + QFile(file.path()).size())
+        kept.why = QStringLiteral("the entry is damaged");
+    else if (decodeFileMap(entry.readAll(), file.cacheGeneration(), *map, kept.why, withCells)
+             && (map->rows != index.total()
+                 || map->highestRowid != index.highestRowid().value_or(0)))
+        kept.why = QStringLiteral("rows were added to the file since");
+    if (kept.why.isEmpty()) {
+        store::IndexCache::markUsed(path);
+        kept.map = std::move(map);
+    }
+    return kept;
+}
+
+} // namespace
+
 HistoryMap historyMapOf(const store::Source& source, const geo::Log& log, bool withGrid)
 {
     HistoryMap history;
-    for (const store::Database* file : source.files()) {
+    const std::vector<const store::Database*>& files = source.files();
+    // The kept maps are read side by side, a thread a file: decoding five
+    // years of them is most of a warm opening.
+    std::vector<QString> paths(files.size());
+    std::vector<std::future<Kept>> reads;
+    for (size_t i = 0; i < files.size(); ++i) {
+        const store::Database* file = files[i];
+        if (store::IndexCache::enabled() && file->dayIndex() && file->cacheGeneration() != 0)
+            paths[i] = store::IndexCache::companionPath(file->realFile(), kind);
+        reads.push_back(paths[i].isEmpty()
+                            ? std::future<Kept>()
+                            : std::async(std::launch::async, keptMap, std::cref(*file),
+                                         paths[i], withGrid));
+    }
+    for (size_t i = 0; i < files.size(); ++i) {
+        const store::Database* file = files[i];
         const store::DayIndex* index = file->dayIndex();
         const quint64 generation = file->cacheGeneration();
-        const bool cached = store::IndexCache::enabled() && index && generation != 0;
+        const bool cached = !paths[i].isEmpty();
         const qint64 highest = index ? index->highestRowid().value_or(0) : 0;
-        const QString path =
-            cached ? store::IndexCache::companionPath(file->realFile(), kind) : QString();
-        auto map = std::make_shared<FileMap>();
-        bool found = false;
-        if (cached) {
-            QFile entry(path);
-            QString why;
-            if (entry.open(QIODevice::ReadOnly)) {
-                // Far larger than any map of a file this size: junk.
-                if (entry.size() > (qint64(64) << 20) + QFile(file->path()).size())
-                    why = QStringLiteral("the entry is damaged");
-                else if (decodeFileMap(entry.readAll(), generation, *map, why, withGrid)
-                         && (map->rows != index->total() || map->highestRowid != highest))
-                    why = QStringLiteral("rows were added to the file since");
-                found = why.isEmpty();
-                if (found)
-                    store::IndexCache::markUsed(path);
-                else if (log)
-                    log(QStringLiteral("History map of %1: the map kept is not used (%2)")
-                            .arg(file->path(), why));
-            }
-        }
+        const QString& path = paths[i];
+        Kept kept = cached ? reads[i].get() : Kept();
+        if (!kept.why.isEmpty() && log)
+            log(QStringLiteral("History map of %1: the map kept is not used (%2)")
+                    .arg(file->path(), kept.why));
+        const bool found = kept.map != nullptr;
+        std::shared_ptr<FileMap> map = found ? std::move(kept.map) : std::make_shared<FileMap>();
         if (!found) {
             history.fromCache = false;
             FileMapBuilder builder;

@@ -103,7 +103,7 @@ void TestHistoryMap::countsAtEveryLevel_data()
     QTest::addColumn<int>("level");
     QTest::newRow("finest, about 19 m") << historymap::finestLevel;
     QTest::newRow("a level kept") << 15;
-    QTest::newRow("a level made from the one below") << 12;
+    QTest::newRow("a level made from the one below") << 13;
     QTest::newRow("the world in one cell") << 0;
 }
 
