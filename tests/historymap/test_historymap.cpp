@@ -120,9 +120,12 @@ void TestHistoryMap::countsAtEveryLevel()
     auto want = expected.begin();
     quint32 most = 0;
     for (const Cell& cell : cells) {
-        QCOMPARE(cell.key, want->first);
-        QCOMPARE(cell.count, want->second);
-        most = std::max(most, cell.count);
+        // Copies: a packed cell's key may not be bound to a reference.
+        const quint64 key = cell.key;
+        const quint32 count = cell.count;
+        QCOMPARE(key, want->first);
+        QCOMPARE(count, want->second);
+        most = std::max(most, count);
         ++want;
     }
     if (level >= historymap::tileLevels)
