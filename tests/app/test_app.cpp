@@ -2343,6 +2343,23 @@ void TestApp::everywhereAndWhenWasIHere()
         "(typeof drovantaPlace !== 'undefined' && drovantaPlace !== null"
         " && mymap.getZoom() >= 15) || null"));
     QVERIFY(circle.toBool());
+
+    // On the Options' choice, a range of more than two days is drawn as its
+    // density, with the figures of its drawing.
+    w.get<QCheckBox>("cbRangeDensity")->setChecked(true);
+    w.get<QDateEdit>("dateTo")->setDate(QDate(2019, 6, 6));
+    w.get<QDateEdit>("dateFrom")->setDate(QDate(2019, 5, 1));
+    w.tabs()->setCurrentWidget(w.get<QWidget>("TabItem2"));
+    w.button("btnViewDates")->click();
+    w.settle();
+    QTRY_COMPARE(w.label("lblMapDate")->text(), QStringLiteral("1 May 2019 \u2013 6 June 2019"));
+    QVERIFY2(w.stats().startsWith(QStringLiteral("Total distance")), qPrintable(w.stats()));
+    const QVariant rangeTiles = w.evaluate(QStringLiteral(
+        "(document.location.href.indexOf('track-') > 0 && Array.from("
+        "document.querySelectorAll('img.leaflet-tile')).some(function (i) {"
+        " return i.src.indexOf('/density-') > 0 && i.complete && i.naturalWidth === 256; }))"
+        " || null"));
+    QVERIFY(rangeTiles.toBool());
 }
 
 void TestApp::checkBoxesVisibleOnSlate()
