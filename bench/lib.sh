@@ -175,3 +175,23 @@ bench_session_first() {
 bench_session_done() {
     rm -f "$_BENCH_SESSION" "$_BENCH_SESSION".*
 }
+
+# A cache folder of the job's own as XDG_CACHE_HOME, in BENCH_CACHE, made
+# under build/bench-data/ (NAME-cache.XXXXXX); bench_cache_done removes it and
+# puts the caller's XDG_CACHE_HOME back.
+bench_own_cache() { # NAME
+    _bench_cache_before=${XDG_CACHE_HOME-}
+    _bench_cache_was_set=${XDG_CACHE_HOME+set}
+    BENCH_CACHE=$(mktemp -d "$BENCH_ROOT/build/bench-data/$1-cache.XXXXXX")
+    export XDG_CACHE_HOME=$BENCH_CACHE
+}
+
+bench_cache_done() {
+    rm -rf "$BENCH_CACHE"
+    if [[ -n $_bench_cache_was_set ]]; then
+        export XDG_CACHE_HOME=$_bench_cache_before
+    else
+        unset XDG_CACHE_HOME
+    fi
+    unset BENCH_CACHE _bench_cache_before _bench_cache_was_set
+}

@@ -10,9 +10,8 @@
 # Quoted against one full count scan of the five files by the sqlite3 shell.
 # Then the peak memory, and the size of the cache's maps against the files'.
 _hmap_dir=$BENCH_ROOT/build/bench-data/history
-_hmap_cache_before=${XDG_CACHE_HOME-}
-_hmap_cache=$(mktemp -d "$BENCH_ROOT/build/bench-data/hmap-cache.XXXXXX")
-export XDG_CACHE_HOME=$_hmap_cache
+bench_own_cache hmap
+_hmap_cache=$BENCH_CACHE
 if [[ -f $_hmap_dir/2021.db && -f $_hmap_dir/2025.db ]]; then
     _hmap_scan() {
         local file
@@ -44,10 +43,5 @@ if [[ -f $_hmap_dir/2021.db && -f $_hmap_dir/2025.db ]]; then
 else
     echo "bench: history map needs build/bench-data/history (the history job writes it)" >&2
 fi
-rm -rf "$_hmap_cache"
-if [[ -n $_hmap_cache_before ]]; then
-    export XDG_CACHE_HOME=$_hmap_cache_before
-else
-    unset XDG_CACHE_HOME
-fi
-unset _hmap_dir _hmap_cache _hmap_cache_before _hmap_maps _hmap_files
+bench_cache_done
+unset _hmap_dir _hmap_cache _hmap_maps _hmap_files

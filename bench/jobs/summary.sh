@@ -6,9 +6,7 @@
 #   cache (the warm-up run keeps them), against one full count scan of one
 #   year by the sqlite3 shell.
 # The outputs with the cache and without are compared byte for byte.
-_sum_cache_before=${XDG_CACHE_HOME-}
-_sum_cache=$(mktemp -d "$BENCH_ROOT/build/bench-data/summary-cache.XXXXXX")
-export XDG_CACHE_HOME=$_sum_cache
+bench_own_cache summary
 _sum_dir=$BENCH_ROOT/build/bench-data/history
 bench_time "summary: sqlite3 full count scan of one year" \
     sqlite3 "$DATA_YEAR" "SELECT count(*) FROM points WHERE stamp >= 0"
@@ -36,10 +34,5 @@ if [[ -f $_sum_dir/2021.db && -f $_sum_dir/2025.db ]]; then
     fi
     rm -f "$_sum_plain" "$_sum_kept"
 fi
-rm -rf "$_sum_cache"
-if [[ -n $_sum_cache_before ]]; then
-    export XDG_CACHE_HOME=$_sum_cache_before
-else
-    unset XDG_CACHE_HOME
-fi
-unset _sum_cache _sum_cache_before _sum_dir _sum_plain _sum_kept
+bench_cache_done
+unset _sum_dir _sum_plain _sum_kept

@@ -24,9 +24,8 @@ for _year in 2021 2022 2023 2024; do
             --end "$_year-12-31" >&2 && mv "$_visits_dir/$_year.db.part" "$_visits_dir/$_year.db"
     fi
 done
-_visits_cache_before=${XDG_CACHE_HOME-}
-_visits_cache=$(mktemp -d "$BENCH_ROOT/build/bench-data/visits-cache.XXXXXX")
-export XDG_CACHE_HOME=$_visits_cache
+bench_own_cache visits
+_visits_cache=$BENCH_CACHE
 
 _visits_scan() { # every row of the five files, as CSV
     local file
@@ -83,11 +82,6 @@ bench_peak_mb "visits: five years, --no-cache, peak memory (target < 300 MB)" \
     "$BIN/drovanta-tracks" visits "$_visits_dir" --at "$_visits_at" --csv -o /dev/null --no-cache
 bench_peak_mb "visits: five years, warm, peak memory" \
     "$BIN/drovanta-tracks" visits "$_visits_dir" --at "$_visits_at" --csv -o /dev/null
-rm -rf "$_visits_cache"
-if [[ -n $_visits_cache_before ]]; then
-    export XDG_CACHE_HOME=$_visits_cache_before
-else
-    unset XDG_CACHE_HOME
-fi
-unset _visits_dir _visits_at _year _visits_cache _visits_cache_before
+bench_cache_done
+unset _visits_dir _visits_at _year _visits_cache
 unset -f _visits_scan _visits_cold
