@@ -163,16 +163,6 @@ Grid::Grid(std::vector<Cell> finest)
     }
 }
 
-Grid Grid::merged(const std::vector<const Grid*>& grids)
-{
-    std::vector<std::vector<Cell>> lists;
-    for (const Grid* grid : grids) {
-        if (grid)
-            lists.push_back(grid->finest());
-    }
-    return Grid(mergeCells(std::move(lists)));
-}
-
 const std::vector<Cell>& Grid::finest() const
 {
     static const std::vector<Cell> none;

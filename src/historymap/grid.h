@@ -57,8 +57,6 @@ public:
     Grid() = default;
     // finest: cells of finestLevel, in key order, each key once.
     explicit Grid(std::vector<Cell> finest);
-    // Several files' grids as one: their counts add up.
-    static Grid merged(const std::vector<const Grid*>& grids);
 
     bool empty() const { return levels_.empty() || levels_.front().empty(); }
     // Every fix counted.

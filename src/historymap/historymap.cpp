@@ -11,6 +11,7 @@
 #include <bit>
 #include <cmath>
 #include <future>
+#include <utility>
 
 namespace historymap {
 
@@ -23,11 +24,6 @@ const QString kind = QStringLiteral("grid");
 constexpr double pi = 3.141592653589793;
 // Metres of a degree of latitude on the sphere of geo::getDistance.
 constexpr double metresPerDegree = 6371000.0 * pi / 180;
-
-qint64 floorOf(qint64 stamp, qint64 unit)
-{
-    return stamp / unit - (stamp % unit < 0 ? 1 : 0);
-}
 
 // The cells of level that a box of latitudes and longitudes (west may be
 // east of east: across the date line) touches, by column and row ranges.
@@ -143,7 +139,7 @@ void FileMapBuilder::add(const store::TimedFix& fix)
     // The car keeps to a cell for many fixes of a minute: each pair once in
     // a row.
     const std::pair<quint64, qint64> pair{keys_.back() >> (2 * (finestLevel - whereLevel)),
-                                          floorOf(fix.stamp, whereMinuteMs)};
+                                          store::floorDiv(fix.stamp, whereMinuteMs)};
     if (pairs_.empty() || pairs_.back() != pair)
         pairs_.push_back(pair);
     splitter_.add(fix);
@@ -325,6 +321,7 @@ Kept keptMap(const store::Database& file, const QString& path, bool withCells)
 HistoryMap historyMapOf(const store::Source& source, const geo::Log& log, bool withGrid)
 {
     HistoryMap history;
+    std::vector<std::shared_ptr<FileMap>> maps;
     const std::vector<const store::Database*>& files = source.files();
     // The kept maps are read side by side, a thread a file: decoding five
     // years of them is most of a warm opening.
@@ -377,17 +374,16 @@ HistoryMap historyMapOf(const store::Source& source, const geo::Log& log, bool w
         } else if (log) {
             log(QStringLiteral("History map of %1: from the cache").arg(file->path()));
         }
+        maps.push_back(std::move(map));
+    }
+    // The cells go to the history's grid (or nowhere): the files keep none.
+    std::vector<std::vector<Cell>> cells;
+    for (std::shared_ptr<FileMap>& map : maps) {
+        cells.push_back(std::exchange(map->cells, {}));
         history.files.push_back(std::move(map));
     }
-    if (withGrid) {
-        std::vector<std::vector<Cell>> cells;
-        for (auto& file : history.files)
-            cells.push_back(std::move(std::const_pointer_cast<FileMap>(file)->cells));
+    if (withGrid)
         history.grid = Grid(mergeCells(std::move(cells)));
-    } else {
-        for (auto& file : history.files)
-            std::const_pointer_cast<FileMap>(file)->cells = {};
-    }
     return history;
 }
 
@@ -431,9 +427,9 @@ visits::RangeVisits visitsNear(const store::Source& source, const HistoryMap& ma
     for (const qint64 minute : near) {
         const store::StampRange stretch{minute * whereMinuteMs, (minute + 1) * whereMinuteMs};
         if (!ranges.empty()) {
-            const qint64 lastSlot = floorOf(ranges.back().to - 1, store::DayIndex::slotMs);
+            const qint64 lastSlot = store::floorDiv(ranges.back().to - 1, store::DayIndex::slotMs);
             const auto after = std::upper_bound(held.begin(), held.end(), lastSlot);
-            if (after == held.end() || *after >= floorOf(stretch.from, store::DayIndex::slotMs)) {
+            if (after == held.end() || *after >= store::floorDiv(stretch.from, store::DayIndex::slotMs)) {
                 ranges.back().to = stretch.to;
                 continue;
             }

@@ -12,13 +12,13 @@
 
 namespace store {
 
-namespace {
-
 qint64 floorDiv(qint64 value, qint64 divisor)
 {
     const qint64 quotient = value / divisor;
     return quotient - (value % divisor < 0 ? 1 : 0);
 }
+
+namespace {
 
 // splitmix64's finalizer: every bit of the input moves about half the bits
 // of the output.
@@ -340,6 +340,17 @@ RowidSpan DayIndex::span(StampRange range) const
         }
     }
     return span;
+}
+
+quint64 DayIndex::slotsDigest(StampRange range) const
+{
+    quint64 digest = mix(0x6a09e667f3bcc908ULL);
+    for (auto it = lowerBound(floorDiv(range.from, slotMs));
+         it != slots_.end() && it->key * slotMs < range.to; ++it) {
+        for (const qint64 value : {it->key, it->count, it->lowRowid, it->highRowid})
+            digest = mix(digest ^ quint64(value));
+    }
+    return digest;
 }
 
 QString DayIndex::rowsQuery(StampRange range) const

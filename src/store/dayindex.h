@@ -9,6 +9,10 @@
 
 namespace store {
 
+// value / divisor rounded down (towards minus infinity), for stamps before
+// 1970 too; divisor above 0.
+qint64 floorDiv(qint64 value, qint64 divisor);
+
 // A row as a pass over the table saw it: its rowid and a digest of its
 // stamp (its type and value). Kept to tell cheaply, at a later opening,
 // whether the rows an index was built from are still there as they were.
@@ -95,6 +99,9 @@ public:
     qint64 count(StampRange range) const;
     // The rowids those fixes lie between; empty when there are none.
     RowidSpan span(StampRange range) const;
+    // A digest of the slots (key, count, lowest and highest rowid) that fall
+    // in [range.from, range.to): what a row added to those days moves.
+    quint64 slotsDigest(StampRange range) const;
     // The rows query of range, bounded by span() when the index answers it,
     // by the span of the slots that hold its ends and those between when
     // it lies within slots (a trip), else the plain query.

@@ -31,14 +31,6 @@ QString kindOf(const QTimeZone& zone)
                QCryptographicHash::hash(zone.id(), QCryptographicHash::Sha256).toHex().left(16));
 }
 
-// splitmix64's finaliser: every bit of value moves about half of the result.
-quint64 mixed(quint64 value)
-{
-    value = (value ^ (value >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    value = (value ^ (value >> 27)) * 0x94d049bb133111ebULL;
-    return value ^ (value >> 31);
-}
-
 // One day that has fixes, and the files that hold them.
 struct HeldDay {
     store::StampRange range;
@@ -108,22 +100,6 @@ double readDouble(store::CacheReader& r)
 }
 
 } // namespace
-
-quint64 daySlotsDigest(const store::DayIndex& index, store::StampRange range)
-{
-    const auto& table = index.slotTable();
-    const qint64 firstKey = range.from / store::DayIndex::slotMs
-                            - (range.from % store::DayIndex::slotMs < 0 ? 1 : 0);
-    auto slot = std::lower_bound(
-        table.begin(), table.end(), firstKey,
-        [](const store::DayIndex::Slot& s, qint64 key) { return s.key < key; });
-    quint64 digest = mixed(0x6a09e667f3bcc908ULL);
-    for (; slot != table.end() && slot->key * store::DayIndex::slotMs < range.to; ++slot) {
-        for (const qint64 value : {slot->key, slot->count, slot->lowRowid, slot->highRowid})
-            digest = mixed(digest ^ quint64(value));
-    }
-    return digest;
-}
 
 QByteArray encodeKeptDays(quint64 generation, const QTimeZone& zone,
                           const std::map<QDate, KeptDay>& days)
@@ -228,7 +204,7 @@ std::vector<Day> cachedDaysOf(const store::Source& source, const QTimeZone& zone
         if (day.files.size() != 1)
             continue;
         const size_t file = day.files.front();
-        const quint64 digest = daySlotsDigest(*files[file]->dayIndex(), day.range);
+        const quint64 digest = files[file]->dayIndex()->slotsDigest(day.range);
         digests[date] = digest;
         const auto it = kept[file].find(date);
         if (it != kept[file].end() && it->second.slotsDigest == digest)

@@ -24,13 +24,9 @@ namespace summary {
 // same (no row was added to the day since). A file that grew has its new
 // days, and the last day it had, read again; the rest comes from the cache.
 struct KeptDay {
-    quint64 slotsDigest = 0; // daySlotsDigest() of the day when its figures were made
+    quint64 slotsDigest = 0; // DayIndex::slotsDigest() of the day when its figures were made
     Day figures;
 };
-
-// A digest of the slots (count, lowest and highest rowid) of index that fall
-// in [range.from, range.to): what a row added to those days moves.
-quint64 daySlotsDigest(const store::DayIndex& index, store::StampRange range);
 
 // The bytes of the kept days of a file whose index has generation, in zone,
 // and back. decodeKeptDays() is false, and why, for bytes of another format
