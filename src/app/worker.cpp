@@ -216,10 +216,13 @@ void Worker::show(const ShowRequest& request, std::function<void(const ShowOutco
                     std::optional<map::DayFiguresBuilder> days;
                     std::optional<trips::RangeSplitter> splitter;
                     std::vector<store::TimedFixConsumer*> consumers;
-                    if (outcome.drawing && request.profileColumns > 0 && request.chartByDay
-                        && !outcome.days)
-                        consumers.push_back(&days.emplace(request.range, request.zone));
-                    else if (outcome.drawing && request.profileColumns > 0)
+                    // A long range's chart is its day bars, never a speed
+                    // profile: with bars from the drawing nothing is left to
+                    // read for it.
+                    if (outcome.drawing && request.profileColumns > 0 && request.chartByDay) {
+                        if (!outcome.days)
+                            consumers.push_back(&days.emplace(request.range, request.zone));
+                    } else if (outcome.drawing && request.profileColumns > 0)
                         consumers.push_back(&chart.emplace(
                             map::chartedRange(history_.source().dayIndex(), request.range),
                             request.profileColumns));

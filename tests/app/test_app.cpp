@@ -7,10 +7,12 @@
 #include "app/form1.h"
 #include "app/mapprofile.h"
 #include "app/offlineassets.h"
+#include "app/openhistory.h"
 #include "app/pagescheme.h"
 #include "app/speedchart.h"
 #include "app/theme.h"
 #include "app/tilepolicy.h"
+#include "app/worker.h"
 #include "export/gpx.h"
 #include "map/credentials.h"
 #include "map/walk.h"
@@ -2195,10 +2197,19 @@ void TestApp::chartFitsWhatIsShown()
     // A week: a bar per day, the empty days too.
     w.get<QDateEdit>("dateTo")->setDate(QDate(2019, 5, 7));
     w.get<QDateEdit>("dateFrom")->setDate(QDate(2019, 5, 1));
+    app::Worker* worker = w.form->findChild<app::OpenHistory*>()->worker();
+    QSignalSpy progress(worker, &app::Worker::progress);
     w.button("btnViewDates")->click();
     w.settle();
     QTRY_VERIFY(bars->isVisible());
     QVERIFY(chart->isHidden());
+    // The drawing and its bars take one pass over the week's rows: no speed
+    // profile is read beside them for the hidden chart.
+    QTRY_VERIFY(!w.form->busy());
+    int wholeReads = 0;
+    for (const QList<QVariant>& told : progress)
+        wholeReads += told.at(0).toLongLong() == 300 && told.at(1).toLongLong() == 300;
+    QCOMPARE(wholeReads, 1);
     QCOMPARE(int(bars->days().size()), 7);
     QList<qint64> fixes;
     for (const map::DayFigures& day : bars->days())
