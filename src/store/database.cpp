@@ -4,6 +4,8 @@
 #include "store/nativename.h"
 #include "store/trackpath.h"
 
+#include <QStringList>
+
 #include <sqlite3.h>
 
 #include <array>
@@ -359,6 +361,8 @@ Database::Database(Database&& other) noexcept
     , dayIndex_(std::move(other.dayIndex_))
     , cacheGeneration_(other.cacheGeneration_)
     , layout_(other.layout_)
+    , idsAreRowids_(other.idsAreRowids_)
+    , fixColumns_(std::move(other.fixColumns_))
 {
 }
 
@@ -371,6 +375,8 @@ Database& Database::operator=(Database&& other) noexcept
         dayIndex_ = std::move(other.dayIndex_);
         cacheGeneration_ = other.cacheGeneration_;
         layout_ = other.layout_;
+        idsAreRowids_ = other.idsAreRowids_;
+        fixColumns_ = std::move(other.fixColumns_);
     }
     return *this;
 }
@@ -485,8 +491,64 @@ Database Database::open(const QString& path, Companions companions)
                                        "table, not a table; only a table of fixes is read")
                             .arg(path));
         db.layout_ = db.readLayout();
+        db.idsAreRowids_ = db.readIdsAreRowids();
+        db.fixColumns_ = db.readFixColumns();
     });
     return db;
+}
+
+Database Database::openAgain() const
+{
+    if (!isOpen())
+        throw Error(QStringLiteral("No track file is open"));
+    Database again = open(path_, connection_->companions);
+    again.setObserver(observer());
+    return again;
+}
+
+QString Database::readFixColumns() const
+{
+    // Named only when the table has them: a column it lacks is then
+    // reported by the reader that needs it, as with "*".
+    // SQLite matches names without regard to ASCII case only.
+    QList<QByteArray> has;
+    try {
+        Statement columns = prepare(QStringLiteral("SELECT name FROM pragma_table_info('points')"));
+        while (columns.step()) {
+            const auto* name =
+                reinterpret_cast<const char*>(sqlite3_column_text(columns.handle(), 0));
+            if (name)
+                has << QByteArray(name).toLower();
+        }
+    } catch (const Error&) {
+        return QStringLiteral("*");
+    }
+    QStringList named;
+    for (const QString& column : store::fixColumns().split(QStringLiteral(", "))) {
+        if (has.contains(column.toLatin1().toLower()))
+            named << column;
+    }
+    return named.isEmpty() ? QStringLiteral("*") : named.join(QStringLiteral(", "));
+}
+
+bool Database::readIdsAreRowids() const
+{
+    // id is the rowid only as the one column of the primary key declared
+    // exactly INTEGER, and with no index of its own: "INTEGER PRIMARY KEY
+    // DESC" and a table WITHOUT ROWID keep their keys in an index.
+    try {
+        Statement schema = prepare(QStringLiteral(
+            "SELECT (SELECT count(*) FROM pragma_table_info('points') WHERE pk > 0), "
+            "(SELECT upper(type) FROM pragma_table_info('points') WHERE pk = 1 AND name = 'id' "
+            "COLLATE NOCASE), "
+            "(SELECT count(*) FROM pragma_index_list('points') WHERE origin = 'pk')"));
+        if (!schema.step() || schema.int64(0) != 1 || schema.int64(2) != 0)
+            return false;
+        const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(schema.handle(), 1));
+        return type && std::strcmp(type, "INTEGER") == 0;
+    } catch (const Error&) {
+        return false;
+    }
 }
 
 TableLayout Database::readLayout() const

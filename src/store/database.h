@@ -135,7 +135,16 @@ public:
     // What the text of this file's queries depends on, read from its schema
     // at opening (the phone app's layout when points is not a table).
     const TableLayout& layout() const { return layout_; }
+    // Whether points' id is its rowid (id INTEGER PRIMARY KEY), so that the
+    // rows in id order are those in rowid order.
+    bool idsAreRowids() const { return idsAreRowids_; }
+    // The columns of fixColumns() that points has, for the bounded rows
+    // query; "*" when it has none of them.
+    const QString& fixColumns() const { return fixColumns_; }
     void close();
+    // A second connection to the same file, opened as this one was and with
+    // its observer, for a reader on another thread. Throws Error as open().
+    Database openAgain() const;
 
     Statement prepare(const QString& sql) const;
     // Runs sql and gives the first column of its first row as an integer.
@@ -184,12 +193,16 @@ private:
     void readSteadily(const std::function<void()>& body) const;
     void connect() const;
     TableLayout readLayout() const;
+    bool readIdsAreRowids() const;
+    QString readFixColumns() const;
 
     std::unique_ptr<Connection> connection_;
     QString path_;
     std::shared_ptr<const DayIndex> dayIndex_;
     quint64 cacheGeneration_ = 0;
     TableLayout layout_;
+    bool idsAreRowids_ = false;
+    QString fixColumns_ = QStringLiteral("*");
 };
 
 // The version of the SQLite library in use, such as "3.40.1".

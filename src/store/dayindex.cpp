@@ -353,19 +353,23 @@ quint64 DayIndex::slotsDigest(StampRange range) const
     return digest;
 }
 
-QString DayIndex::rowsQuery(StampRange range) const
+std::optional<RowidSpan> DayIndex::rowsBound(StampRange range) const
 {
-    if (rowidsUsable_ && answers(range)) {
-        const RowidSpan rows = span(range);
-        return rangeRowsQuery(range, rows.first, rows.last, layout_);
-    }
+    if (rowidsUsable_ && answers(range))
+        return span(range);
     // A range within slots (a trip, the minutes near a place) has its rows
     // among those of the slots that hold its ends and those between.
     const std::optional<StampRange> whole = covering(range);
     if (!rowidsUsable_ || !exact() || !whole)
-        return rangeRowsQuery(range, layout_);
-    const RowidSpan rows = span(*whole);
-    return rangeRowsQuery(range, rows.first, rows.last, layout_);
+        return std::nullopt;
+    return span(*whole);
+}
+
+QString DayIndex::rowsQuery(StampRange range, const QString& columns) const
+{
+    if (const std::optional<RowidSpan> rows = rowsBound(range))
+        return rangeRowsQuery(range, rows->first, rows->last, layout_, columns);
+    return rangeRowsQuery(range, layout_);
 }
 
 std::optional<StampRange> DayIndex::covering(StampRange range)
@@ -430,7 +434,7 @@ qsizetype DayIndex::memoryBytes() const
 QString rowsQuery(const Database& db, StampRange range)
 {
     const DayIndex* index = db.dayIndex();
-    return index ? index->rowsQuery(range) : rangeRowsQuery(range, db.layout());
+    return index ? index->rowsQuery(range, db.fixColumns()) : rangeRowsQuery(range, db.layout());
 }
 
 } // namespace store

@@ -105,7 +105,9 @@ public:
     // The rows query of range, bounded by span() when the index answers it,
     // by the span of the slots that hold its ends and those between when
     // it lies within slots (a trip), else the plain query.
-    QString rowsQuery(StampRange range) const;
+    QString rowsQuery(StampRange range, const QString& columns = store::fixColumns()) const;
+    // The rowids rowsQuery() bounds range's rows by; none for the plain query.
+    std::optional<RowidSpan> rowsBound(StampRange range) const;
 
     // From the start of the first slot with fixes to the end of the last;
     // none when no stamp is a number.

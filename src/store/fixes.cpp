@@ -1,6 +1,7 @@
 #include "store/fixes.h"
 
 #include "store/dayindex.h"
+#include "store/fixparts.h"
 
 #include <QLocale>
 #include <QStringList>
@@ -179,6 +180,24 @@ QString BadValue::message(const QString& path) const
 FixCursor::FixCursor(const Database& db, StampRange range, Need need)
     : stmt_(db.prepare(rowsQuery(db, range)))
 {
+    // The statement of the whole range stands even when it is read in
+    // parts: its columns are checked, and its errors named, as always.
+    resolveColumns(need);
+    parts_ = FixParts::make(db, range, need);
+}
+
+FixCursor::FixCursor(const Database& db, StampRange range, Need need, RowidSpan part)
+    : stmt_(db.prepare(rangeRowsQuery(range, part.first, part.last, db.layout(), db.fixColumns())))
+{
+    resolveColumns(need);
+}
+
+FixCursor::FixCursor(FixCursor&& other) noexcept = default;
+FixCursor& FixCursor::operator=(FixCursor&& other) noexcept = default;
+FixCursor::~FixCursor() = default;
+
+void FixCursor::resolveColumns(Need need)
+{
     auto require = [this](const char* name) {
         const int index = stmt_.columnIndex(name);
         if (index < 0)
@@ -208,6 +227,11 @@ bool FixCursor::convert(int column, const char* name, double& out)
         return true;
     bad_ = BadValue{rows_ - 1, idText(), QString::fromLatin1(name), reason};
     return false;
+}
+
+qint64 FixCursor::rowIdNumber() const
+{
+    return idColumn_ >= 0 ? sqlite3_column_int64(stmt_.handle(), idColumn_) : 0;
 }
 
 QString FixCursor::idText() const
@@ -259,8 +283,10 @@ bool FixCursor::nextRow()
 
 bool FixCursor::next(Fix& fix)
 {
+    if (parts_)
+        return parts_->next(fix);
     while (nextRow()) {
-        if (bad_)
+        if (bad_ || counting_)
             return true;
         if (speedColumn_ >= 0 && !convert(speedColumn_, "speedMS", fix.speedMS))
             return true;
@@ -278,8 +304,10 @@ bool FixCursor::next(Fix& fix)
 
 bool FixCursor::next(TimedFix& fix)
 {
+    if (parts_)
+        return parts_->next(fix);
     while (nextRow()) {
-        if (bad_)
+        if (bad_ || counting_)
             return true;
         if (!convertStamp(fix.stamp) || !convert(latitudeColumn_, "latitude", fix.latitude)
             || !convert(longitudeColumn_, "longitude", fix.longitude))
@@ -293,8 +321,35 @@ bool FixCursor::next(TimedFix& fix)
     return false;
 }
 
+qsizetype FixCursor::rowsRead() const
+{
+    return parts_ ? parts_->rowsRead() : rows_;
+}
+
+qsizetype FixCursor::handed() const
+{
+    return parts_ ? parts_->handed() : rows_ - glitches_.count;
+}
+
+Glitches FixCursor::glitches() const
+{
+    return parts_ ? parts_->glitches() : glitches_;
+}
+
+const std::optional<BadValue>& FixCursor::bad() const
+{
+    return parts_ ? parts_->bad() : bad_;
+}
+
+QString FixCursor::rowId() const
+{
+    return parts_ ? parts_->rowId() : idText();
+}
+
 qint64 FixCursor::rowStamp() const
 {
+    if (parts_)
+        return parts_->rowStamp();
     return orderColumn_ >= 0 ? stampOf(stmt_.handle(), orderColumn_) : noStamp;
 }
 

@@ -2,12 +2,14 @@
 
 #include "geo/position.h"
 #include "store/database.h"
+#include "store/dayindex.h"
 #include "store/stamp.h"
 
 #include <QString>
 
 #include <array>
 #include <limits>
+#include <memory>
 #include <optional>
 
 namespace store {
@@ -86,9 +88,17 @@ enum class Need { Position, PositionAndSpeed, PositionSpeedAndStamp, Timed };
 // in glitches(). The jobs read through walkRange() (rangewalk.h), which runs
 // it inside Database::read(), so that a walk spoilt by another program's
 // write is made again, and tells the connection's observer the rows read.
+class FixParts;
+
 class FixCursor {
 public:
     FixCursor(const Database& db, StampRange range, Need need);
+    // Only the rows of range whose rowids lie in part: one part of the
+    // bounded query, for a cursor read in parts (FixParts).
+    FixCursor(const Database& db, StampRange range, Need need, RowidSpan part);
+    FixCursor(FixCursor&& other) noexcept;
+    FixCursor& operator=(FixCursor&& other) noexcept;
+    ~FixCursor();
 
     // Reads the next row that is a position into fix; false at the end.
     // Throws Error on a database failure. After the first bad value, fix is
@@ -97,18 +107,25 @@ public:
     // The same for a cursor made with Need::Timed.
     bool next(TimedFix& fix);
     // Every row of the result so far, glitches included.
-    qsizetype rowsRead() const { return rows_; }
+    qsizetype rowsRead() const;
     // The rows next() gave: rowsRead() less the glitches.
-    qsizetype handed() const { return rows_ - glitches_.count; }
-    const Glitches& glitches() const { return glitches_; }
-    const std::optional<BadValue>& bad() const { return bad_; }
+    qsizetype handed() const;
+    Glitches glitches() const;
+    const std::optional<BadValue>& bad() const;
     // The id of the row read last as stored, for messages.
-    QString rowId() const { return idText(); }
+    QString rowId() const;
     // The stamp of the row read last, whatever was asked for, to put the
     // rows of several files in time order; noStamp when it is no number.
     qint64 rowStamp() const;
 
+    // From now on every row is handed on unread, only to be counted, as
+    // after a bad value: a part that follows one.
+    void countOnly() { counting_ = true; }
+    // The id of the row read last as an integer, where ids are the rowids.
+    qint64 rowIdNumber() const;
+
 private:
+    void resolveColumns(Need need);
     // Steps to the next row and counts it; false at the end.
     bool nextRow();
     bool convert(int column, const char* name, double& out);
@@ -129,6 +146,9 @@ private:
     Glitches glitches_;
     std::optional<BadValue> bad_;
     int orderColumn_ = -1;
+    bool counting_ = false;
+    // A range of many rows is read in parts by two connections in turn.
+    std::unique_ptr<FixParts> parts_;
 };
 
 } // namespace store

@@ -116,12 +116,17 @@ QString rangeRowsQuery(StampRange range, const TableLayout& layout)
         .arg(pointsTable(layout), stampInRange(range, layout), idOrder(layout));
 }
 
-QString rangeRowsQuery(StampRange range, qint64 firstRowid, qint64 lastRowid,
-                       const TableLayout& layout)
+QString fixColumns()
 {
-    return QStringLiteral("SELECT * FROM %1 where rowid BETWEEN %2 AND %3 AND %4 ORDER BY %5 ASC")
-        .arg(pointsTable(layout), QString::number(firstRowid), QString::number(lastRowid),
-             stampInRange(range, layout), idOrder(layout));
+    return QStringLiteral("id, stamp, speedMS, latitude, longitude, altitude");
+}
+
+QString rangeRowsQuery(StampRange range, qint64 firstRowid, qint64 lastRowid,
+                       const TableLayout& layout, const QString& columns)
+{
+    return QStringLiteral("SELECT %1 FROM %2 where rowid BETWEEN %3 AND %4 AND %5 ORDER BY %6 ASC")
+        .arg(columns, pointsTable(layout), QString::number(firstRowid),
+             QString::number(lastRowid), stampInRange(range, layout), idOrder(layout));
 }
 
 } // namespace store

@@ -74,10 +74,16 @@ struct TableLayout {
 QString totalCountQuery(const TableLayout& layout = {});
 QString rangeCountQuery(StampRange range, const TableLayout& layout = {});
 QString rangeRowsQuery(StampRange range, const TableLayout& layout = {});
+// The columns of points that any reader of fixes takes, in the order the
+// bounded query names them: "id, stamp, speedMS, latitude, longitude,
+// altitude".
+QString fixColumns();
 // The rows of a range whose rowids are known to lie between firstRowid and
-// lastRowid: SQLite then reads only those rows instead of the whole table.
+// lastRowid: SQLite then reads only those rows instead of the whole table,
+// and decodes only columns (those of fixColumns() that the table has), not
+// every column of a year of rows.
 QString rangeRowsQuery(StampRange range, qint64 firstRowid, qint64 lastRowid,
-                       const TableLayout& layout = {});
+                       const TableLayout& layout = {}, const QString& columns = fixColumns());
 
 // The pieces of those statements, for the store's other queries: the table
 // to read from ("points", or "points NOT INDEXED"), "stamp < B" and the two

@@ -777,7 +777,7 @@ void TestApp::clickOnAnotherDay()
     QCOMPARE(w.logCount(nav::selectedDateLogLine(picked, QLocale(QLocale::English))), 2);
     QCOMPARE(w.logCount(QStringLiteral("Scan current month")), 0);
     // No fix that day: the bounded query reads no row at all.
-    QCOMPARE(w.logCountStartingWith(QStringLiteral("SELECT * FROM points")), 1);
+    QCOMPARE(w.logCountStartingWith(QStringLiteral("SELECT ")), 1);
     QCOMPARE(w.logCount(store::rangeRowsQuery(store::dayRange(picked), 1, 0)), 1);
     QCOMPARE(w.dayEntries(), listed);
     QCOMPARE(w.label("lblMapDate")->text(),

@@ -270,25 +270,30 @@ void TestDayIndex::boundedQueryText()
     const store::Database& db = session.database();
     const store::StampRange dec5 = store::dayRange(QDate(2020, 12, 5));
     QCOMPARE(store::rowsQuery(db, dec5),
-             QStringLiteral("SELECT * FROM points where rowid BETWEEN 1 AND 100 AND "
+             QStringLiteral("SELECT id, stamp, speedMS, latitude, longitude, altitude FROM points "
+                            "where rowid BETWEEN 1 AND 100 AND "
                             "(stamp >= 1607126400000) AND (stamp < 1607212800000) ORDER BY id ASC"));
     QCOMPARE(store::rowsQuery(db, store::dayRange(QDate(2020, 12, 6))),
-             QStringLiteral("SELECT * FROM points where rowid BETWEEN 31 AND 35 AND "
+             QStringLiteral("SELECT id, stamp, speedMS, latitude, longitude, altitude FROM points "
+                            "where rowid BETWEEN 31 AND 35 AND "
                             "(stamp >= 1607212800000) AND (stamp < 1607299200000) ORDER BY id ASC"));
     // A day without fixes reads no row at all.
     QCOMPARE(store::rowsQuery(db, store::dayRange(QDate(2020, 12, 7))),
-             QStringLiteral("SELECT * FROM points where rowid BETWEEN 1 AND 0 AND "
+             QStringLiteral("SELECT id, stamp, speedMS, latitude, longitude, altitude FROM points "
+                            "where rowid BETWEEN 1 AND 0 AND "
                             "(stamp >= 1607299200000) AND (stamp < 1607385600000) ORDER BY id ASC"));
     // Bounds off the quarter hours (a trip, minutes near a place) are
     // bounded by the quarters that hold them; connections without the
     // index keep the plain query.
     const store::StampRange odd{dec5.from + 1000, dec5.to};
     QCOMPARE(store::rowsQuery(db, odd),
-             QStringLiteral("SELECT * FROM points where rowid BETWEEN 1 AND 100 AND "
+             QStringLiteral("SELECT id, stamp, speedMS, latitude, longitude, altitude FROM points "
+                            "where rowid BETWEEN 1 AND 100 AND "
                             "(stamp >= 1607126401000) AND (stamp < 1607212800000) ORDER BY id ASC"));
     const store::StampRange minutes{utcStamp(2020, 12, 6, 10, 1), utcStamp(2020, 12, 6, 10, 3)};
     QCOMPARE(store::rowsQuery(db, minutes),
-             QStringLiteral("SELECT * FROM points where rowid BETWEEN 31 AND 35 AND "
+             QStringLiteral("SELECT id, stamp, speedMS, latitude, longitude, altitude FROM points "
+                            "where rowid BETWEEN 31 AND 35 AND "
                             "(stamp >= %1) AND (stamp < %2) ORDER BY id ASC")
                  .arg(minutes.from)
                  .arg(minutes.to));

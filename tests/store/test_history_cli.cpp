@@ -117,7 +117,7 @@ void TestHistoryCli::debugLogNamesTheFiles()
         QVERIFY2(lines.contains("File joined: " + folder_.toUtf8() + "/" + year + ".db"),
                  run.err.constData());
     // One query for each file the range touches.
-    QCOMPARE(run.err.count("SELECT * FROM points where"), 2);
+    QCOMPARE(run.err.count(" FROM points where"), 2);
     QVERIFY(lines.contains("found: 960 records"));
 }
 

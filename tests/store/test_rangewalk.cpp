@@ -6,6 +6,7 @@
 #include "map/range.h"
 #include "map/speedprofile.h"
 #include "store/database.h"
+#include "store/fixparts.h"
 #include "store/history.h"
 #include "store/rangewalk.h"
 #include "trips/trips.h"
@@ -26,6 +27,7 @@
 #include <algorithm>
 #include <functional>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -102,6 +104,45 @@ QList<double> tripFigures(const trips::RangeTrips& found)
     return figures;
 }
 
+// Every row a walk hands on, as text, with what the walk counted and the
+// error it ended with: what a reader of the rows can tell of them.
+template <typename Row> class RowsTold final : public store::RowConsumer<Row> {
+public:
+    void restart() override { rows.clear(); }
+    void add(const Row& row) override
+    {
+        QString text = QStringLiteral("%1 %2").arg(row.latitude, 0, 'g', 17).arg(row.longitude, 0, 'g', 17);
+        if constexpr (std::is_same_v<Row, store::Fix>)
+            text += QStringLiteral(" %1 %2").arg(row.speedMS, 0, 'g', 17).arg(row.stamp);
+        else
+            text += QStringLiteral(" %1 %2 %3")
+                        .arg(row.stamp)
+                        .arg(row.speedMS ? QString::number(*row.speedMS, 'g', 17) : QStringLiteral("-"))
+                        .arg(row.altitude ? QString::number(*row.altitude, 'g', 17) : QStringLiteral("-"));
+        rows << text;
+    }
+    QStringList rows;
+};
+
+template <typename Row>
+QStringList walkTold(const store::Source& source, store::StampRange range, store::Need need)
+{
+    RowsTold<Row> told;
+    QStringList result;
+    try {
+        store::RangeCount count;
+        if constexpr (std::is_same_v<Row, store::Fix>)
+            count = store::walkRange(source, range, need, {&told});
+        else
+            count = store::walkRange(source, range, {&told});
+        result << QStringLiteral("rows %1, positions %2").arg(count.rows).arg(count.positions)
+               << count.glitches.note() << count.glitches.logLine();
+    } catch (const store::Error& error) {
+        result << error.message();
+    }
+    return told.rows + result;
+}
+
 class RowCounter final : public store::FixConsumer {
 public:
     void restart() override { rows = 0; }
@@ -121,6 +162,8 @@ private slots:
     void spoiltReadIsMadeAgain_data();
     void spoiltReadIsMadeAgain();
     void documentThatLeftIsNotWrittenTwice();
+    void partsReadAsOne_data();
+    void partsReadAsOne();
 
 private:
     QTemporaryDir dir_;
@@ -237,6 +280,95 @@ void TestRangeWalk::documentThatLeftIsNotWrittenTwice()
         QCOMPARE(error.message(), QStringLiteral("spoilt"));
     }
     QCOMPARE(pieces, 1);
+}
+
+void TestRangeWalk::partsReadAsOne_data()
+{
+    // A drive of 1,000 fixes read in parts of 64 rowids: rowids 1-64 on the
+    // walk's own connection, 65-128 by the second one, and so on in turn.
+    // What the rows hold is changed at some rowids first.
+    QTest::addColumn<QString>("schema");
+    QTest::addColumn<QStringList>("changes"); // SQL run after the drive is written
+    QTest::addColumn<bool>("parted");
+    const QString phone = QString::fromLatin1(testsupport::pointsSchema);
+    QTest::newRow("clean") << phone << QStringList{} << true;
+    QTest::newRow("no position, in the parts of both connections")
+        << phone
+        << QStringList{"UPDATE points SET latitude = 91 WHERE id IN (70, 150, 999)"} << true;
+    QTest::newRow("a jump off the track across two parts")
+        << phone << QStringList{"UPDATE points SET latitude = latitude + 0.5 WHERE id BETWEEN 126 AND 131"}
+        << true;
+    QTest::newRow("a bad value in the second connection's part, glitches after it")
+        << phone
+        << QStringList{"UPDATE points SET latitude = 91 WHERE id IN (66, 300, 450)",
+                       "UPDATE points SET speedMS = 'fast' WHERE id = 100"}
+        << true;
+    QTest::newRow("a bad value in the walk's own part")
+        << phone << QStringList{"UPDATE points SET latitude = NULL WHERE id = 140"} << true;
+    QTest::newRow("rows of other days among them")
+        << phone
+        << QStringList{"UPDATE points SET stamp = stamp - 86400000 WHERE id BETWEEN 60 AND 200 "
+                       "AND id % 3 = 0"}
+        << true;
+    QTest::newRow("rowids with gaps")
+        << phone << QStringList{"DELETE FROM points WHERE id BETWEEN 100 AND 400"} << true;
+    QTest::newRow("no altitude column")
+        << QStringLiteral("CREATE TABLE points (id INTEGER PRIMARY KEY, stamp INTEGER, speedMS "
+                          "REAL, latitude REAL, longitude REAL)")
+        << QStringList{} << true;
+    // ids that are not the rowids order the rows otherwise: one statement.
+    QTest::newRow("id INTEGER PRIMARY KEY DESC")
+        << QStringLiteral("CREATE TABLE points (id INTEGER PRIMARY KEY DESC, stamp INTEGER, "
+                          "speedMS REAL, latitude REAL, longitude REAL, altitude REAL)")
+        << QStringList{} << false;
+    QTest::newRow("id a column of its own")
+        << QStringLiteral("CREATE TABLE points (id INT, stamp INTEGER, speedMS REAL, latitude "
+                          "REAL, longitude REAL, altitude REAL)")
+        << QStringList{"UPDATE points SET id = 2000 - id"} << false;
+}
+
+// A long range is read by two connections in turn; whatever the rows hold,
+// every reader gets what the one statement of the range gives.
+void TestRangeWalk::partsReadAsOne()
+{
+    QFETCH(QString, schema);
+    QFETCH(QStringList, changes);
+    QFETCH(bool, parted);
+    const QString path = dir_.filePath(QStringLiteral("parts-%1.db").arg(QTest::currentDataTag()));
+    {
+        TrackFile track(path, schema);
+        qint64 id = 1;
+        track.exec(QStringLiteral("BEGIN"));
+        for (const HistoryFix& fix : drive(driveDay, 1000))
+            track.insert(QStringLiteral("id, stamp, speedMS, latitude, longitude"),
+                         {id++, fix.stamp, fix.speedMS, fix.latitude, fix.longitude});
+        for (const QString& change : changes)
+            track.exec(change);
+        track.exec(QStringLiteral("COMMIT"));
+    }
+    store::History history;
+    history.open(path);
+    const store::Source& source = history.source();
+    const store::StampRange range = store::dayRange(driveDay);
+    const auto both = [&](auto walk) {
+        store::FixParts::setPartRows(qint64(1) << 40);
+        const QStringList whole = walk();
+        store::FixParts::setPartRows(64);
+        const QStringList inParts = walk();
+        store::FixParts::setPartRows(0);
+        QCOMPARE(inParts.size(), whole.size());
+        for (qsizetype i = 0; i < whole.size(); ++i)
+            QCOMPARE(inParts[i], whole[i]);
+        QVERIFY(whole.size() > 100 || whole.last().startsWith(QLatin1String("Track file")));
+    };
+    for (const store::Need need : {store::Need::Position, store::Need::PositionSpeedAndStamp})
+        both([&] { return walkTold<store::Fix>(source, range, need); });
+    both([&] { return walkTold<store::TimedFix>(source, range, store::Need::Timed); });
+
+    store::FixParts::setPartRows(64);
+    const bool made = store::FixParts::make(*source.files().front(), range, store::Need::Timed) != nullptr;
+    store::FixParts::setPartRows(0);
+    QCOMPARE(made, parted);
 }
 
 QTEST_GUILESS_MAIN(TestRangeWalk)

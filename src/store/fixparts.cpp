@@ -1,0 +1,309 @@
+#include "store/fixparts.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <type_traits>
+#include <vector>
+
+#include <pthread.h>
+
+namespace store {
+
+namespace {
+
+std::atomic<qint64> partRowsSet{0};
+
+} // namespace
+
+// One part as its cursor read it: the rows it handed on (a glitch is left
+// out, every row after its first bad value is in), each with its stamp and
+// id, and what the cursor counted.
+struct PartRows {
+    std::vector<Fix> fixes;
+    std::vector<TimedFix> timed;
+    std::vector<qint64> stamps;
+    std::vector<qint64> ids;
+    qsizetype rows = 0;
+    Glitches glitches;
+    std::optional<BadValue> bad; // its row counted within the part
+    qsizetype badIndex = -1;     // the bad row among those handed on
+
+    template <typename Row> std::vector<Row>& handed()
+    {
+        if constexpr (std::is_same_v<Row, Fix>)
+            return fixes;
+        else
+            return timed;
+    }
+};
+
+// Reads the odd parts, in order, on a thread of its own through a connection
+// of its own, at most two parts ahead of the one taken. A failure (an error
+// of SQLite, a stop) is kept and thrown where its part is taken, so it
+// lands where the one statement would have thrown it.
+class PartReader {
+public:
+    PartReader(Database db, StampRange range, Need need, std::vector<RowidSpan> parts)
+        : db_(std::move(db))
+        , range_(range)
+        , need_(need)
+        , parts_(std::move(parts))
+        , thread_([this] { readAll(); })
+    {
+    }
+    ~PartReader()
+    {
+        quitting_.store(true, std::memory_order_relaxed);
+        {
+            const std::lock_guard lock(mutex_);
+            quit_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    PartReader(const PartReader&) = delete;
+    PartReader& operator=(const PartReader&) = delete;
+
+    // The next part; waits for it.
+    std::unique_ptr<PartRows> take()
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return !ready_.empty() || ended_; });
+        if (ready_.empty()) {
+            if (failure_)
+                std::rethrow_exception(failure_);
+            throw std::logic_error("FixParts: a part taken beyond the last");
+        }
+        std::unique_ptr<PartRows> part = std::move(ready_.front());
+        ready_.pop_front();
+        changed_.notify_all();
+        return part;
+    }
+
+private:
+    static constexpr size_t partsAhead = 2;
+
+    void readAll()
+    {
+        pthread_setname_np(pthread_self(), "rows in turn");
+        try {
+            for (const RowidSpan& span : parts_) {
+                {
+                    std::unique_lock lock(mutex_);
+                    changed_.wait(lock, [this] { return quit_ || ready_.size() < partsAhead; });
+                    if (quit_)
+                        break;
+                }
+                auto part = std::make_unique<PartRows>();
+                if (need_ == Need::Timed)
+                    read<TimedFix>(span, *part);
+                else
+                    read<Fix>(span, *part);
+                if (quitting_.load(std::memory_order_relaxed))
+                    break;
+                const std::lock_guard lock(mutex_);
+                ready_.push_back(std::move(part));
+                changed_.notify_all();
+            }
+        } catch (...) {
+            const std::lock_guard lock(mutex_);
+            failure_ = std::current_exception();
+        }
+        const std::lock_guard lock(mutex_);
+        ended_ = true;
+        changed_.notify_all();
+    }
+
+    template <typename Row> void read(RowidSpan span, PartRows& part)
+    {
+        FixCursor cursor(db_, range_, need_, span);
+        std::vector<Row>& rows = part.handed<Row>();
+        Row row;
+        while (cursor.next(row)) {
+            if (part.badIndex < 0 && cursor.bad()) {
+                part.bad = cursor.bad();
+                part.badIndex = qsizetype(rows.size());
+            }
+            rows.push_back(row);
+            part.stamps.push_back(cursor.rowStamp());
+            part.ids.push_back(cursor.rowIdNumber());
+            // A reader being stopped leaves its part half read.
+            if ((rows.size() & 4095) == 0 && quitting_.load(std::memory_order_relaxed))
+                return;
+        }
+        part.rows = cursor.rowsRead();
+        part.glitches = cursor.glitches();
+    }
+
+    Database db_;
+    StampRange range_;
+    Need need_;
+    std::vector<RowidSpan> parts_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::unique_ptr<PartRows>> ready_;
+    bool quit_ = false;
+    bool ended_ = false;
+    std::atomic<bool> quitting_{false};
+    std::exception_ptr failure_;
+    std::thread thread_; // last: it starts once the rest is there
+};
+
+std::unique_ptr<FixParts> FixParts::make(const Database& db, StampRange range, Need need)
+{
+    const DayIndex* index = db.dayIndex();
+    if (!index || !db.idsAreRowids())
+        return nullptr;
+    const std::optional<RowidSpan> whole = index->rowsBound(range);
+    const qint64 set = partRowsSet.load();
+    const qint64 partRows = set > 0 ? set : defaultPartRows;
+    // Rowids are at most 2^63 - 1: the span's length is taken in doubles.
+    if (!whole || whole->empty()
+        || double(whole->last) - double(whole->first) + 1 < 4.0 * double(partRows))
+        return nullptr;
+    try {
+        return std::make_unique<FixParts>(db, db.openAgain(), range, need, *whole, partRows);
+    } catch (const Error&) {
+        // No second connection: the one statement reads it all.
+        return nullptr;
+    }
+}
+
+void FixParts::setPartRows(qint64 rows)
+{
+    partRowsSet.store(rows);
+}
+
+FixParts::FixParts(const Database& db, Database partner, StampRange range, Need need,
+                   RowidSpan whole, qint64 partRows)
+    : db_(db)
+    , range_(range)
+    , need_(need)
+    , whole_(whole)
+    , partRows_(partRows)
+    , partCount_((whole.last - whole.first) / partRows + 1)
+{
+    std::vector<RowidSpan> odd;
+    for (qint64 part = 1; part < partCount_; part += 2)
+        odd.push_back(partSpan(part));
+    partner_ = std::make_unique<PartReader>(std::move(partner), range, need, std::move(odd));
+}
+
+FixParts::~FixParts() = default;
+
+RowidSpan FixParts::partSpan(qint64 part) const
+{
+    const qint64 first = whole_.first + part * partRows_;
+    const qint64 last = part == partCount_ - 1 ? whole_.last : first + partRows_ - 1;
+    return {first, last};
+}
+
+template <typename Row> void FixParts::handTaken(Row& out)
+{
+    current_ = at_++;
+    if (takenCounting_)
+        return;
+    out = taken_->handed<Row>()[size_t(current_)];
+    if (!bad_ && current_ == taken_->badIndex) {
+        bad_ = taken_->bad;
+        bad_->row += before_;
+    }
+}
+
+template <typename Row> bool FixParts::nextRow(Row& out)
+{
+    for (;;) {
+        if (inline_) {
+            if (inline_->next(out)) {
+                if (!bad_ && inline_->bad()) {
+                    bad_ = inline_->bad();
+                    bad_->row += before_;
+                }
+                return true;
+            }
+            before_ += inline_->rowsRead();
+            glitches_.add(inline_->glitches());
+            inline_.reset();
+            ++part_;
+        } else if (taken_) {
+            if (at_ < takenHanded_) {
+                handTaken(out);
+                return true;
+            }
+            before_ += taken_->rows;
+            // After a bad value no row is looked at, so none is a glitch.
+            if (!takenCounting_)
+                glitches_.add(taken_->glitches);
+            taken_.reset();
+            ++part_;
+        }
+        if (part_ >= partCount_)
+            return false;
+        if (part_ % 2 == 0) {
+            inline_.emplace(db_, range_, need_, partSpan(part_));
+            if (bad_)
+                inline_->countOnly();
+        } else {
+            taken_ = partner_->take();
+            takenCounting_ = bad_.has_value();
+            takenHanded_ = takenCounting_ ? taken_->rows : qsizetype(taken_->handed<Row>().size());
+            at_ = 0;
+            current_ = -1;
+        }
+    }
+}
+
+bool FixParts::next(Fix& fix)
+{
+    return nextRow(fix);
+}
+
+bool FixParts::next(TimedFix& fix)
+{
+    return nextRow(fix);
+}
+
+qsizetype FixParts::rowsRead() const
+{
+    // Within a part read ahead, the rows handed so far (its glitches count
+    // once it is done).
+    return before_ + (inline_ ? inline_->rowsRead() : taken_ ? at_ : 0);
+}
+
+Glitches FixParts::glitches() const
+{
+    Glitches all = glitches_;
+    if (inline_)
+        all.add(inline_->glitches());
+    return all;
+}
+
+qsizetype FixParts::handed() const
+{
+    return rowsRead() - glitches().count;
+}
+
+QString FixParts::rowId() const
+{
+    if (inline_)
+        return inline_->rowId();
+    if (taken_ && !takenCounting_ && current_ >= 0 && current_ < qsizetype(taken_->ids.size()))
+        return QString::number(taken_->ids[size_t(current_)]);
+    return QStringLiteral("(unknown)");
+}
+
+qint64 FixParts::rowStamp() const
+{
+    if (inline_)
+        return inline_->rowStamp();
+    if (taken_ && !takenCounting_ && current_ >= 0
+        && current_ < qsizetype(taken_->stamps.size()))
+        return taken_->stamps[size_t(current_)];
+    return noStamp;
+}
+
+} // namespace store
