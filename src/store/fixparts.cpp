@@ -1,10 +1,9 @@
 #include "store/fixparts.h"
 
+#include "store/handover.h"
+
 #include <atomic>
-#include <condition_variable>
-#include <deque>
-#include <exception>
-#include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <type_traits>
 #include <vector>
@@ -57,12 +56,7 @@ public:
     }
     ~PartReader()
     {
-        quitting_.store(true, std::memory_order_relaxed);
-        {
-            const std::lock_guard lock(mutex_);
-            quit_ = true;
-        }
-        changed_.notify_all();
+        ready_.close();
         thread_.join();
     }
     PartReader(const PartReader&) = delete;
@@ -71,51 +65,30 @@ public:
     // The next part; waits for it.
     std::unique_ptr<PartRows> take()
     {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return !ready_.empty() || ended_; });
-        if (ready_.empty()) {
-            if (failure_)
-                std::rethrow_exception(failure_);
+        std::optional<std::unique_ptr<PartRows>> part = ready_.take();
+        if (!part)
             throw std::logic_error("FixParts: a part taken beyond the last");
-        }
-        std::unique_ptr<PartRows> part = std::move(ready_.front());
-        ready_.pop_front();
-        changed_.notify_all();
-        return part;
+        return std::move(*part);
     }
 
 private:
-    static constexpr size_t partsAhead = 2;
-
     void readAll()
     {
         pthread_setname_np(pthread_self(), "rows in turn");
-        try {
+        ready_.makeAll([this] {
             for (const RowidSpan& span : parts_) {
-                {
-                    std::unique_lock lock(mutex_);
-                    changed_.wait(lock, [this] { return quit_ || ready_.size() < partsAhead; });
-                    if (quit_)
-                        break;
-                }
+                if (!ready_.room())
+                    return;
                 auto part = std::make_unique<PartRows>();
                 if (need_ == Need::Timed)
                     read<TimedFix>(span, *part);
                 else
                     read<Fix>(span, *part);
-                if (quitting_.load(std::memory_order_relaxed))
-                    break;
-                const std::lock_guard lock(mutex_);
-                ready_.push_back(std::move(part));
-                changed_.notify_all();
+                if (ready_.closed())
+                    return;
+                ready_.put(std::move(part));
             }
-        } catch (...) {
-            const std::lock_guard lock(mutex_);
-            failure_ = std::current_exception();
-        }
-        const std::lock_guard lock(mutex_);
-        ended_ = true;
-        changed_.notify_all();
+        });
     }
 
     template <typename Row> void read(RowidSpan span, PartRows& part)
@@ -132,7 +105,7 @@ private:
             part.stamps.push_back(cursor.rowStamp());
             part.ids.push_back(cursor.rowIdNumber());
             // A reader being stopped leaves its part half read.
-            if ((rows.size() & 4095) == 0 && quitting_.load(std::memory_order_relaxed))
+            if ((rows.size() & 4095) == 0 && ready_.closed())
                 return;
         }
         part.rows = cursor.rowsRead();
@@ -143,13 +116,7 @@ private:
     StampRange range_;
     Need need_;
     std::vector<RowidSpan> parts_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<std::unique_ptr<PartRows>> ready_;
-    bool quit_ = false;
-    bool ended_ = false;
-    std::atomic<bool> quitting_{false};
-    std::exception_ptr failure_;
+    Handover<std::unique_ptr<PartRows>> ready_{2};
     std::thread thread_; // last: it starts once the rest is there
 };
 

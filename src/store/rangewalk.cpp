@@ -1,15 +1,13 @@
 #include "store/rangewalk.h"
 
 #include "store/database.h"
+#include "store/handover.h"
 #include "store/trackcursor.h"
 
 #include <algorithm>
-#include <condition_variable>
-#include <deque>
 #include <exception>
 #include <optional>
 #include <stdexcept>
-#include <mutex>
 #include <thread>
 
 #include <pthread.h>
@@ -84,11 +82,7 @@ public:
     }
     ~RowsAhead()
     {
-        {
-            const std::lock_guard lock(mutex_);
-            quit_ = true;
-        }
-        changed_.notify_all();
+        batches_.close();
         thread_.join();
     }
     RowsAhead(const RowsAhead&) = delete;
@@ -99,22 +93,9 @@ public:
     // reader threw.
     bool next(const std::vector<Row>*& rows, qint64& read)
     {
-        std::unique_lock lock(mutex_);
-        if (taken_) {
-            // The batch handed last is done with: the reader may refill it.
-            free_.push_back(std::move(*taken_));
-            taken_.reset();
-            changed_.notify_all();
-        }
-        changed_.wait(lock, [this] { return !full_.empty() || ended_; });
-        if (full_.empty()) {
-            if (failure_)
-                std::rethrow_exception(failure_);
+        taken_ = batches_.take();
+        if (!taken_)
             return false;
-        }
-        taken_.emplace(std::move(full_.front()));
-        full_.pop_front();
-        changed_.notify_all();
         rows = &taken_->rows;
         read = taken_->read;
         return true;
@@ -135,53 +116,25 @@ private:
     {
         // Named for top -H and the profilers.
         pthread_setname_np(pthread_self(), "rows ahead");
-        try {
-            Batch batch;
+        batches_.makeAll([this] {
             Row row;
             bool more = true;
-            while (more) {
-                {
-                    std::unique_lock lock(mutex_);
-                    changed_.wait(lock, [this] {
-                        return quit_ || full_.size() < batchesAhead;
-                    });
-                    if (quit_)
-                        return;
-                    if (!free_.empty()) {
-                        batch = std::move(free_.back());
-                        free_.pop_back();
-                    }
-                }
-                batch.rows.clear();
+            while (more && batches_.room()) {
+                Batch batch;
                 batch.rows.reserve(batchRows);
                 while (batch.rows.size() < batchRows && (more = cursor_.next(row))) {
                     if (!cursor_.bad())
                         batch.rows.push_back(row);
                 }
                 batch.read = cursor_.rowsRead();
-                const std::lock_guard lock(mutex_);
-                full_.push_back(std::move(batch));
-                batch = Batch();
-                changed_.notify_all();
+                batches_.put(std::move(batch));
             }
-        } catch (...) {
-            const std::lock_guard lock(mutex_);
-            failure_ = std::current_exception();
-        }
-        const std::lock_guard lock(mutex_);
-        ended_ = true;
-        changed_.notify_all();
+        });
     }
 
     TrackCursor& cursor_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<Batch> full_;
-    std::vector<Batch> free_;
+    Handover<Batch> batches_{batchesAhead};
     std::optional<Batch> taken_;
-    bool quit_ = false;
-    bool ended_ = false;
-    std::exception_ptr failure_;
     std::thread thread_; // last: it starts once the rest is there
 };
 
