@@ -1438,13 +1438,15 @@ namespace {
 const QString drawnLayers = QStringLiteral(R"(
     (typeof L === 'undefined' || typeof mymap === 'undefined' || L.version !== '1.7.1') ? null
     : (function () {
-        // Segments: a line of two points, or each line of a layer that holds
-        // several (the lines of one colour on the window's canvas).
+        // Segments: a line of two points, or each segment of the runs of a
+        // layer that holds several (the lines of one colour on the window's
+        // canvas, joined where one starts at the end of the one before).
         var lines = 0, markers = 0;
         mymap.eachLayer(function (layer) {
             if (layer instanceof L.Polyline) {
                 var points = layer.getLatLngs();
-                lines += points.length && Array.isArray(points[0]) ? points.length : 1;
+                var runs = points.length && Array.isArray(points[0]) ? points : [points];
+                runs.forEach(function (run) { lines += Math.max(run.length - 1, 0); });
             } else if (layer instanceof L.CircleMarker) markers++;
         });
         return lines + ' ' + markers;
@@ -1507,6 +1509,12 @@ void TestApp::mapDrawsOffline()
     QCOMPARE(w.logCount(QStringLiteral("total points on map: 2")), 1);
     layers = w.evaluate(drawnLayers);
     QCOMPARE(layers.toString(), QStringLiteral("2 2"));
+    // The drive's two lines of one colour are one run on the canvas.
+    QCOMPARE(w.evaluate(QStringLiteral("(function () { var runs = 0; mymap.eachLayer(function (l) {"
+                                       " if (l instanceof L.Polyline) runs += l.getLatLngs().length; });"
+                                       " return runs; })()"))
+                 .toInt(),
+             1);
     QVERIFY(assets->asked.contains(
         QStringLiteral("drovanta-assets://unpkg.com/leaflet@1.7.1/dist/leaflet.js")));
     QVERIFY(assets->asked.contains(

@@ -22,9 +22,12 @@ inline QWebEngineScript countingLeaflet()
         const fake = new Proxy({}, {
             get: (target, name) => name !== 'polyline' ? anything
                 : function (points) {
-                    // A layer of several lines (the window's canvas) counts each.
-                    window.polylines += Array.isArray(points) && Array.isArray(points[0])
-                        && Array.isArray(points[0][0]) ? points.length : 1;
+                    // A layer of several runs of lines (the window's canvas)
+                    // counts each line of each run.
+                    const runs = Array.isArray(points) && Array.isArray(points[0])
+                        && Array.isArray(points[0][0]) ? points : [points];
+                    for (const run of runs)
+                        window.polylines += Math.max(run.length - 1, 0);
                     return anything; } });
         Object.defineProperty(window, 'L', {get: () => fake, set: () => {}});
     )"));
