@@ -254,6 +254,8 @@ bool FixCursor::convertStamp(qint64& out)
     // whatever their size.
     if (sqlite3_column_type(stmt_.handle(), stampColumn_) == SQLITE_INTEGER) {
         out = sqlite3_column_int64(stmt_.handle(), stampColumn_);
+        if (stampColumn_ == orderColumn_)
+            rowStamp_ = out; // what rowStamp() reads of an integer too
         return true;
     }
     double value = 0;
@@ -275,6 +277,7 @@ std::optional<double> FixCursor::optionalNumber(int column) const
 
 bool FixCursor::nextRow()
 {
+    rowStamp_.reset();
     if (!stmt_.step())
         return false;
     ++rows_;
@@ -295,8 +298,11 @@ bool FixCursor::next(Fix& fix)
             return true;
         if (glitch(fix.latitude, fix.longitude))
             continue;
-        if (stampColumn_ >= 0)
+        if (stampColumn_ >= 0) {
             fix.stamp = stampOf(stmt_.handle(), stampColumn_);
+            if (stampColumn_ == orderColumn_)
+                rowStamp_ = fix.stamp;
+        }
         return true;
     }
     return false;
@@ -350,6 +356,8 @@ qint64 FixCursor::rowStamp() const
 {
     if (parts_)
         return parts_->rowStamp();
+    if (rowStamp_)
+        return *rowStamp_;
     return orderColumn_ >= 0 ? stampOf(stmt_.handle(), orderColumn_) : noStamp;
 }
 

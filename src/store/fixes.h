@@ -147,6 +147,9 @@ private:
     std::optional<BadValue> bad_;
     int orderColumn_ = -1;
     bool counting_ = false;
+    // The row's stamp as next() read it, so that rowStamp() need not read it
+    // again; none when next() did not.
+    std::optional<qint64> rowStamp_;
     // A range of many rows is read in parts by two connections in turn.
     std::unique_ptr<FixParts> parts_;
 };
