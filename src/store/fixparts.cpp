@@ -2,6 +2,7 @@
 
 #include "store/handover.h"
 
+#include <algorithm>
 #include <atomic>
 #include <stdexcept>
 #include <thread>
@@ -15,6 +16,18 @@ namespace store {
 namespace {
 
 std::atomic<qint64> partRowsSet{0};
+std::atomic<int> readersSet{0};
+
+// Connections reading a long range side by side: one a core, the walk's own
+// among them; more than four only hold more rows in memory while the
+// drawing, on a core of its own, takes them.
+int readersWanted()
+{
+    const int set = readersSet.load();
+    if (set > 0)
+        return set;
+    return std::clamp(int(std::thread::hardware_concurrency()), 2, 4);
+}
 
 } // namespace
 
@@ -40,8 +53,8 @@ struct PartRows {
     }
 };
 
-// Reads the odd parts, in order, on a thread of its own through a connection
-// of its own, at most two parts ahead of the one taken. A failure (an error
+// Reads its parts (every n-th), in order, on a thread of its own through a
+// connection of its own, at most two parts ahead of the one taken. A failure (an error
 // of SQLite, a stop) is kept and thrown where its part is taken, so it
 // lands where the one statement would have thrown it.
 class PartReader {
@@ -132,12 +145,18 @@ std::unique_ptr<FixParts> FixParts::make(const Database& db, StampRange range, N
     if (!whole || whole->empty()
         || double(whole->last) - double(whole->first) + 1 < 4.0 * double(partRows))
         return nullptr;
-    try {
-        return std::make_unique<FixParts>(db, db.openAgain(), range, need, *whole, partRows);
-    } catch (const Error&) {
-        // No second connection: the one statement reads it all.
-        return nullptr;
+    std::vector<Database> partners;
+    for (int reader = 1; reader < readersWanted(); ++reader) {
+        try {
+            partners.push_back(db.openAgain());
+        } catch (const Error&) {
+            // Fewer connections read it; with none, the one statement.
+            break;
+        }
     }
+    if (partners.empty())
+        return nullptr;
+    return std::make_unique<FixParts>(db, std::move(partners), range, need, *whole, partRows);
 }
 
 void FixParts::setPartRows(qint64 rows)
@@ -145,19 +164,28 @@ void FixParts::setPartRows(qint64 rows)
     partRowsSet.store(rows);
 }
 
-FixParts::FixParts(const Database& db, Database partner, StampRange range, Need need,
-                   RowidSpan whole, qint64 partRows)
+void FixParts::setReaders(int readers)
+{
+    readersSet.store(readers);
+}
+
+FixParts::FixParts(const Database& db, std::vector<Database> partners, StampRange range,
+                   Need need, RowidSpan whole, qint64 partRows)
     : db_(db)
     , range_(range)
     , need_(need)
     , whole_(whole)
     , partRows_(partRows)
     , partCount_((whole.last - whole.first) / partRows + 1)
+    , readers_(qint64(partners.size()) + 1)
 {
-    std::vector<RowidSpan> odd;
-    for (qint64 part = 1; part < partCount_; part += 2)
-        odd.push_back(partSpan(part));
-    partner_ = std::make_unique<PartReader>(std::move(partner), range, need, std::move(odd));
+    for (qint64 reader = 1; reader < readers_; ++reader) {
+        std::vector<RowidSpan> parts;
+        for (qint64 part = reader; part < partCount_; part += readers_)
+            parts.push_back(partSpan(part));
+        partners_.push_back(std::make_unique<PartReader>(std::move(partners[size_t(reader - 1)]),
+                                                         range, need, std::move(parts)));
+    }
 }
 
 FixParts::~FixParts() = default;
@@ -210,12 +238,12 @@ template <typename Row> bool FixParts::nextRow(Row& out)
         }
         if (part_ >= partCount_)
             return false;
-        if (part_ % 2 == 0) {
+        if (part_ % readers_ == 0) {
             inline_.emplace(db_, range_, need_, partSpan(part_));
             if (bad_)
                 inline_->countOnly();
         } else {
-            taken_ = partner_->take();
+            taken_ = partners_[size_t(part_ % readers_ - 1)]->take();
             takenCounting_ = bad_.has_value();
             takenHanded_ = takenCounting_ ? taken_->rows : qsizetype(taken_->handed<Row>().size());
             at_ = 0;

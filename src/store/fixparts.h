@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace store {
 
@@ -11,10 +12,10 @@ class PartReader;
 struct PartRows;
 
 // The rows of a long range of one file, read in parts of a fixed number of
-// rowids by two connections taking turns: the even parts on this thread
-// through the file's own connection, the odd ones on a thread of its own
-// through a second connection, one or two parts ahead. SQLite's stepping and
-// decoding, most of a year's walk, then runs on two cores. The rows come in
+// rowids by connections taking turns, one a core (two to four): part k by
+// connection k mod n, the file's own on this thread, each other one on a
+// thread of its own, one or two parts ahead. SQLite's stepping and
+// decoding, most of a year's walk, then runs on every core. The rows come in
 // the same order as those of the one statement of the range (the file's ids
 // are its rowids), with the same glitches, the same first bad value and the
 // same count, so everything read from them is the same.
@@ -34,9 +35,12 @@ public:
     // Rowids in a part from now on (tests read small files in many parts);
     // 0 gives back the default.
     static void setPartRows(qint64 rows);
+    // Connections from now on, the walk's own among them (tests read with
+    // more than the machine's cores); 0 gives back one a core.
+    static void setReaders(int readers);
 
-    FixParts(const Database& db, Database partner, StampRange range, Need need, RowidSpan whole,
-             qint64 partRows);
+    FixParts(const Database& db, std::vector<Database> partners, StampRange range, Need need,
+             RowidSpan whole, qint64 partRows);
     ~FixParts();
     FixParts(const FixParts&) = delete;
     FixParts& operator=(const FixParts&) = delete;
@@ -61,10 +65,11 @@ private:
     RowidSpan whole_;
     qint64 partRows_;
     qint64 partCount_;
+    qint64 readers_;  // connections, the walk's own among them
     qint64 part_ = 0; // the part being handed
 
-    std::optional<FixCursor> inline_; // an even part, read here
-    std::unique_ptr<PartRows> taken_; // an odd part, read by the partner
+    std::optional<FixCursor> inline_; // a part of the walk's own, read here
+    std::unique_ptr<PartRows> taken_; // a part read by another connection
     qsizetype takenHanded_ = 0;       // the rows of taken_ to hand on
     bool takenCounting_ = false;      // taken_ follows a bad value
     qsizetype at_ = 0;                // taken_'s rows handed
@@ -73,7 +78,7 @@ private:
     qsizetype before_ = 0; // rows of the parts done
     Glitches glitches_;    // of the parts done
     std::optional<BadValue> bad_;
-    std::unique_ptr<PartReader> partner_; // last: it stops first
+    std::vector<std::unique_ptr<PartReader>> partners_; // last: they stop first
 };
 
 } // namespace store

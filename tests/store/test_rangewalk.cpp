@@ -285,7 +285,8 @@ void TestRangeWalk::documentThatLeftIsNotWrittenTwice()
 void TestRangeWalk::partsReadAsOne_data()
 {
     // A drive of 1,000 fixes read in parts of 64 rowids: rowids 1-64 on the
-    // walk's own connection, 65-128 by the second one, and so on in turn.
+    // walk's own connection, 65-128 by the second one, and so on in turn
+    // (with two connections; with three, every third part is the walk's).
     // What the rows hold is changed at some rowids first.
     QTest::addColumn<QString>("schema");
     QTest::addColumn<QStringList>("changes"); // SQL run after the drive is written
@@ -353,13 +354,18 @@ void TestRangeWalk::partsReadAsOne()
     const auto both = [&](auto walk) {
         store::FixParts::setPartRows(qint64(1) << 40);
         const QStringList whole = walk();
-        store::FixParts::setPartRows(64);
-        const QStringList inParts = walk();
-        store::FixParts::setPartRows(0);
-        QCOMPARE(inParts.size(), whole.size());
-        for (qsizetype i = 0; i < whole.size(); ++i)
-            QCOMPARE(inParts[i], whole[i]);
         QVERIFY(whole.size() > 100 || whole.last().startsWith(QLatin1String("Track file")));
+        // Two connections in turn, and three (a machine of more cores).
+        for (const int readers : {2, 3}) {
+            store::FixParts::setPartRows(64);
+            store::FixParts::setReaders(readers);
+            const QStringList inParts = walk();
+            store::FixParts::setPartRows(0);
+            store::FixParts::setReaders(0);
+            QCOMPARE(inParts.size(), whole.size());
+            for (qsizetype i = 0; i < whole.size(); ++i)
+                QCOMPARE(inParts[i], whole[i]);
+        }
     };
     for (const store::Need need : {store::Need::Position, store::Need::PositionSpeedAndStamp})
         both([&] { return walkTold<store::Fix>(source, range, need); });
