@@ -164,6 +164,7 @@ private slots:
     void documentThatLeftIsNotWrittenTwice();
     void partsReadAsOne_data();
     void partsReadAsOne();
+    void spoiltReadInPartsIsMadeAgain();
 
 private:
     QTemporaryDir dir_;
@@ -375,6 +376,28 @@ void TestRangeWalk::partsReadAsOne()
     const bool made = store::FixParts::make(*source.files().front(), range, store::Need::Timed) != nullptr;
     store::FixParts::setPartRows(0);
     QCOMPARE(made, parted);
+}
+
+// A read in parts spoilt halfway stops every connection's reader and is
+// made again whole, as the one statement's is.
+void TestRangeWalk::spoiltReadInPartsIsMadeAgain()
+{
+    const QString path = dir_.filePath(QStringLiteral("spoilt-parts.db"));
+    testsupport::writeTrack(path, drive(driveDay, 2000));
+    store::History history;
+    history.open(path);
+    const store::StampRange range = store::dayRange(driveDay);
+    const map::DrawOptions options;
+    store::FixParts::setPartRows(64);
+    map::RangeDrawer drawer(options, {}, {});
+    Spoiler<store::Fix> spoiler(path, 1200);
+    store::walkRange(history.source(), range, map::rowsNeeded(options), {&drawer, &spoiler});
+    store::FixParts::setPartRows(0);
+    QCOMPARE(spoiler.reads, 2);
+    const auto alone = map::drawRange(store::Database::open(path), range, options, {}, {});
+    const auto drawing = drawer.take();
+    QVERIFY(drawing && alone);
+    QVERIFY(drawing->html == alone->html);
 }
 
 QTEST_GUILESS_MAIN(TestRangeWalk)
