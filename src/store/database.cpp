@@ -491,8 +491,7 @@ Database Database::open(const QString& path, Companions companions)
                                        "table, not a table; only a table of fixes is read")
                             .arg(path));
         db.layout_ = db.readLayout();
-        db.idsAreRowids_ = db.readIdsAreRowids();
-        db.fixColumns_ = db.readFixColumns();
+        db.readColumns();
     });
     return db;
 }
@@ -506,49 +505,46 @@ Database Database::openAgain() const
     return again;
 }
 
-QString Database::readFixColumns() const
+void Database::readColumns()
 {
-    // Named only when the table has them: a column it lacks is then
-    // reported by the reader that needs it, as with "*".
+    idsAreRowids_ = false;
+    fixColumns_ = QStringLiteral("*");
     // SQLite matches names without regard to ASCII case only.
     QList<QByteArray> has;
+    int keyColumns = 0;
+    QByteArray idKeyType; // id's declared type, when it is the first key column
     try {
-        Statement columns = prepare(QStringLiteral("SELECT name FROM pragma_table_info('points')"));
+        Statement columns =
+            prepare(QStringLiteral("SELECT name, upper(type), pk FROM pragma_table_info('points')"));
         while (columns.step()) {
             const auto* name =
                 reinterpret_cast<const char*>(sqlite3_column_text(columns.handle(), 0));
-            if (name)
-                has << QByteArray(name).toLower();
+            const QByteArray lower = name ? QByteArray(name).toLower() : QByteArray();
+            has << lower;
+            const qint64 pk = columns.int64(2);
+            keyColumns += pk > 0;
+            if (pk == 1 && lower == "id")
+                idKeyType = reinterpret_cast<const char*>(sqlite3_column_text(columns.handle(), 1));
         }
+        // id is the rowid only as the one column of the primary key declared
+        // exactly INTEGER, and with no index of its own: "INTEGER PRIMARY KEY
+        // DESC" and a table WITHOUT ROWID keep their keys in an index.
+        idsAreRowids_ = keyColumns == 1 && idKeyType == "INTEGER"
+                        && getSQLCount(QStringLiteral("SELECT count(*) FROM "
+                                                      "pragma_index_list('points') WHERE origin = 'pk'"))
+                               == 0;
     } catch (const Error&) {
-        return QStringLiteral("*");
+        return;
     }
+    // Named only when the table has them: a column it lacks is then
+    // reported by the reader that needs it, as with "*".
     QStringList named;
     for (const QString& column : store::fixColumns().split(QStringLiteral(", "))) {
         if (has.contains(column.toLatin1().toLower()))
             named << column;
     }
-    return named.isEmpty() ? QStringLiteral("*") : named.join(QStringLiteral(", "));
-}
-
-bool Database::readIdsAreRowids() const
-{
-    // id is the rowid only as the one column of the primary key declared
-    // exactly INTEGER, and with no index of its own: "INTEGER PRIMARY KEY
-    // DESC" and a table WITHOUT ROWID keep their keys in an index.
-    try {
-        Statement schema = prepare(QStringLiteral(
-            "SELECT (SELECT count(*) FROM pragma_table_info('points') WHERE pk > 0), "
-            "(SELECT upper(type) FROM pragma_table_info('points') WHERE pk = 1 AND name = 'id' "
-            "COLLATE NOCASE), "
-            "(SELECT count(*) FROM pragma_index_list('points') WHERE origin = 'pk')"));
-        if (!schema.step() || schema.int64(0) != 1 || schema.int64(2) != 0)
-            return false;
-        const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(schema.handle(), 1));
-        return type && std::strcmp(type, "INTEGER") == 0;
-    } catch (const Error&) {
-        return false;
-    }
+    if (!named.isEmpty())
+        fixColumns_ = named.join(QStringLiteral(", "));
 }
 
 TableLayout Database::readLayout() const

@@ -193,8 +193,8 @@ private:
     void readSteadily(const std::function<void()>& body) const;
     void connect() const;
     TableLayout readLayout() const;
-    bool readIdsAreRowids() const;
-    QString readFixColumns() const;
+    // Sets idsAreRowids_ and fixColumns_ from the table's columns.
+    void readColumns();
 
     std::unique_ptr<Connection> connection_;
     QString path_;

@@ -43,8 +43,8 @@ public:
     bool room()
     {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return closed_ || items_.size() < most_; });
-        return !closed_;
+        changed_.wait(lock, [this] { return closed() || items_.size() < most_; });
+        return !closed();
     }
     void put(Item item)
     {
@@ -53,7 +53,7 @@ public:
         changed_.notify_all();
     }
     // Whether the taker closed: for a maker in the middle of an item.
-    bool closed() const { return closing_.load(std::memory_order_relaxed); }
+    bool closed() const { return closed_.load(std::memory_order_relaxed); }
 
     // The next item, waiting for it; none once the maker is done, after
     // throwing again what it threw.
@@ -73,9 +73,9 @@ public:
     }
     void close()
     {
-        closing_.store(true, std::memory_order_relaxed);
+        // Set under the lock, so that a maker about to wait sees it.
         const std::lock_guard lock(mutex_);
-        closed_ = true;
+        closed_.store(true, std::memory_order_relaxed);
         changed_.notify_all();
     }
 
@@ -85,8 +85,7 @@ private:
     std::condition_variable changed_;
     std::deque<Item> items_;
     bool ended_ = false;
-    bool closed_ = false;
-    std::atomic<bool> closing_{false};
+    std::atomic<bool> closed_{false};
     std::exception_ptr failure_;
 };
 
