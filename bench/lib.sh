@@ -10,6 +10,9 @@
 #   bench_record LABEL VALUE UNIT [DETAIL]
 #                                       records a figure a program measured itself
 #   bench_need PACKAGE...               installs those Debian packages that are missing
+#   bench_same_csv LABEL UNIT ARGS...   drovanta-tracks ARGS -o FILE with --no-cache
+#                                       and with the cache, compared byte for byte:
+#                                       records the CSV's rows under LABEL, or DIFFERS
 #   bench_session LABEL ARGS...         runs drovanta-session-bench ARGS once to warm
 #                                       up, then BENCH_RUNS times; a failure is
 #                                       recorded under LABEL and returns 1
@@ -194,4 +197,19 @@ bench_cache_done() {
         unset XDG_CACHE_HOME
     fi
     unset BENCH_CACHE _bench_cache_before _bench_cache_was_set
+}
+
+bench_same_csv() { # LABEL UNIT ARGS...
+    local label=$1 unit=$2 plain kept
+    shift 2
+    plain=$(mktemp)
+    kept=$(mktemp)
+    "$BIN/drovanta-tracks" "$@" -o "$plain" --no-cache &&
+        "$BIN/drovanta-tracks" "$@" -o "$kept"
+    if cmp -s "$plain" "$kept"; then
+        bench_record "$label" "$(($(wc -l <"$plain") - 1))" "$unit" "(byte for byte the same CSV)"
+    else
+        bench_record "$label" DIFFERS "" "($plain, $kept)"
+    fi
+    rm -f "$plain" "$kept"
 }

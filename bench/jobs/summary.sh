@@ -21,18 +21,8 @@ if [[ -f $_sum_dir/2021.db && -f $_sum_dir/2025.db ]]; then
         "$BIN/drovanta-tracks" summary "$_sum_dir" --by day --csv
     bench_ratio "summary: five years, warm / scan of one year" \
         "summary: five years, warm (target <= 0.2 s)" "summary: sqlite3 full count scan of one year"
-    _sum_plain=$(mktemp)
-    _sum_kept=$(mktemp)
-    "$BIN/drovanta-tracks" summary "$_sum_dir" --by day --csv -o "$_sum_plain" --no-cache &&
-        "$BIN/drovanta-tracks" summary "$_sum_dir" --by day --csv -o "$_sum_kept"
-    if cmp -s "$_sum_plain" "$_sum_kept"; then
-        bench_record "summary: five years, warm answer = walked" \
-            "$(($(wc -l <"$_sum_plain") - 1))" days "(byte for byte the same CSV)"
-    else
-        bench_record "summary: five years, warm answer = walked" DIFFERS "" \
-            "($_sum_plain, $_sum_kept)"
-    fi
-    rm -f "$_sum_plain" "$_sum_kept"
+    bench_same_csv "summary: five years, warm answer = walked" days \
+        summary "$_sum_dir" --by day --csv
 fi
 bench_cache_done
-unset _sum_dir _sum_plain _sum_kept
+unset _sum_dir

@@ -65,18 +65,8 @@ bench_time "visits: year, warm" \
     "$BIN/drovanta-tracks" visits "$DATA_YEAR" --at "$_visits_at" --csv -o /dev/null
 
 # The same visits, with the cache and without.
-_visits_plain=$(mktemp)
-_visits_indexed=$(mktemp)
-"$BIN/drovanta-tracks" visits "$_visits_dir" --at "$_visits_at" --csv -o "$_visits_plain" --no-cache &&
-    "$BIN/drovanta-tracks" visits "$_visits_dir" --at "$_visits_at" --csv -o "$_visits_indexed"
-if cmp -s "$_visits_plain" "$_visits_indexed"; then
-    bench_record "visits: five years, warm answer = every fix's" \
-        "$(($(wc -l <"$_visits_plain") - 1))" visits "(byte for byte the same CSV)"
-else
-    bench_record "visits: five years, warm answer = every fix's" DIFFERS "" \
-        "($_visits_plain, $_visits_indexed)"
-fi
-rm -f "$_visits_plain" "$_visits_indexed"
+bench_same_csv "visits: five years, warm answer = every fix's" visits \
+    visits "$_visits_dir" --at "$_visits_at" --csv
 
 bench_peak_mb "visits: five years, --no-cache, peak memory (target < 300 MB)" \
     "$BIN/drovanta-tracks" visits "$_visits_dir" --at "$_visits_at" --csv -o /dev/null --no-cache
