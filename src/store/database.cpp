@@ -343,11 +343,6 @@ int Statement::columnIndex(const char* name) const
     return -1;
 }
 
-int Statement::columnCount() const
-{
-    return sqlite3_column_count(stmt_);
-}
-
 qint64 Statement::int64(int column) const
 {
     return sqlite3_column_int64(stmt_, column);

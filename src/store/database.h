@@ -82,7 +82,6 @@ public:
     // Index of the result column called name (case-insensitive, as SQL
     // names are), or -1 when the result has no such column.
     int columnIndex(const char* name) const;
-    int columnCount() const;
     // The value of column in the current row as an integer, as SQLite
     // converts it (0 for NULL).
     qint64 int64(int column) const;
