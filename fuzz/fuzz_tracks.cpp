@@ -368,8 +368,7 @@ void run(Input& in)
         const auto counts = nav::countDaysOfMonth(db, day.year(), day.month());
         for (size_t i = 0; i < counts.size(); ++i) {
             const QDate d(day.year(), day.month(), int(i) + 1);
-            const qint64 one =
-                db.getSQLCount(store::rangeCountQuery(store::dayRange(d), db.layout()));
+            const qint64 one = testsupport::rowsInRange(db, store::dayRange(d));
             if (one != counts[i])
                 violated("the month listing differs from one count per day",
                          QStringLiteral("%1: %2 against %3")
@@ -383,7 +382,7 @@ void run(Input& in)
 
     qint64 inRange = -1;
     try {
-        inRange = db.getSQLCount(store::rangeCountQuery(range, db.layout()));
+        inRange = testsupport::rowsInRange(db, range);
     } catch (const store::Error&) {
     }
 

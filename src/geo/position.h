@@ -20,15 +20,9 @@ enum class PositionFault {
 };
 inline constexpr int positionFaultCount = 6;
 
-// The fault a pair of coordinates shows alone (never JumpOffTrack).
+// The fault a pair of coordinates shows alone (never JumpOffTrack); None for
+// a position. Only positions are drawn, counted, exported or split into trips.
 PositionFault positionFault(double latitude, double longitude);
-
-// Whether latitude, longitude is a position: only positions are drawn,
-// counted, exported or split into trips.
-inline bool isPosition(double latitude, double longitude)
-{
-    return positionFault(latitude, longitude) == PositionFault::None;
-}
 
 // "a latitude outside -90 to 90", for messages.
 QString positionFaultText(PositionFault fault);

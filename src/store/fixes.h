@@ -37,7 +37,7 @@ struct BadValue {
     QString message(const QString& path) const;
 };
 
-// The rows of a range whose coordinates are no position (geo::isPosition),
+// The rows of a range whose coordinates are no position (geo::positionFault),
 // and those of runs that jumped off the track and back (geo::GlitchRuns):
 // GPS glitches, left out of everything that reads fixes, and counted so that
 // what is left out can be said.

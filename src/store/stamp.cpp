@@ -104,12 +104,6 @@ QString totalCountQuery(const TableLayout& layout)
     return QStringLiteral("SELECT Count(*) FROM ") + pointsTable(layout);
 }
 
-QString rangeCountQuery(StampRange range, const TableLayout& layout)
-{
-    return QStringLiteral("SELECT count(*) FROM %1 where %2")
-        .arg(pointsTable(layout), stampInRange(range, layout));
-}
-
 QString rangeRowsQuery(StampRange range, const TableLayout& layout)
 {
     return QStringLiteral("SELECT * FROM %1 where %2 ORDER BY %3 ASC")

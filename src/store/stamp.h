@@ -72,7 +72,6 @@ struct TableLayout {
 
 // The statements the viewer sends, stamps written as plain decimal integers.
 QString totalCountQuery(const TableLayout& layout = {});
-QString rangeCountQuery(StampRange range, const TableLayout& layout = {});
 QString rangeRowsQuery(StampRange range, const TableLayout& layout = {});
 // The columns of points that any reader of fixes takes, in the order the
 // bounded query names them: "id, stamp, speedMS, latitude, longitude,

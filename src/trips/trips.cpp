@@ -275,14 +275,6 @@ std::vector<Trip> Splitter::finish()
     return std::exchange(trips_, {});
 }
 
-std::vector<Stop> stopsBetween(const std::vector<Trip>& trips)
-{
-    std::vector<Stop> stops;
-    for (size_t i = 1; i < trips.size(); ++i)
-        stops.push_back({trips[i - 1].end, trips[i].start.stamp});
-    return stops;
-}
-
 QStringList RangeTrips::notes() const
 {
     QStringList lines{glitches.note(), geo::implausibleSpeedsNote(implausibleSpeeds)};
@@ -357,10 +349,7 @@ void RangeSplitter::finish()
 RangeTrips splitRange(const store::Source& db, store::StampRange range, const geo::Log& log)
 {
     RangeSplitter splitter(log);
-    // One pass front to back: a mapped file would only add its size to the
-    // resident memory.
-    store::walkRange(db, range, {&splitter},
-                     {.log = log, .logQueries = true, .withoutMemoryMap = true});
+    store::walkRange(db, range, {&splitter}, {.log = log, .logQueries = true});
     return splitter.take();
 }
 

@@ -73,12 +73,6 @@ struct Trip {
     qint64 durationMs() const { return end.stamp - start.stamp; }
 };
 
-// The car standing between two trips.
-struct Stop {
-    Point from;         // where and when the trip before ended
-    qint64 toStamp = 0; // when the next one started
-};
-
 // Splits fixes given one by one, in id order, into trips. Only the trip in
 // progress is held, so a year of fixes costs no more memory than a day.
 //
@@ -172,9 +166,6 @@ private:
     qint64 outMs_ = 0;
     std::vector<Trip> trips_;
 };
-
-// The stops between consecutive trips.
-std::vector<Stop> stopsBetween(const std::vector<Trip>& trips);
 
 struct RangeTrips {
     qsizetype rows = 0;      // every row of the range

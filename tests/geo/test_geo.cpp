@@ -266,7 +266,6 @@ void TestGeo::position()
     QFETCH(double, longitude);
     QFETCH(int, fault);
     QCOMPARE(int(geo::positionFault(latitude, longitude)), fault);
-    QCOMPARE(geo::isPosition(latitude, longitude), fault == int(geo::PositionFault::None));
 }
 
 void TestGeo::plausibleSpeed_data()

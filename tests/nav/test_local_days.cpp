@@ -7,6 +7,7 @@
 #include "store/session.h"
 
 #include "cli.h"
+#include "heldrows.h"
 #include "trackfile.h"
 
 #include <QRegularExpression>
@@ -227,12 +228,11 @@ void TestLocalDays::monthCounts()
     for (qsizetype i = 0; i + 1 < dayCounts.size(); i += 2)
         expected[size_t(dayCounts[i] - 1)] = dayCounts[i + 1];
     QCOMPARE(counts, expected);
-    // One count query per local day agrees.
+    // The rows of each local day, and of the month, agree.
     for (int d = 1; d <= int(counts.size()); ++d)
-        QCOMPARE(
-            db.getSQLCount(store::rangeCountQuery(store::dayRange(QDate(year, month, d), zone))),
-            counts[size_t(d - 1)]);
-    QCOMPARE(db.getSQLCount(store::rangeCountQuery(store::monthRange(year, month, zone))),
+        QCOMPARE(testsupport::rowsInRange(db, store::dayRange(QDate(year, month, d), zone)),
+                 counts[size_t(d - 1)]);
+    QCOMPARE(testsupport::rowsInRange(db, store::monthRange(year, month, zone)),
              std::accumulate(counts.begin(), counts.end(), qint64(0)));
     // The day index gives the same days without a pass over the file.
     store::Session session;

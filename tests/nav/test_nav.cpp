@@ -1,6 +1,7 @@
 #include "nav/month.h"
 #include "store/stamp.h"
 
+#include "heldrows.h"
 #include "trackfile.h"
 
 #include <QProcess>
@@ -20,8 +21,7 @@ std::vector<qint64> countDayByDay(const store::Database& db, int year, int month
 {
     std::vector<qint64> counts;
     for (int d = 1; d <= QDate(year, month, 1).daysInMonth(); ++d)
-        counts.push_back(db.getSQLCount(
-            store::rangeCountQuery(store::dayRange(QDate(year, month, d)), db.layout())));
+        counts.push_back(testsupport::rowsInRange(db, store::dayRange(QDate(year, month, d))));
     return counts;
 }
 

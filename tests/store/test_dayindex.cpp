@@ -6,6 +6,7 @@
 #include "store/session.h"
 #include "store/stamp.h"
 
+#include "heldrows.h"
 #include "trackfile.h"
 
 #include <QFile>
@@ -197,8 +198,7 @@ void TestDayIndex::monthCountsMatchGroupedPass()
     if (indexed) {
         for (int d = 1; d <= int(grouped.size()); ++d)
             QCOMPARE(session.index()->count(store::dayRange(QDate(year, month, d))),
-                     plain.getSQLCount(store::rangeCountQuery(store::dayRange(QDate(year, month, d)),
-                                                              plain.layout())));
+                     testsupport::rowsInRange(plain, store::dayRange(QDate(year, month, d))));
     }
     QCOMPARE(session.total(), plain.getSQLCount(store::totalCountQuery()));
 }
@@ -246,8 +246,7 @@ void TestDayIndex::quarterAlignedRanges()
     for (const store::StampRange& range : ranges) {
         const QString what = QStringLiteral("[%1, %2)").arg(range.from).arg(range.to);
         if (session.index() && session.index()->answers(range))
-            QVERIFY2(session.index()->count(range)
-                         == plain.getSQLCount(store::rangeCountQuery(range, plain.layout())),
+            QVERIFY2(session.index()->count(range) == testsupport::rowsInRange(plain, range),
                      qPrintable(what));
         QVERIFY2(ids(db, store::rowsQuery(db, range))
                      == ids(plain, store::rangeRowsQuery(range, plain.layout())),

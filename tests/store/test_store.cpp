@@ -104,11 +104,7 @@ void TestStore::ranges()
 
 void TestStore::queryTexts()
 {
-    const store::StampRange day{1605484800000, 1605571200000};
     QCOMPARE(store::totalCountQuery(), QStringLiteral("SELECT Count(*) FROM points"));
-    QCOMPARE(store::rangeCountQuery(day),
-             QStringLiteral("SELECT count(*) FROM points where (stamp >= 1605484800000) AND (stamp "
-                            "< 1605571200000)"));
     QCOMPARE(
         store::rangeRowsQuery({-86400000, 0}),
         QStringLiteral(
@@ -184,9 +180,8 @@ void TestStore::countsWholeDays()
     }
     const store::Database db = store::Database::open(path);
     QCOMPARE(db.getSQLCount(store::totalCountQuery()), 4);
-    QCOMPARE(db.getSQLCount(store::rangeCountQuery(store::dayRange(QDate(2020, 11, 16)))), 2);
-    QCOMPARE(db.getSQLCount(store::rangeCountQuery(
-                 store::dateRange(QDate(2020, 11, 15), QDate(2020, 11, 17)))),
+    QCOMPARE(testsupport::rowsInRange(db, store::dayRange(QDate(2020, 11, 16))), 2);
+    QCOMPARE(testsupport::rowsInRange(db, store::dateRange(QDate(2020, 11, 15), QDate(2020, 11, 17))),
              4);
 }
 

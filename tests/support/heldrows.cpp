@@ -19,6 +19,12 @@ void FixList::push_back(const store::Fix& fix)
     ++size_;
 }
 
+qint64 rowsInRange(const store::Database& db, store::StampRange range)
+{
+    return db.getSQLCount(QStringLiteral("SELECT count(*) FROM (%1)")
+                              .arg(store::rangeRowsQuery(range, db.layout())));
+}
+
 FixRows fetchFixes(const store::Database& db, store::StampRange range, store::Need need)
 {
     FixRows rows;

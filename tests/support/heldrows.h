@@ -49,6 +49,11 @@ struct FixRows {
 
 FixRows fetchFixes(const store::Database& db, store::StampRange range, store::Need need);
 
+// The rows of range as SQLite counts those of the plain range query (every
+// row, glitches and bad values included): what the month's list, the day
+// index and every reader of the range must agree with.
+qint64 rowsInRange(const store::Database& db, store::StampRange range);
+
 // Builds the page of a non-empty held result. Writes "Build points: N", "Use
 // optimization counter: C" and "total points on map: S" to log as it goes.
 // Throws store::Error when a row's values do not convert (rows.firstBad),

@@ -1,5 +1,6 @@
 // Splitting fixes into trips: parked jitter makes none, waits at lights and
 // tunnels stay inside a trip, a long stand or a recording gap ends one.
+#include "trips/places.h"
 #include "trips/trips.h"
 #include "trips/tripstext.h"
 
@@ -409,6 +410,8 @@ void TestTrips::figuresOfATrip()
     QCOMPARE(trip.figures.implausibleSpeeds(), 1);
 }
 
+// The stands between trips are what the places are gathered from: each from
+// where and when one trip ended to when the next started.
 void TestTrips::stopsBetweenTrips()
 {
     Day d(morning);
@@ -419,12 +422,27 @@ void TestTrips::stopsBetweenTrips()
         .drive(5 * minute, 15);
     const std::vector<trips::Trip> found = d.split();
     QCOMPARE(found.size(), size_t(3));
-    const std::vector<trips::Stop> stops = trips::stopsBetween(found);
-    QCOMPARE(stops.size(), size_t(2));
-    QCOMPARE(stops[0].from.stamp, found[0].end.stamp);
-    QCOMPARE(stops[0].toStamp, found[1].start.stamp);
-    QVERIFY(stops[0].toStamp - stops[0].from.stamp >= 29 * minute);
-    QVERIFY(stops[1].toStamp - stops[1].from.stamp >= 60 * minute);
+    trips::PlaceGatherer gatherer;
+    gatherer.firstFix(d.fixes().front().stamp, d.fixes().front().latitude,
+                      d.fixes().front().longitude);
+    for (const trips::Trip& trip : found)
+        gatherer.trip(trip);
+    gatherer.finish(d.fixes().back().stamp);
+    // The longest stand first: the hour without fixes, then the half hour
+    // parked; the drives between them are kilometres long, so two places.
+    const std::vector<trips::Place> places = gatherer.take();
+    QCOMPARE(places.size(), size_t(2));
+    for (size_t i = 0; i < 2; ++i) {
+        const trips::Trip& before = found[1 - i];
+        const trips::Trip& after = found[2 - i];
+        QCOMPARE(places[i].visits, qsizetype(1));
+        QCOMPARE(places[i].lastVisit, before.end.stamp);
+        QCOMPARE(places[i].spentMs, after.start.stamp - before.end.stamp);
+        QCOMPARE(places[i].latitude, before.end.latitude);
+        QCOMPARE(places[i].longitude, before.end.longitude);
+    }
+    QVERIFY(places[0].spentMs >= 60 * minute);
+    QVERIFY(places[1].spentMs >= 29 * minute);
 }
 
 void TestTrips::texts()
