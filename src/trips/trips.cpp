@@ -349,7 +349,10 @@ void RangeSplitter::finish()
 RangeTrips splitRange(const store::Source& db, store::StampRange range, const geo::Log& log)
 {
     RangeSplitter splitter(log);
-    store::walkRange(db, range, {&splitter}, {.log = log, .logQueries = true});
+    // One pass front to back: a mapped file would only add its size to the
+    // resident memory.
+    store::walkRange(db, range, {&splitter},
+                     {.log = log, .logQueries = true, .withoutMemoryMap = true});
     return splitter.take();
 }
 
