@@ -189,9 +189,7 @@ void TestExportCli::debugLog()
 
 void TestExportCli::failures_data()
 {
-    QTest::addColumn<QStringList>("args");
-    QTest::addColumn<int>("exitCode");
-    QTest::addColumn<QStringList>("messageHolds");
+    testsupport::addFailureColumns();
     const QString day = QStringLiteral("--day");
     const QString missing = dir_.filePath(QStringLiteral("missing.db"));
     for (const QString& command : commands) {
@@ -232,28 +230,15 @@ void TestExportCli::failures()
     QFETCH(QStringList, args);
     QFETCH(int, exitCode);
     QFETCH(QStringList, messageHolds);
-    const QByteArray trackBefore = digest(track_);
-    const QByteArray badBefore = digest(bad_);
-
     // Standard output gets nothing; with -o an existing file keeps its bytes
-    // and no other file appears.
-    const Run toStdout = run(args);
-    QCOMPARE(toStdout.status, exitCode);
-    QCOMPARE(toStdout.out, QByteArray());
-    const QString err = QString::fromLocal8Bit(toStdout.err);
-    for (const QString& part : messageHolds)
-        QVERIFY2(err.contains(part), qPrintable(err));
-
+    // and no other file appears. The track files are in the same folder.
+    testsupport::checkFailure(args, exitCode, messageHolds, dir_.path());
+    if (QTest::currentTestFailed())
+        return;
     const QString out = dir_.filePath(QStringLiteral("kept.") + args.first());
     writeFile(out, "the export of last week");
-    const QStringList before = QDir(dir_.path()).entryList(QDir::Files, QDir::Name);
-    const Run toFile = run(args + QStringList{QStringLiteral("-o"), out});
-    QCOMPARE(toFile.status, exitCode);
-    QCOMPARE(contents(out), QByteArray("the export of last week"));
-    QCOMPARE(QDir(dir_.path()).entryList(QDir::Files, QDir::Name), before);
-
-    QCOMPARE(digest(track_), trackBefore);
-    QCOMPARE(digest(bad_), badBefore);
+    testsupport::checkFailure(args + QStringList{QStringLiteral("-o"), out}, exitCode,
+                              messageHolds, dir_.path());
 }
 
 void TestExportCli::unwritableTarget_data()

@@ -38,6 +38,7 @@ private slots:
     void failures();
 
 private:
+    QProcessEnvironment environment(const QString& locale = QStringLiteral("C.UTF-8")) const;
     Run run(const QStringList& args, const QString& locale = QStringLiteral("C.UTF-8"));
     map::Drawing expected(const QString& path, store::StampRange range, map::DrawOptions options);
 
@@ -73,14 +74,19 @@ void TestMapCli::initTestCase()
     bad.add(4, utcStamp(2021, 6, 15, 6, 0, 3), 1, 48.1003, 11.5);
 }
 
-Run TestMapCli::run(const QStringList& args, const QString& locale)
+QProcessEnvironment TestMapCli::environment(const QString& locale) const
 {
     QProcessEnvironment environment = testsupport::cliEnvironment(locale);
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_.filePath(QStringLiteral("config")));
     environment.insert(QStringLiteral("DROVANTA_TILE_TOKEN"), QString::fromUtf8(tileToken));
     environment.remove(QStringLiteral("DROVANTA_MAPS_KEY"));
     environment.remove(QStringLiteral("LANGUAGE"));
-    return testsupport::runCli(args, environment);
+    return environment;
+}
+
+Run TestMapCli::run(const QStringList& args, const QString& locale)
+{
+    return testsupport::runCli(args, environment(locale));
 }
 
 map::Drawing TestMapCli::expected(const QString& path, store::StampRange range,
@@ -247,9 +253,7 @@ void TestMapCli::cutDrawing()
 
 void TestMapCli::failures_data()
 {
-    QTest::addColumn<QStringList>("args");
-    QTest::addColumn<int>("exitCode");
-    QTest::addColumn<QStringList>("messageHolds");
+    testsupport::addFailureColumns();
 
     const QString page = QStringLiteral("page");
     const QString stats = QStringLiteral("stats");
@@ -275,18 +279,10 @@ void TestMapCli::failures()
     QFETCH(QStringList, args);
     QFETCH(int, exitCode);
     QFETCH(QStringList, messageHolds);
-
-    const QString out = dir_.filePath(QStringLiteral("failed.html"));
-    QFile::remove(out);
+    // A page that fails is not written, not even in part.
     if (args.first() == QLatin1String("page"))
-        args << QStringLiteral("-o") << out;
-    const Run result = run(args);
-    QCOMPARE(result.status, exitCode);
-    QCOMPARE(result.out, QByteArray());
-    const QString message = QString::fromUtf8(result.err);
-    for (const QString& part : messageHolds)
-        QVERIFY2(message.contains(part), qPrintable(message));
-    QVERIFY(!QFile::exists(out));
+        args << QStringLiteral("-o") << dir_.filePath(QStringLiteral("failed.html"));
+    testsupport::checkFailure(args, exitCode, messageHolds, dir_.path(), environment());
 }
 
 QTEST_GUILESS_MAIN(TestMapCli)

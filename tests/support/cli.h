@@ -31,11 +31,21 @@ CliRun runProgram(const QString& program, const QStringList& args,
 // The path of drovanta-tracks.
 QString cliPath();
 
-// The wrong-usage rows every command that takes a range shares, for a _data
-// function with the columns args (QStringList), exitCode (int) and
-// messageHolds (QStringList): command run on track with a missing, doubled
-// or malformed range, a range back to front, or without its file; each exits
-// with status 2.
+// The columns of a table of failures: args (QStringList), the command line;
+// exitCode (int); messageHolds (QStringList), what standard error must say,
+// such as the file, the row and the column at fault.
+void addFailureColumns();
+
+// The wrong-usage rows every command that takes a range shares, for a table
+// of failures: command run on track with a missing, doubled or malformed
+// range, a range back to front, or without its file; each exits with status 2.
 void addRangeUsageRows(const QString& command, const QString& track);
+
+// One row of a table of failures: drovanta-tracks run with args in env ends
+// with exitCode, writes nothing on standard output, says each of messageHolds
+// on standard error, and writes nothing into folder: no file there appears,
+// goes or changes its bytes (an output named with -o included).
+void checkFailure(const QStringList& args, int exitCode, const QStringList& messageHolds,
+                  const QString& folder, const QProcessEnvironment& env = cliEnvironment());
 
 } // namespace testsupport

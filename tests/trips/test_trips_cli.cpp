@@ -294,9 +294,7 @@ void TestTripsCli::placeNames()
 
 void TestTripsCli::failures_data()
 {
-    QTest::addColumn<QStringList>("args");
-    QTest::addColumn<int>("exitCode");
-    QTest::addColumn<QStringList>("messageHolds");
+    testsupport::addFailureColumns();
     const QString trips = QStringLiteral("trips");
     QTest::newRow("a day without fixes")
         << QStringList{trips, track_, "--day", "2021-06-12"} << 1
@@ -315,11 +313,7 @@ void TestTripsCli::failures()
     QFETCH(QStringList, args);
     QFETCH(int, exitCode);
     QFETCH(QStringList, messageHolds);
-    const testsupport::CliRun run = runCli(args);
-    QCOMPARE(run.status, exitCode);
-    QCOMPARE(run.out, QByteArray());
-    for (const QString& part : messageHolds)
-        QVERIFY2(QString::fromUtf8(run.err).contains(part), run.err.constData());
+    testsupport::checkFailure(args, exitCode, messageHolds, dir_.path());
 }
 
 QTEST_GUILESS_MAIN(TestTripsCli)

@@ -201,9 +201,7 @@ void TestVisitsCli::aFolderReadsAsTheFile()
 
 void TestVisitsCli::failures_data()
 {
-    QTest::addColumn<QStringList>("args");
-    QTest::addColumn<int>("exitCode");
-    QTest::addColumn<QStringList>("messageHolds");
+    testsupport::addFailureColumns();
     const QString visits = QStringLiteral("visits");
     const QString at = QStringLiteral("--at");
     const QString radius = QStringLiteral("--radius");
@@ -238,11 +236,7 @@ void TestVisitsCli::failures()
     QFETCH(QStringList, args);
     QFETCH(int, exitCode);
     QFETCH(QStringList, messageHolds);
-    const testsupport::CliRun run = runCli(args);
-    QCOMPARE(run.status, exitCode);
-    QCOMPARE(run.out, QByteArray());
-    for (const QString& said : messageHolds)
-        QVERIFY2(QString::fromUtf8(run.err).contains(said), run.err.constData());
+    testsupport::checkFailure(args, exitCode, messageHolds, dir_.path());
 }
 
 QTEST_GUILESS_MAIN(TestVisitsCli)
