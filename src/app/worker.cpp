@@ -230,8 +230,7 @@ void Worker::show(const ShowRequest& request, std::function<void(const ShowOutco
                         consumers.push_back(&splitter.emplace());
                     if (!consumers.empty()) {
                         try {
-                            store::walkRange(history_.source(), request.range, consumers,
-                                             {.withoutMemoryMap = splitter.has_value()});
+                            store::walkRange(history_.source(), request.range, consumers);
                         } catch (const store::Error& error) {
                             // A stamp that is no number fails the chart as the
                             // drawing's error; the trips alone leave the list

@@ -44,9 +44,8 @@ std::vector<trips::Place> walkPlaces(const store::Source& source, const QTimeZon
                                      const geo::Log& log, store::RangeCount* count)
 {
     trips::PlacesBuilder builder(zone);
-    const store::RangeCount walked =
-        store::walkRange(source, trips::wholeHistory(), {&builder},
-                         {.log = log, .logQueries = true, .withoutMemoryMap = true});
+    const store::RangeCount walked = store::walkRange(source, trips::wholeHistory(), {&builder},
+                                                      {.log = log, .logQueries = true});
     if (count)
         *count = walked;
     std::vector<trips::Place> places = builder.take();

@@ -38,8 +38,7 @@ int runTrips(const QStringList& args)
         trips::RangeSplitter splitter(toLog);
         if (whole)
             splitter.gatherPlaces(&gatherer);
-        store::walkRange(track.source(), range, {&splitter},
-                         {.log = toLog, .logQueries = true, .withoutMemoryMap = true});
+        store::walkRange(track.source(), range, {&splitter}, {.log = toLog, .logQueries = true});
         const trips::RangeTrips found = splitter.take();
         for (const QString& note : found.notes())
             printNote(note);

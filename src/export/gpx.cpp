@@ -297,7 +297,7 @@ qsizetype writeDocument(const store::Source& db, store::StampRange range, const 
                         const geo::Log& log, store::Glitches* glitches)
 {
     DocumentWriter writer(range, sink, glitches);
-    store::walkRange(db, range, {&writer}, {.log = log, .withoutMemoryMap = true});
+    store::walkRange(db, range, {&writer}, {.log = log});
     return writer.close();
 }
 

@@ -150,9 +150,7 @@ QString buildLineKML(double lat1, double lon1)
 Document buildDocument(const store::Source& db, store::StampRange range, const geo::Log& log)
 {
     DocumentBuilder builder;
-    // One pass front to back while the whole document grows in memory.
-    store::walkRange(db, range, store::Need::Position, {&builder},
-                     {.log = log, .withoutMemoryMap = true});
+    store::walkRange(db, range, store::Need::Position, {&builder}, {.log = log});
     return builder.take();
 }
 

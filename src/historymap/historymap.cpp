@@ -3,6 +3,7 @@
 #include "store/cachebytes.h"
 #include "store/dayindex.h"
 #include "store/indexcache.h"
+#include "store/readerthread.h"
 #include "trips/places.h"
 
 #include <QFile>
@@ -10,7 +11,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <future>
 #include <utility>
 
 namespace historymap {
@@ -326,15 +326,16 @@ HistoryMap historyMapOf(const store::Source& source, const geo::Log& log, bool w
     // The kept maps are read side by side, a thread a file: decoding five
     // years of them is most of a warm opening.
     std::vector<QString> paths(files.size());
-    std::vector<std::future<Kept>> reads;
+    std::vector<std::unique_ptr<store::ReaderThread<Kept>>> reads(files.size());
     for (size_t i = 0; i < files.size(); ++i) {
         const store::Database* file = files[i];
         if (store::IndexCache::enabled() && file->dayIndex() && file->cacheGeneration() != 0)
             paths[i] = store::IndexCache::companionPath(file->realFile(), kind);
-        reads.push_back(paths[i].isEmpty()
-                            ? std::future<Kept>()
-                            : std::async(std::launch::async, keptMap, std::cref(*file),
-                                         paths[i], withGrid));
+        if (!paths[i].isEmpty())
+            reads[i] = std::make_unique<store::ReaderThread<Kept>>(
+                "kept map", 1, [file, path = paths[i], withGrid](store::Handover<Kept>& kept) {
+                    kept.put(keptMap(*file, path, withGrid));
+                });
     }
     for (size_t i = 0; i < files.size(); ++i) {
         const store::Database* file = files[i];
@@ -343,7 +344,7 @@ HistoryMap historyMapOf(const store::Source& source, const geo::Log& log, bool w
         const bool cached = !paths[i].isEmpty();
         const qint64 highest = index ? index->highestRowid().value_or(0) : 0;
         const QString& path = paths[i];
-        Kept kept = cached ? reads[i].get() : Kept();
+        Kept kept = cached ? reads[i]->take().value_or(Kept()) : Kept();
         if (!kept.why.isEmpty() && log)
             log(QStringLiteral("History map of %1: the map kept is not used (%2)")
                     .arg(file->path(), kept.why));
@@ -353,9 +354,8 @@ HistoryMap historyMapOf(const store::Source& source, const geo::Log& log, bool w
             history.fromCache = false;
             FileMapBuilder builder;
             const store::Source one(*file);
-            const store::RangeCount count =
-                store::walkRange(one, trips::wholeHistory(), {&builder},
-                                 {.log = log, .logQueries = true, .withoutMemoryMap = true});
+            const store::RangeCount count = store::walkRange(one, trips::wholeHistory(), {&builder},
+                                                             {.log = log, .logQueries = true});
             *map = builder.take();
             map->count = count;
             map->rows = index ? index->total() : 0;

@@ -1,16 +1,13 @@
 #include "store/database.h"
 
 #include "store/fingerprint.h"
+#include "store/longpath.h"
 #include "store/nativename.h"
 #include "store/trackpath.h"
 
-#include <QStringList>
-
 #include <sqlite3.h>
 
-#include <array>
 #include <cerrno>
-#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -58,98 +55,6 @@ bool mayComeFromAWriter(int code)
     }
 }
 
-QString displayName(const QByteArray& native)
-{
-    return fromNativeName(native);
-}
-
-// A file whose real path is longer than SQLite takes is named to SQLite
-// through its folder, held open by the connection: "/proc/self/fd/N/NAME".
-// Such a name is short whatever the folder's path, and the kernel follows
-// the descriptor's link when SQLite opens the file, its -wal, -shm or
-// -journal beside it.
-constexpr char heldFolders[] = "/proc/self/fd/";
-
-bool inHeldFolder(const char* name)
-{
-    return std::strncmp(name, heldFolders, sizeof heldFolders - 1) == 0;
-}
-
-// The path of a file SQLite names, as the user knows it: a name in a held
-// folder with that folder's own path.
-QByteArray outsideName(const QByteArray& file)
-{
-    if (!inHeldFolder(file.constData()))
-        return file;
-    const qsizetype slash = file.indexOf('/', qsizetype(sizeof heldFolders - 1));
-    char folder[PATH_MAX];
-    const ssize_t length =
-        slash < 0 ? -1 : ::readlink(file.left(slash).constData(), folder, sizeof folder);
-    if (length <= 0 || length >= ssize_t(sizeof folder))
-        return file;
-    return QByteArray(folder, length) + file.mid(slash);
-}
-
-// SQLite's unix VFS follows every link of a name it is given, which would
-// turn a name in a held folder back into the long path it stands for. This
-// VFS is the unix one but for that: such a name stays as it is.
-sqlite3_vfs* unixVfs = nullptr;
-
-int keepHeldFolderNames(sqlite3_vfs*, const char* name, int size, char* out)
-{
-    if (!inHeldFolder(name))
-        return unixVfs->xFullPathname(unixVfs, name, size, out);
-    const size_t length = std::strlen(name);
-    if (length >= size_t(size))
-        return SQLITE_CANTOPEN;
-    std::memcpy(out, name, length + 1);
-    return SQLITE_OK;
-}
-
-// The name of that VFS, registered once (never as the default); none where
-// SQLite has no unix VFS.
-const char* heldFolderVfs()
-{
-    static const char* const name = []() -> const char* {
-        static sqlite3_vfs vfs;
-        unixVfs = sqlite3_vfs_find("unix");
-        if (!unixVfs)
-            return nullptr;
-        vfs = *unixVfs;
-        vfs.pNext = nullptr;
-        vfs.zName = "drovanta-held-folder";
-        vfs.xFullPathname = &keepHeldFolderNames;
-        return sqlite3_vfs_register(&vfs, 0) == SQLITE_OK ? vfs.zName : nullptr;
-    }();
-    return name;
-}
-
-QString reasonOf(sqlite3* db, int code, const QByteArray& real)
-{
-    if (code == SQLITE_READONLY_ROLLBACK)
-        return QStringLiteral("an interrupted write of another program left its journal \"%1\" "
-                              "beside the file; the file can be read after that program (or the "
-                              "sqlite3 shell) opens it once")
-            .arg(displayName(outsideName(real) + "-journal"));
-    if ((code & 0xFF) == SQLITE_INTERRUPT)
-        return QStringLiteral("the read was interrupted");
-    if (code == SQLITE_CORRUPT_INDEX)
-        return QStringLiteral("an index of the file is damaged (%1)")
-            .arg(QString::fromUtf8(sqlite3_errmsg(db)));
-    return QString::fromUtf8(sqlite3_errmsg(db));
-}
-
-[[noreturn]] void failQuery(sqlite3* db, const QString& path, const QString& sql)
-{
-    const int code = sqlite3_extended_errcode(db);
-    const char* file = sqlite3_db_filename(db, "main");
-    const QString message = QStringLiteral("Cannot read track file \"%1\": %2 (query: %3)")
-                                .arg(path, reasonOf(db, code, QByteArray(file ? file : "")), sql);
-    if ((code & 0xFF) == SQLITE_INTERRUPT)
-        throw Interrupted(message);
-    throw Error(message, code);
-}
-
 // Whether the file's header says write-ahead logging (read and write
 // versions 2).
 bool isWalMode(const QByteArray& real)
@@ -167,12 +72,6 @@ bool isWalMode(const QByteArray& real)
 bool exists(const QByteArray& path)
 {
     return ::access(path.constData(), F_OK) == 0;
-}
-
-QByteArray folderOf(const QByteArray& real)
-{
-    const qsizetype slash = real.lastIndexOf('/');
-    return slash <= 0 ? QByteArray("/") : real.left(slash);
 }
 
 // A file: URI of the path's bytes. Everything but the plainest characters
@@ -195,51 +94,7 @@ QByteArray fileUri(const QByteArray& real)
     return uri;
 }
 
-// The longest path SQLite opens: its limit less the "-journal" it appends.
-int longestPath()
-{
-    sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
-    return (vfs ? vfs->mxPathname : 512) - int(std::strlen("-journal"));
-}
-
-// Whether the declared type of a column leaves text that reads as a number
-// as text (SQLite's rules of column affinity: none, BLOB or TEXT). A column
-// that is not there (NULL) counts as the phone app's: its queries fail as
-// they always did.
-bool keepsText(sqlite3_stmt* stmt, int column)
-{
-    if (sqlite3_column_type(stmt, column) == SQLITE_NULL)
-        return false;
-    const QByteArray type =
-        QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column))).toUpper();
-    if (type.contains("INT"))
-        return false;
-    return type.isEmpty() || type.contains("CHAR") || type.contains("CLOB")
-           || type.contains("TEXT") || type.contains("BLOB");
-}
-
 } // namespace
-
-Error::Error(const QString& message, int code)
-    : std::runtime_error(toNativeName(message).toStdString())
-    , code_(code)
-{
-}
-
-QString Error::message() const
-{
-    return fromNativeName(QByteArray(what()));
-}
-
-Interrupted::Interrupted(const QString& message)
-    : what_(toNativeName(message).toStdString())
-{
-}
-
-QString Interrupted::message() const
-{
-    return fromNativeName(QByteArray(what()));
-}
 
 struct Database::Connection {
     QByteArray real; // the file's real path, as the system's bytes
@@ -254,10 +109,6 @@ struct Database::Connection {
     ReadObserver* observer = nullptr;
     Database::Companions companions = Database::Companions::MayAdd;
 
-    // Names the file through its folder, held open from now on; false
-    // where that does not reach the same file (no /proc, say).
-    bool holdFolder();
-
     ~Connection()
     {
         sqlite3_close_v2(db);
@@ -266,86 +117,9 @@ struct Database::Connection {
     }
 };
 
-bool Database::Connection::holdFolder()
-{
-    if (!heldFolderVfs())
-        return false;
-    // O_PATH: the folder is only named through, never read.
-    const int fd = ::open(folderOf(real).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const QByteArray held = QByteArray(heldFolders) + QByteArray::number(fd) + '/'
-                            + real.mid(real.lastIndexOf('/') + 1);
-    struct stat viaFolder {}, direct {};
-    if (held.size() > longestPath() || ::stat(held.constData(), &viaFolder) != 0
-        || ::stat(real.constData(), &direct) != 0 || viaFolder.st_dev != direct.st_dev
-        || viaFolder.st_ino != direct.st_ino) {
-        ::close(fd);
-        return false;
-    }
-    folder = fd;
-    name = held;
-    return true;
-}
-
 QString sqliteVersion()
 {
     return QString::fromLatin1(sqlite3_libversion());
-}
-
-Statement::Statement(sqlite3_stmt* stmt, QString sql, QString path)
-    : stmt_(stmt)
-    , sql_(std::move(sql))
-    , path_(std::move(path))
-{
-}
-
-Statement::Statement(Statement&& other) noexcept
-    : stmt_(std::exchange(other.stmt_, nullptr))
-    , sql_(std::move(other.sql_))
-    , path_(std::move(other.path_))
-{
-}
-
-Statement& Statement::operator=(Statement&& other) noexcept
-{
-    if (this != &other) {
-        sqlite3_finalize(stmt_);
-        stmt_ = std::exchange(other.stmt_, nullptr);
-        sql_ = std::move(other.sql_);
-        path_ = std::move(other.path_);
-    }
-    return *this;
-}
-
-Statement::~Statement()
-{
-    sqlite3_finalize(stmt_);
-}
-
-bool Statement::step()
-{
-    const int rc = sqlite3_step(stmt_);
-    if (rc == SQLITE_ROW)
-        return true;
-    if (rc == SQLITE_DONE)
-        return false;
-    failQuery(sqlite3_db_handle(stmt_), path_, sql_);
-}
-
-int Statement::columnIndex(const char* name) const
-{
-    const int count = sqlite3_column_count(stmt_);
-    for (int i = 0; i < count; ++i) {
-        if (sqlite3_stricmp(sqlite3_column_name(stmt_, i), name) == 0)
-            return i;
-    }
-    return -1;
-}
-
-qint64 Statement::int64(int column) const
-{
-    return sqlite3_column_int64(stmt_, column);
 }
 
 Database::Database() = default;
@@ -355,9 +129,7 @@ Database::Database(Database&& other) noexcept
     , path_(std::move(other.path_))
     , dayIndex_(std::move(other.dayIndex_))
     , cacheGeneration_(other.cacheGeneration_)
-    , layout_(other.layout_)
-    , idsAreRowids_(other.idsAreRowids_)
-    , fixColumns_(std::move(other.fixColumns_))
+    , schema_(std::move(other.schema_))
 {
 }
 
@@ -369,9 +141,7 @@ Database& Database::operator=(Database&& other) noexcept
         path_ = std::move(other.path_);
         dayIndex_ = std::move(other.dayIndex_);
         cacheGeneration_ = other.cacheGeneration_;
-        layout_ = other.layout_;
-        idsAreRowids_ = other.idsAreRowids_;
-        fixColumns_ = std::move(other.fixColumns_);
+        schema_ = std::move(other.schema_);
     }
     return *this;
 }
@@ -461,33 +231,19 @@ Database Database::open(const QString& path, Companions companions)
     db.connection_->real = real;
     db.connection_->name = real;
     db.connection_->companions = companions;
-    if (real.size() > longestPath() && !db.connection_->holdFolder())
-        return fail(QStringLiteral("its path (\"%1\") is %2 bytes long; SQLite opens files whose "
-                                   "path has at most %3 bytes")
-                        .arg(displayName(real))
-                        .arg(real.size())
-                        .arg(longestPath()));
+    if (real.size() > longestPath()) {
+        const std::optional<HeldFolder> held = holdFolder(real);
+        if (!held)
+            return fail(QStringLiteral("its path (\"%1\") is %2 bytes long; SQLite opens files "
+                                       "whose path has at most %3 bytes")
+                            .arg(fromNativeName(real))
+                            .arg(real.size())
+                            .arg(longestPath()));
+        db.connection_->folder = held->folder;
+        db.connection_->name = held->name;
+    }
     db.connect();
-    // A points that is a view may be endless, and a virtual table may run
-    // any code its module has: only a table of the file is read.
-    db.read([&] {
-        Statement type = db.prepare(
-            QStringLiteral("SELECT type, rootpage FROM sqlite_master WHERE type IN ('table', "
-                           "'view') AND name = 'points' COLLATE NOCASE"));
-        if (!type.step())
-            return; // the first query says "no such table: points"
-        const QByteArray kind(reinterpret_cast<const char*>(sqlite3_column_text(type.handle(), 0)));
-        if (kind == "view")
-            throw Error(QStringLiteral("Cannot read track file \"%1\": its points are a view, not "
-                                       "a table; only a table of fixes is read")
-                            .arg(path));
-        if (type.int64(1) == 0)
-            throw Error(QStringLiteral("Cannot read track file \"%1\": its points are a virtual "
-                                       "table, not a table; only a table of fixes is read")
-                            .arg(path));
-        db.layout_ = db.readLayout();
-        db.readColumns();
-    });
+    db.read([&] { db.schema_ = readSchema(db); });
     return db;
 }
 
@@ -498,68 +254,6 @@ Database Database::openAgain() const
     Database again = open(path_, connection_->companions);
     again.setObserver(observer());
     return again;
-}
-
-void Database::readColumns()
-{
-    idsAreRowids_ = false;
-    fixColumns_ = QStringLiteral("*");
-    // SQLite matches names without regard to ASCII case only.
-    QList<QByteArray> has;
-    int keyColumns = 0;
-    QByteArray idKeyType; // id's declared type, when it is the first key column
-    try {
-        Statement columns =
-            prepare(QStringLiteral("SELECT name, upper(type), pk FROM pragma_table_info('points')"));
-        while (columns.step()) {
-            const auto* name =
-                reinterpret_cast<const char*>(sqlite3_column_text(columns.handle(), 0));
-            const QByteArray lower = name ? QByteArray(name).toLower() : QByteArray();
-            has << lower;
-            const qint64 pk = columns.int64(2);
-            keyColumns += pk > 0;
-            if (pk == 1 && lower == "id")
-                idKeyType = reinterpret_cast<const char*>(sqlite3_column_text(columns.handle(), 1));
-        }
-        // id is the rowid only as the one column of the primary key declared
-        // exactly INTEGER, and with no index of its own: "INTEGER PRIMARY KEY
-        // DESC" and a table WITHOUT ROWID keep their keys in an index.
-        idsAreRowids_ = keyColumns == 1 && idKeyType == "INTEGER"
-                        && getSQLCount(QStringLiteral("SELECT count(*) FROM "
-                                                      "pragma_index_list('points') WHERE origin = 'pk'"))
-                               == 0;
-    } catch (const Error&) {
-        return;
-    }
-    // Named only when the table has them: a column it lacks is then
-    // reported by the reader that needs it, as with "*".
-    QStringList named;
-    for (const QString& column : store::fixColumns().split(QStringLiteral(", "))) {
-        if (has.contains(column.toLatin1().toLower()))
-            named << column;
-    }
-    if (!named.isEmpty())
-        fixColumns_ = named.join(QStringLiteral(", "));
-}
-
-TableLayout Database::readLayout() const
-{
-    TableLayout layout;
-    try {
-        Statement schema = prepare(QStringLiteral(
-            "SELECT (SELECT count(*) FROM pragma_index_list('points')), "
-            "(SELECT type FROM pragma_table_info('points') WHERE name = 'stamp' COLLATE NOCASE), "
-            "(SELECT type FROM pragma_table_info('points') WHERE name = 'id' COLLATE NOCASE)"));
-        if (!schema.step())
-            return layout;
-        layout.indexed = schema.int64(0) > 0;
-        layout.textStamps = keepsText(schema.handle(), 1);
-        layout.textIds = keepsText(schema.handle(), 2);
-    } catch (const Error&) {
-        // A schema SQLite cannot tell about: the queries say what is wrong.
-        return {};
-    }
-    return layout;
 }
 
 // Opens (or opens again) the connection to the real file, choosing how to
@@ -588,7 +282,7 @@ void Database::connect() const
             if (!exists(companion) || ::access(companion.constData(), R_OK) == 0)
                 continue;
             const QString reason = pathErrorReason(errno);
-            const QString shown = displayName(real + suffix);
+            const QString shown = fromNativeName(real + suffix);
             throw Error(std::strcmp(suffix, "-wal") == 0
                             ? QStringLiteral("Cannot read \"%1\": %2; it holds the newest rows of "
                                              "the track file \"%3\"")
@@ -712,46 +406,6 @@ qint64 Database::getSQLCount(const QString& sql) const
                             .arg(path_, sql));
         return stmt.int64(0);
     });
-}
-
-WithoutMemoryMap::WithoutMemoryMap(const Database& db)
-    : db_(db)
-{
-    try {
-        Statement current = db_.prepare(QStringLiteral("PRAGMA mmap_size"));
-        if (!current.step())
-            return;
-        previous_ = current.int64(0);
-        if (previous_ > 0)
-            run(QStringLiteral("PRAGMA mmap_size=0"));
-    } catch (const Error&) {
-        // Not readable as a database: the query that follows says so.
-        previous_ = 0;
-    } catch (const Interrupted&) {
-        // A stop lands again at the next long statement of the read.
-        previous_ = 0;
-    }
-}
-
-WithoutMemoryMap::~WithoutMemoryMap()
-{
-    if (previous_ <= 0)
-        return;
-    try {
-        run(QStringLiteral("PRAGMA mmap_size=%1").arg(previous_));
-    } catch (const Error&) {
-        // Only a loss of speed for later reads, never of data.
-    } catch (const Interrupted&) {
-        // The same; and a destructor that runs while a stop unwinds must
-        // not throw.
-    }
-}
-
-void WithoutMemoryMap::run(const QString& sql) const
-{
-    Statement statement = db_.prepare(sql);
-    while (statement.step()) {
-    }
 }
 
 } // namespace store

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "store/errors.h"
+#include "store/schema.h"
 #include "store/stamp.h"
+#include "store/statement.h"
 
 #include <QByteArray>
 #include <QString>
@@ -8,45 +11,12 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <stdexcept>
-#include <string>
 #include <type_traits>
 #include <utility>
 
 struct sqlite3;
-struct sqlite3_stmt;
 
 namespace store {
-
-// Every failure of the store: the message names the file or the query and
-// carries SQLite's own reason. code() is SQLite's extended result code, or 0
-// for a failure found before SQLite was asked.
-class Error : public std::runtime_error {
-public:
-    explicit Error(const QString& message, int code = 0);
-    QString message() const;
-    int code() const { return code_; }
-
-private:
-    int code_ = 0;
-};
-
-// A read stopped because the connection's observer asked for it
-// (ReadObserver::stopRequested()): nothing is wrong with the file, and there
-// is nothing to tell the user. Neither an Error nor a std::exception, so
-// that the handlers that turn a failure into a message let a stop pass on
-// to the one place that ends a stopped job. The message says which read
-// stopped.
-class Interrupted {
-public:
-    explicit Interrupted(const QString& message);
-    // The message with its file names' bytes, as Error::what() has it.
-    const char* what() const noexcept { return what_.c_str(); }
-    QString message() const;
-
-private:
-    std::string what_;
-};
 
 // Follows the long reads of one connection: how far they got, and whether
 // they should stop. Both are called on the thread that reads.
@@ -63,39 +33,7 @@ public:
     virtual bool stopRequested() const { return false; }
 };
 
-class Database;
 class DayIndex;
-
-// One prepared statement; move-only, finalized when destroyed.
-class Statement {
-public:
-    Statement() = default;
-    Statement(Statement&& other) noexcept;
-    Statement& operator=(Statement&& other) noexcept;
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-    ~Statement();
-
-    // Advances to the next row: true while there is one. Throws Error, or
-    // Interrupted.
-    bool step();
-    // Index of the result column called name (case-insensitive, as SQL
-    // names are), or -1 when the result has no such column.
-    int columnIndex(const char* name) const;
-    // The value of column in the current row as an integer, as SQLite
-    // converts it (0 for NULL).
-    qint64 int64(int column) const;
-    sqlite3_stmt* handle() const { return stmt_; }
-    const QString& sql() const { return sql_; }
-    const QString& path() const { return path_; }
-
-private:
-    friend class Database;
-    Statement(sqlite3_stmt* stmt, QString sql, QString path);
-    sqlite3_stmt* stmt_ = nullptr;
-    QString sql_;
-    QString path_;
-};
 
 // A track file opened read-only. Nothing is ever written to it: no missing
 // file is created, no journal mode is changed and no lock outlives a read,
@@ -131,15 +69,12 @@ public:
     // The real path of the file it reads, links resolved at opening, as the
     // system's bytes: SQLite's -wal and -journal lie beside it.
     QByteArray realFile() const;
-    // What the text of this file's queries depends on, read from its schema
-    // at opening (the phone app's layout when points is not a table).
-    const TableLayout& layout() const { return layout_; }
-    // Whether points' id is its rowid (id INTEGER PRIMARY KEY), so that the
-    // rows in id order are those in rowid order.
-    bool idsAreRowids() const { return idsAreRowids_; }
-    // The columns of fixColumns() that points has, for the bounded rows
-    // query; "*" when it has none of them.
-    const QString& fixColumns() const { return fixColumns_; }
+    // What points is, read at opening (see TableSchema): what the text of
+    // this file's queries depends on, whether its ids are its rowids, and the
+    // columns the bounded rows query names.
+    const TableLayout& layout() const { return schema_.layout; }
+    bool idsAreRowids() const { return schema_.idsAreRowids; }
+    const QString& fixColumns() const { return schema_.fixColumns; }
     void close();
     // A second connection to the same file, opened as this one was and with
     // its observer, for a reader on another thread. Throws Error as open().
@@ -191,40 +126,15 @@ private:
     struct Connection;
     void readSteadily(const std::function<void()>& body) const;
     void connect() const;
-    TableLayout readLayout() const;
-    // Sets idsAreRowids_ and fixColumns_ from the table's columns.
-    void readColumns();
 
     std::unique_ptr<Connection> connection_;
     QString path_;
     std::shared_ptr<const DayIndex> dayIndex_;
     quint64 cacheGeneration_ = 0;
-    TableLayout layout_;
-    bool idsAreRowids_ = false;
-    QString fixColumns_ = QStringLiteral("*");
+    TableSchema schema_;
 };
 
 // The version of the SQLite library in use, such as "3.40.1".
 QString sqliteVersion();
-
-// Reads through db without the memory map while it lives, then gives the
-// connection its setting back. For a single front-to-back pass that builds a
-// large result in memory: a memory-mapped track file would add its own size
-// (hundreds of MB for a year) to the resident memory for no gain in speed,
-// since every page is read once either way. Both are connection settings
-// only: the file itself is never written.
-class WithoutMemoryMap {
-public:
-    explicit WithoutMemoryMap(const Database& db);
-    ~WithoutMemoryMap();
-    WithoutMemoryMap(const WithoutMemoryMap&) = delete;
-    WithoutMemoryMap& operator=(const WithoutMemoryMap&) = delete;
-
-private:
-    void run(const QString& sql) const;
-
-    const Database& db_;
-    qint64 previous_ = 0;
-};
 
 } // namespace store

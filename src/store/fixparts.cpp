@@ -1,6 +1,6 @@
 #include "store/fixparts.h"
 
-#include "store/handover.h"
+#include "store/readerthread.h"
 
 #include <algorithm>
 #include <atomic>
@@ -8,8 +8,6 @@
 #include <thread>
 #include <type_traits>
 #include <vector>
-
-#include <pthread.h>
 
 namespace store {
 
@@ -64,13 +62,8 @@ public:
         , range_(range)
         , need_(need)
         , parts_(std::move(parts))
-        , thread_([this] { readAll(); })
+        , reader_("rows in turn", 2, [this](Ready& ready) { readAll(ready); })
     {
-    }
-    ~PartReader()
-    {
-        ready_.close();
-        thread_.join();
     }
     PartReader(const PartReader&) = delete;
     PartReader& operator=(const PartReader&) = delete;
@@ -78,33 +71,32 @@ public:
     // The next part; waits for it.
     std::unique_ptr<PartRows> take()
     {
-        std::optional<std::unique_ptr<PartRows>> part = ready_.take();
+        std::optional<std::unique_ptr<PartRows>> part = reader_.take();
         if (!part)
             throw std::logic_error("FixParts: a part taken beyond the last");
         return std::move(*part);
     }
 
 private:
-    void readAll()
+    using Ready = Handover<std::unique_ptr<PartRows>>;
+
+    void readAll(Ready& ready)
     {
-        pthread_setname_np(pthread_self(), "rows in turn");
-        ready_.makeAll([this] {
-            for (const RowidSpan& span : parts_) {
-                if (!ready_.room())
-                    return;
-                auto part = std::make_unique<PartRows>();
-                if (need_ == Need::Timed)
-                    read<TimedFix>(span, *part);
-                else
-                    read<Fix>(span, *part);
-                if (ready_.closed())
-                    return;
-                ready_.put(std::move(part));
-            }
-        });
+        for (const RowidSpan& span : parts_) {
+            if (!ready.room())
+                return;
+            auto part = std::make_unique<PartRows>();
+            if (need_ == Need::Timed)
+                read<TimedFix>(span, *part, ready);
+            else
+                read<Fix>(span, *part, ready);
+            if (ready.closed())
+                return;
+            ready.put(std::move(part));
+        }
     }
 
-    template <typename Row> void read(RowidSpan span, PartRows& part)
+    template <typename Row> void read(RowidSpan span, PartRows& part, const Ready& ready)
     {
         FixCursor cursor(db_, range_, need_, span);
         std::vector<Row>& rows = part.handed<Row>();
@@ -118,7 +110,7 @@ private:
             part.stamps.push_back(cursor.rowStamp());
             part.ids.push_back(cursor.rowIdNumber());
             // A reader being stopped leaves its part half read.
-            if ((rows.size() & 4095) == 0 && ready_.closed())
+            if ((rows.size() & 4095) == 0 && ready.closed())
                 return;
         }
         part.rows = cursor.rowsRead();
@@ -129,8 +121,7 @@ private:
     StampRange range_;
     Need need_;
     std::vector<RowidSpan> parts_;
-    Handover<std::unique_ptr<PartRows>> ready_{2};
-    std::thread thread_; // last: it starts once the rest is there
+    ReaderThread<std::unique_ptr<PartRows>> reader_; // last: it reads through the rest
 };
 
 std::unique_ptr<FixParts> FixParts::make(const Database& db, StampRange range, Need need)

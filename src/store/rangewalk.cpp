@@ -1,16 +1,13 @@
 #include "store/rangewalk.h"
 
 #include "store/database.h"
-#include "store/handover.h"
+#include "store/readerthread.h"
 #include "store/trackcursor.h"
 
 #include <algorithm>
 #include <exception>
 #include <optional>
 #include <stdexcept>
-#include <thread>
-
-#include <pthread.h>
 
 namespace store {
 
@@ -77,13 +74,9 @@ template <typename Row> class RowsAhead {
 public:
     explicit RowsAhead(TrackCursor& cursor)
         : cursor_(cursor)
-        , thread_([this] { readAll(); })
+        , reader_("rows ahead", batchesAhead,
+                  [this](Handover<Batch>& batches) { readAll(batches); })
     {
-    }
-    ~RowsAhead()
-    {
-        batches_.close();
-        thread_.join();
     }
     RowsAhead(const RowsAhead&) = delete;
     RowsAhead& operator=(const RowsAhead&) = delete;
@@ -93,7 +86,7 @@ public:
     // reader threw.
     bool next(const std::vector<Row>*& rows, qint64& read)
     {
-        taken_ = batches_.take();
+        taken_ = reader_.take();
         if (!taken_)
             return false;
         rows = &taken_->rows;
@@ -112,30 +105,25 @@ private:
     // Batches read ahead of the consumers at most.
     static constexpr size_t batchesAhead = 4;
 
-    void readAll()
+    void readAll(Handover<Batch>& batches)
     {
-        // Named for top -H and the profilers.
-        pthread_setname_np(pthread_self(), "rows ahead");
-        batches_.makeAll([this] {
-            Row row;
-            bool more = true;
-            while (more && batches_.room()) {
-                Batch batch;
-                batch.rows.reserve(batchRows);
-                while (batch.rows.size() < batchRows && (more = cursor_.next(row))) {
-                    if (!cursor_.bad())
-                        batch.rows.push_back(row);
-                }
-                batch.read = cursor_.rowsRead();
-                batches_.put(std::move(batch));
+        Row row;
+        bool more = true;
+        while (more && batches.room()) {
+            Batch batch;
+            batch.rows.reserve(batchRows);
+            while (batch.rows.size() < batchRows && (more = cursor_.next(row))) {
+                if (!cursor_.bad())
+                    batch.rows.push_back(row);
             }
-        });
+            batch.read = cursor_.rowsRead();
+            batches.put(std::move(batch));
+        }
     }
 
     TrackCursor& cursor_;
-    Handover<Batch> batches_{batchesAhead};
     std::optional<Batch> taken_;
-    std::thread thread_; // last: it starts once the rest is there
+    ReaderThread<Batch> reader_; // last: it reads through the rest
 };
 
 template <typename Row>
@@ -147,9 +135,6 @@ RangeCount readOnce(const Source& source, StampRange range, Need need,
         for (const QString& query : source.rowsQueries(range))
             options.log(query);
     }
-    std::optional<SourceWithoutMemoryMap> unmapped;
-    if (options.withoutMemoryMap)
-        unmapped.emplace(source);
     for (RowConsumer<Row>* consumer : consumers)
         consumer->restart();
     progress.restart();

@@ -55,9 +55,6 @@ struct WalkOptions {
     // The queries go to log before the rows are read, again with each read
     // made anew; otherwise the caller wrote them already.
     bool logQueries = false;
-    // For one front-to-back pass whose result grows large: see
-    // WithoutMemoryMap.
-    bool withoutMemoryMap = false;
 };
 
 // The one walk over the rows of a range: a TrackCursor over the files of

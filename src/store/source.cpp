@@ -49,10 +49,4 @@ void Source::readFrom(size_t file, const std::function<void()>& body) const
     files_[file]->read([&] { readFrom(file + 1, body); });
 }
 
-SourceWithoutMemoryMap::SourceWithoutMemoryMap(const Source& source)
-{
-    for (const Database* file : source.files())
-        files_.emplace_back(*file);
-}
-
 } // namespace store

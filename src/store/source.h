@@ -5,7 +5,6 @@
 
 #include <QStringList>
 
-#include <deque>
 #include <functional>
 #include <optional>
 #include <type_traits>
@@ -59,15 +58,6 @@ private:
     std::vector<const Database*> files_;
     const DayIndex* index_ = nullptr;
     bool folder_ = false;
-};
-
-// WithoutMemoryMap for every file of a source.
-class SourceWithoutMemoryMap {
-public:
-    explicit SourceWithoutMemoryMap(const Source& source);
-
-private:
-    std::deque<WithoutMemoryMap> files_;
 };
 
 } // namespace store

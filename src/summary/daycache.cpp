@@ -229,8 +229,7 @@ std::vector<Day> cachedDaysOf(const store::Source& source, const QTimeZone& zone
         const store::StampRange range =
             store::dateRange(before.value_or(first), last->first, zone);
         DaysBuilder builder(range, zone);
-        store::walkRange(source, range, {&builder},
-                         {.log = log, .logQueries = true, .withoutMemoryMap = true});
+        store::walkRange(source, range, {&builder}, {.log = log, .logQueries = true});
         for (const Day& figures : builder.take()) {
             if (figures.day >= first && figures.day <= last->first)
                 known[figures.day] = figures;

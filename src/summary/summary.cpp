@@ -125,8 +125,7 @@ std::vector<Day> daysOf(const store::Source& source, const QTimeZone& zone,
         year ? store::dateRange(QDate(*year, 1, 1), QDate(*year, 12, 31), zone)
              : trips::wholeHistory();
     DaysBuilder builder(range, zone);
-    store::walkRange(source, range, {&builder},
-                     {.log = log, .logQueries = true, .withoutMemoryMap = true});
+    store::walkRange(source, range, {&builder}, {.log = log, .logQueries = true});
     std::vector<Day> days = builder.take();
     return year ? days : withoutEmptyEnds(std::move(days));
 }

@@ -248,8 +248,7 @@ std::vector<Place> gatherPlaces(const store::Source& source, const QTimeZone& zo
                                 const geo::Log& log)
 {
     PlacesBuilder builder(zone);
-    store::walkRange(source, wholeHistory(), {&builder},
-                     {.log = log, .logQueries = true, .withoutMemoryMap = true});
+    store::walkRange(source, wholeHistory(), {&builder}, {.log = log, .logQueries = true});
     return builder.take();
 }
 

@@ -349,10 +349,7 @@ void RangeSplitter::finish()
 RangeTrips splitRange(const store::Source& db, store::StampRange range, const geo::Log& log)
 {
     RangeSplitter splitter(log);
-    // One pass front to back: a mapped file would only add its size to the
-    // resident memory.
-    store::walkRange(db, range, {&splitter},
-                     {.log = log, .logQueries = true, .withoutMemoryMap = true});
+    store::walkRange(db, range, {&splitter}, {.log = log, .logQueries = true});
     return splitter.take();
 }
 

@@ -191,13 +191,11 @@ RangeVisits findVisits(const store::Source& source, const Circle& circle,
         // The trips only name the visits: their own log line would tell of
         // another job.
         trips::RangeSplitter splitter;
-        // One pass front to back: a mapped file would only add its size to
-        // the resident memory.
         std::vector<store::TimedFixConsumer*> consumers{&finder};
         if (!trips)
             consumers.push_back(&splitter);
-        const store::RangeCount count = store::walkRange(
-            source, range, consumers, {.log = log, .logQueries = true, .withoutMemoryMap = true});
+        const store::RangeCount count =
+            store::walkRange(source, range, consumers, {.log = log, .logQueries = true});
         result.rows += count.rows;
         result.positions += count.positions;
         result.glitches.add(count.glitches);
