@@ -79,17 +79,27 @@ struct TimedFix {
 // are taken when they are (read with next(TimedFix&)).
 enum class Need { Position, PositionAndSpeed, PositionSpeedAndStamp, Timed };
 
-// Walks the rows of a range, in ascending id order, converting only the
-// columns that are needed. The query is rowsQuery(db, range): bounded by the
-// connection's day index where it has one. Columns are resolved once; a
-// result without one of them throws Error naming the column. Reading goes on
-// past a bad value so that the caller still learns the row count: bad()
-// holds the first one. Rows that are no position are passed over and counted
-// in glitches(). The jobs read through walkRange() (rangewalk.h), which runs
-// it inside Database::read(), so that a walk spoilt by another program's
-// write is made again, and tells the connection's observer the rows read.
 class FixParts;
 
+// Walks the rows of a range of one file, in ascending id order, converting
+// only the columns that are needed. The query is rowsQuery(db, range):
+// bounded by the connection's day index where it has one. Columns are
+// resolved once; a result without one of them throws Error naming the
+// column. Reading goes on past a bad value so that the caller still learns
+// the row count: bad() holds the first one. Rows that are no position are
+// passed over and counted in glitches().
+//
+// Which cursor: three share this interface (next(), rowsRead(), handed(),
+// glitches(), bad()), each built on the next. A job uses none of
+// them: it reads through walkRange() (rangewalk.h), which runs a
+// TrackCursor inside Database::read(), so that a walk spoilt by another
+// program's write is made again, and tells the observers the rows read.
+// TrackCursor (trackcursor.h) is a source read as one track: the files
+// merged by stamp, glitch runs left out. FixCursor, this one, is one file's
+// rows as its one statement gives them, glitch runs left in: what
+// TrackCursor reads each file with, and FixParts each part. FixParts
+// (fixparts.h) is how a FixCursor reads a long range on several connections
+// at once; nothing else makes one.
 class FixCursor {
 public:
     FixCursor(const Database& db, StampRange range, Need need);

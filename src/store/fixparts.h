@@ -21,7 +21,9 @@ struct PartRows;
 // same count, so everything read from them is the same.
 //
 // Used by FixCursor where it pays: a range bounded by the day index whose
-// rowids span at least four parts.
+// rowids span at least four parts. Only FixCursor makes one, and it hands
+// on the rows exactly as the FixCursor would have: a reader of rows never
+// names it. See FixCursor (fixes.h) for the three cursors.
 class FixParts {
 public:
     // Rowids in a part: a part's rows are about 4 MB, and starting a part's

@@ -23,6 +23,12 @@ namespace store {
 // that fault. Deciding a run needs the fixes after it: a few rows are held
 // (at most geo::maxGlitchRunFixes + 1), and the rows of a track without such
 // runs pass straight through.
+//
+// The cursor for the rows of a track as every job sees them; the jobs reach
+// it through walkRange() (rangewalk.h), which reads it a batch ahead on a
+// thread of its own and makes a spoilt read again. A test that wants the
+// rows as a job gets them uses it directly. See FixCursor (fixes.h) for the
+// three cursors.
 class TrackCursor {
 public:
     TrackCursor(const Source& source, StampRange range, Need need);
