@@ -1,5 +1,6 @@
 #include "app/viewersettings.h"
 
+#include "store/cachefile.h"
 #include "store/stamp.h"
 
 #include <QDir>
@@ -35,6 +36,15 @@ const QString openFolderKey = QStringLiteral("files/lastOpenFolder");
 const QString exportFolderKey = QStringLiteral("files/lastExportFolder");
 const QString recentKey = QStringLiteral("files/recent");
 
+// QSettings writes its file anew by its name, and so through a link at that
+// name into whatever the link points at: before a change, which it writes,
+// the link goes and the settings make a file of their own.
+QSettings& changed(QSettings& settings)
+{
+    store::removeLinkAt(settings.fileName());
+    return settings;
+}
+
 } // namespace
 
 ViewerSettings::ViewerSettings()
@@ -60,7 +70,7 @@ bool ViewerSettings::option(Option option, bool fallback) const
 
 void ViewerSettings::setOption(Option option, bool on)
 {
-    settings_->setValue(optionKey(option), on);
+    changed(*settings_).setValue(optionKey(option), on);
 }
 
 QString ViewerSettings::timeZoneName() const
@@ -71,7 +81,7 @@ QString ViewerSettings::timeZoneName() const
 
 void ViewerSettings::setTimeZoneName(const QString& name)
 {
-    settings_->setValue(timeZoneKey, name);
+    changed(*settings_).setValue(timeZoneKey, name);
 }
 
 QByteArray ViewerSettings::windowGeometry() const
@@ -81,7 +91,7 @@ QByteArray ViewerSettings::windowGeometry() const
 
 void ViewerSettings::setWindowGeometry(const QByteArray& geometry)
 {
-    settings_->setValue(geometryKey, geometry);
+    changed(*settings_).setValue(geometryKey, geometry);
 }
 
 QByteArray ViewerSettings::splitterState(const QString& name) const
@@ -91,7 +101,7 @@ QByteArray ViewerSettings::splitterState(const QString& name) const
 
 void ViewerSettings::setSplitterState(const QString& name, const QByteArray& state)
 {
-    settings_->setValue(QStringLiteral("window/splitter-") + name, state);
+    changed(*settings_).setValue(QStringLiteral("window/splitter-") + name, state);
 }
 
 QString ViewerSettings::lastOpenFolder() const
@@ -101,7 +111,7 @@ QString ViewerSettings::lastOpenFolder() const
 
 void ViewerSettings::setLastOpenFolder(const QString& folder)
 {
-    settings_->setValue(openFolderKey, folder);
+    changed(*settings_).setValue(openFolderKey, folder);
 }
 
 QString ViewerSettings::lastExportFolder() const
@@ -111,7 +121,7 @@ QString ViewerSettings::lastExportFolder() const
 
 void ViewerSettings::setLastExportFolder(const QString& folder)
 {
-    settings_->setValue(exportFolderKey, folder);
+    changed(*settings_).setValue(exportFolderKey, folder);
 }
 
 QStringList ViewerSettings::recentFiles() const
@@ -127,12 +137,12 @@ void ViewerSettings::addRecentFile(const QString& path)
     QStringList files = recentFiles();
     files.removeAll(absolute);
     files.prepend(absolute);
-    settings_->setValue(recentKey, files.mid(0, maxRecentFiles));
+    changed(*settings_).setValue(recentKey, files.mid(0, maxRecentFiles));
 }
 
 void ViewerSettings::clearRecentFiles()
 {
-    settings_->remove(recentKey);
+    changed(*settings_).remove(recentKey);
 }
 
 } // namespace app

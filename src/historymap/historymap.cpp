@@ -1,6 +1,7 @@
 #include "historymap/historymap.h"
 
 #include "store/cachebytes.h"
+#include "store/cachefile.h"
 #include "store/dayindex.h"
 #include "store/indexcache.h"
 #include "store/readerthread.h"
@@ -297,22 +298,21 @@ struct Kept {
 Kept keptMap(const store::Database& file, const QString& path, bool withCells)
 {
     Kept kept;
-    QFile entry(path);
-    if (!entry.open(QIODevice::ReadOnly))
-        return kept;
     const store::DayIndex& index = *file.dayIndex();
     auto map = std::make_shared<FileMap>();
     // Far larger than any map of a file this size: junk.
-    if (entry.size() > (qint64(64) << 20) + QFile(file.path()).size())
-        kept.why = QStringLiteral("the entry is damaged");
-    else if (decodeFileMap(entry.readAll(), file.cacheGeneration(), *map, kept.why, withCells)
-             && (map->rows != index.total()
-                 || map->highestRowid != index.highestRowid().value_or(0)))
-        kept.why = QStringLiteral("rows were added to the file since");
-    if (kept.why.isEmpty()) {
-        store::IndexCache::markUsed(path);
+    const qint64 largest = (qint64(64) << 20) + QFile(file.path()).size();
+    const auto decode = [&](const QByteArray& bytes, QString& why) {
+        if (!decodeFileMap(bytes, file.cacheGeneration(), *map, why, withCells))
+            return false;
+        if (map->rows != index.total() || map->highestRowid != index.highestRowid().value_or(0)) {
+            why = QStringLiteral("rows were added to the file since");
+            return false;
+        }
+        return true;
+    };
+    if (store::CacheFile(path).take(largest, decode, kept.why))
         kept.map = std::move(map);
-    }
     return kept;
 }
 
@@ -363,7 +363,7 @@ HistoryMap historyMapOf(const store::Source& source, const geo::Log& log, bool w
             if (cached) {
                 QString why;
                 const QByteArray bytes = encodeFileMap(*map, generation);
-                if (!store::IndexCache::writeWhole(path, bytes, why) && log)
+                if (!store::CacheFile(path).write(bytes, why) && log)
                     log(QStringLiteral("History map of %1: not kept in the cache: %2")
                             .arg(file->path(), why));
                 else if (log)

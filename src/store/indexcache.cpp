@@ -2,6 +2,7 @@
 
 #include "store/database.h"
 #include "store/cachebytes.h"
+#include "store/cachefile.h"
 #include "store/fingerprint.h"
 
 #include <QCryptographicHash>
@@ -11,7 +12,6 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <sqlite3.h>
@@ -22,7 +22,6 @@
 #include <fcntl.h>
 #include <mutex>
 #include <optional>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace store {
@@ -239,25 +238,6 @@ QString IndexCache::companionPath(const QByteArray& realFile, const QString& kin
     return path + QLatin1Char('.') + kind;
 }
 
-bool IndexCache::writeWhole(const QString& path, const QByteArray& bytes, QString& why)
-{
-    const QString where = QFileInfo(path).absolutePath();
-    if (!QFileInfo(where).isDir()) {
-        if (!QDir().mkpath(where)) {
-            why = QStringLiteral("cannot create the folder \"%1\"").arg(where);
-            return false;
-        }
-        // What days the car drove is the user's own business.
-        QFile::setPermissions(where, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
-        why = QStringLiteral("\"%1\": %2").arg(path, out.errorString());
-        return false;
-    }
-    return true;
-}
-
 void IndexCache::prune()
 {
     const QString where = folder();
@@ -420,17 +400,6 @@ std::vector<RowSample> joinSamples(const std::vector<RowSample>& before,
 
 } // namespace
 
-// Entries in use are kept from the pruning: their time is set to now, at
-// most once a day so that using one writes nothing as a rule.
-void IndexCache::markUsed(const QString& entry)
-{
-    const QByteArray path = QFile::encodeName(entry);
-    struct stat info {};
-    if (::stat(path.constData(), &info) == 0
-        && info.st_mtim.tv_sec < QDateTime::currentSecsSinceEpoch() - secondsPerDay)
-        ::utimensat(AT_FDCWD, path.constData(), nullptr, 0);
-}
-
 std::shared_ptr<const DayIndex> IndexCache::Opening::take(bool indexing)
 {
     origin_ = IndexOrigin::None;
@@ -445,29 +414,30 @@ std::shared_ptr<const DayIndex> IndexCache::Opening::take(bool indexing)
         return nullptr;
     };
 
-    QFile file(look_->entry);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (file.exists())
-            return notUsed(QStringLiteral("the entry cannot be read: ") + file.errorString());
+    const CacheFile file(look_->entry);
+    // No entry is larger than its share of the file.
+    const qint64 largest = (qint64(64) << 20) + (now.file.size + now.wal.size) / 50;
+    QByteArray bytes;
+    QString why;
+    switch (file.read(largest, bytes, why)) {
+    case CacheFile::Found::Nothing:
         // A one-shot reader without an entry reads as it always did: no line.
         if (indexing)
             say(QStringLiteral("no cache entry; the file is read whole"));
         return nullptr;
+    case CacheFile::Found::Unreadable:
+        return notUsed(QStringLiteral("the entry cannot be read: ") + why);
+    case CacheFile::Found::TooLarge:
+        return notUsed(why);
+    case CacheFile::Found::Read:
+        break;
     }
-    // No entry is larger than its share of the file: a huge one is junk,
-    // not a reason to ask for memory.
-    const qint64 largest = (qint64(64) << 20) + (now.file.size + now.wal.size) / 50;
-    if (file.size() > largest)
-        return notUsed(QStringLiteral("the entry is damaged"));
-    const QByteArray bytes = file.readAll();
-    file.close();
-    QString why;
     auto entry = std::make_unique<Entry>();
     if (!decode(bytes, *entry, why))
         return notUsed(why);
 
     if (entry->marks == now) {
-        markUsed(look_->entry);
+        file.markUsed();
         origin_ = IndexOrigin::Cache;
         generation_ = entry->generation;
         say(QStringLiteral("from the cache"));
@@ -584,7 +554,7 @@ void IndexCache::Opening::write(const DayIndex& index, const std::vector<RowSamp
         say(QStringLiteral("not kept in the cache: the file lies in the cache's folder"));
         return;
     }
-    if (QString why; !writeWhole(look_->entry, bytes, why)) {
+    if (QString why; !CacheFile(look_->entry).write(bytes, why)) {
         say(QStringLiteral("not kept in the cache: ") + why);
         return;
     }

@@ -28,7 +28,7 @@ enum class IndexOrigin {
 // real path: the phone's sync tool puts a new file (another inode) in the
 // old one's place, and its entry is still found, to be checked against the
 // file as it is now. Nothing is ever written beside a track file or into an
-// opened folder; an entry is written whole or not at all (QSaveFile).
+// opened folder; an entry is written whole or not at all (CacheFile).
 //
 // An entry is used only after it was checked against the file as it is now:
 //
@@ -87,17 +87,12 @@ public:
     // is realFile.
     static QString entryPath(const QByteArray& realFile);
     // The file of what is kept beside that entry under the name kind
-    // ("days-<zone digest>", "grid"): the same digest, another suffix.
+    // ("days-<zone digest>", "grid"): the same digest, another suffix. Both
+    // are read and written as CacheFile.
     static QString companionPath(const QByteArray& realFile, const QString& kind);
-    // Writes bytes to path whole or not at all, in the cache's folder
-    // (created, readable by the user only); false, and why, when it cannot.
-    static bool writeWhole(const QString& path, const QByteArray& bytes, QString& why);
     // Removes the entries that were not used for keptDays, and what writes
     // that never finished left. The first opening of a run does it.
     static void prune();
-    // Keeps the file at path, an entry or what is kept beside one, from the
-    // pruning: sets its time to now, at most once a day.
-    static void markUsed(const QString& path);
 
     // One opening of a track file: how the file stands, taken before its
     // index is read (a write during that read then shows as a change at the

@@ -1,13 +1,13 @@
 #include "summary/daycache.h"
 
 #include "store/cachebytes.h"
+#include "store/cachefile.h"
 #include "store/dayindex.h"
 #include "store/indexcache.h"
 #include "store/rangewalk.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
-#include <QFile>
 
 #include <algorithm>
 #include <bit>
@@ -73,18 +73,16 @@ std::map<QDate, KeptDay> readKept(const store::Database& file, const QString& pa
                                   const QTimeZone& zone, const geo::Log& log)
 {
     std::map<QDate, KeptDay> days;
-    QFile entry(path);
-    if (!entry.open(QIODevice::ReadOnly))
-        return days;
     QString why;
-    if (entry.size() > largestEntry) {
-        why = QStringLiteral("the entry is damaged");
-    } else if (decodeKeptDays(entry.readAll(), file.cacheGeneration(), zone, days, why)) {
-        store::IndexCache::markUsed(path);
+    if (store::CacheFile(path).take(
+            largestEntry,
+            [&](const QByteArray& bytes, QString& refused) {
+                return decodeKeptDays(bytes, file.cacheGeneration(), zone, days, refused);
+            },
+            why))
         return days;
-    }
     days.clear();
-    if (log)
+    if (!why.isEmpty() && log)
         log(QStringLiteral("Days of %1: the figures kept are not used (%2)").arg(file.path(), why));
     return days;
 }
@@ -256,8 +254,8 @@ std::vector<Day> cachedDaysOf(const store::Source& source, const QTimeZone& zone
         if (!changed[file] && keep.size() == kept[file].size())
             continue;
         QString why;
-        if (!store::IndexCache::writeWhole(
-                paths[file], encodeKeptDays(files[file]->cacheGeneration(), zone, keep), why)
+        if (!store::CacheFile(paths[file]).write(
+                encodeKeptDays(files[file]->cacheGeneration(), zone, keep), why)
             && log)
             log(QStringLiteral("Days of %1: not kept in the cache: %2")
                     .arg(files[file]->path(), why));

@@ -1,6 +1,7 @@
 #include "trips/places.h"
 
 #include "geo/distance.h"
+#include "store/cachefile.h"
 #include "trips/tripstext.h"
 
 #include <QDateTime>
@@ -292,8 +293,16 @@ bool PlaceNames::setName(double latitude, double longitude, const QString& name)
     // Read anew first: a name given meanwhile by another window or command
     // stays.
     read();
+    // QSettings writes its file anew by its name, and so through a link at
+    // that name into whatever the link points at: the link goes first, and
+    // the names read through it are written to a file of their own.
+    const bool linked = store::removeLinkAt(fileName_);
     QSettings settings(fileName_, QSettings::IniFormat);
     settings.beginGroup(namesGroup);
+    if (linked) {
+        for (const Entry& entry : entries_)
+            settings.setValue(positionKey(entry.latitude, entry.longitude), entry.name);
+    }
     for (auto entry = entries_.begin(); entry != entries_.end();) {
         if (geo::getDistance(latitude, longitude, entry->latitude, entry->longitude)
             <= placeRadiusM) {

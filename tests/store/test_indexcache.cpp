@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -26,7 +27,6 @@
 #include <unistd.h>
 
 using store::IndexCache;
-using store::IndexOrigin;
 using testsupport::HistoryFix;
 using testsupport::TrackFile;
 using testsupport::utcStamp;
@@ -76,6 +76,44 @@ struct stat statOf(const QString& path)
     struct stat info {};
     ::stat(QFile::encodeName(path).constData(), &info);
     return info;
+}
+
+// Where the debug log says the day index of each file came from, as
+// "name: source" in the order of the names: "pass" (the file read whole),
+// "cache", "cache and new rows". A file it says nothing of (the cache off)
+// is left out.
+QStringList indexSources(const QStringList& log)
+{
+    static const QRegularExpression said(QStringLiteral("^Day index of (.*?): (.*)$"));
+    std::map<QString, QString> sources;
+    for (const QString& line : log) {
+        const QRegularExpressionMatch match = said.match(line);
+        if (!match.hasMatch())
+            continue;
+        const QString name = QFileInfo(match.captured(1)).fileName();
+        const QString what = match.captured(2);
+        if (what.endsWith(QLatin1String("the file is read whole")))
+            sources[name] = QStringLiteral("pass");
+        else if (what == QLatin1String("from the cache")
+                 || what.startsWith(QLatin1String("from the cache (")))
+            sources[name] = QStringLiteral("cache");
+        else if (what.endsWith(QLatin1String(" row(s) added since")))
+            sources[name] = QStringLiteral("cache and new rows");
+    }
+    QStringList list;
+    for (const auto& [name, source] : sources)
+        list << name + QStringLiteral(": ") + source;
+    return list;
+}
+
+// Opens path in history, and tells indexSources() of the debug log of that.
+QStringList opened(store::History& history, const QString& path)
+{
+    QStringList log;
+    history.setLog([&](const QString& line) { log << line; });
+    history.open(path);
+    history.setLog({});
+    return indexSources(log);
 }
 
 // What the window shows of a history: the rows, a month's day list, the
@@ -224,8 +262,7 @@ void TestIndexCache::reopenedWithoutAPass()
     const Answers expected = withoutCache(path);
 
     store::History first;
-    first.open(path);
-    QCOMPARE(first.indexOrigins(), std::vector<IndexOrigin>{IndexOrigin::Pass});
+    QCOMPARE(opened(first, path), QStringList{"track.db: pass"});
     COMPARE_ANSWERS(answersOf(first), expected);
     // The entry is small beside the file; nothing is written beside the file.
     const qint64 entry = QFileInfo(entryOf(path)).size();
@@ -236,8 +273,7 @@ void TestIndexCache::reopenedWithoutAPass()
     store::History again;
     RowsHeard heard;
     again.setObserver(&heard);
-    again.open(path);
-    QCOMPARE(again.indexOrigins(), std::vector<IndexOrigin>{IndexOrigin::Cache});
+    QCOMPARE(opened(again, path), QStringList{"track.db: cache"});
     QCOMPARE(heard.read, qint64(0));
     COMPARE_ANSWERS(answersOf(again), expected);
     QCOMPARE(testsupport::folderListing(QFileInfo(path).absolutePath()), beside);
@@ -246,39 +282,41 @@ void TestIndexCache::reopenedWithoutAPass()
 void TestIndexCache::staleEntries_data()
 {
     QTest::addColumn<QString>("change");
-    QTest::addColumn<int>("origin");     // of the opening after the change
+    QTest::addColumn<QString>("source");   // of the opening after the change (indexSources())
     QTest::addColumn<QString>("logHolds"); // a line of the debug log holds it
 
-    const auto row = [](const char* change, IndexOrigin origin, const QString& log) {
-        QTest::newRow(change) << QString::fromLatin1(change) << int(origin) << log;
+    const QString Pass = QStringLiteral("pass"), Cache = QStringLiteral("cache"),
+                  CacheAndNewRows = QStringLiteral("cache and new rows");
+    const auto row = [](const char* change, const QString& source, const QString& log) {
+        QTest::newRow(change) << QString::fromLatin1(change) << source << log;
     };
-    row("nothing", IndexOrigin::Cache, QStringLiteral("from the cache"));
-    row("touched: a new time, the same rows", IndexOrigin::Cache, QStringLiteral("the rows it counted did not"));
-    row("appended", IndexOrigin::CacheAndNewRows, QStringLiteral("from the cache and the 3000 row(s) added since"));
-    row("replaced by a copy with a day more", IndexOrigin::CacheAndNewRows,
+    row("nothing", Cache, QStringLiteral("from the cache"));
+    row("touched: a new time, the same rows", Cache, QStringLiteral("the rows it counted did not"));
+    row("appended", CacheAndNewRows, QStringLiteral("from the cache and the 3000 row(s) added since"));
+    row("replaced by a copy with a day more", CacheAndNewRows,
         QStringLiteral("from the cache and the 3000 row(s) added since"));
-    row("replaced by another file", IndexOrigin::Pass, QStringLiteral("rows it counted were changed or deleted"));
-    row("rewritten in place, same size and time", IndexOrigin::Pass,
+    row("replaced by another file", Pass, QStringLiteral("rows it counted were changed or deleted"));
+    row("rewritten in place, same size and time", Pass,
         QStringLiteral("rows it counted were changed or deleted"));
-    row("last rows deleted", IndexOrigin::Pass, QStringLiteral("deleted"));
-    row("an index added", IndexOrigin::Pass, QStringLiteral("the file's tables changed"));
-    row("rows pending in the -wal", IndexOrigin::CacheAndNewRows,
+    row("last rows deleted", Pass, QStringLiteral("deleted"));
+    row("an index added", Pass, QStringLiteral("the file's tables changed"));
+    row("rows pending in the -wal", CacheAndNewRows,
         QStringLiteral("from the cache and the 3000 row(s) added since"));
-    row("entry cut short", IndexOrigin::Pass, QStringLiteral("(the entry is cut short)"));
-    row("entry damaged", IndexOrigin::Pass, QStringLiteral("(the entry is damaged)"));
-    row("entry of a future format version", IndexOrigin::Pass,
+    row("entry cut short", Pass, QStringLiteral("(the entry is cut short)"));
+    row("entry damaged", Pass, QStringLiteral("(the entry is damaged)"));
+    row("entry of a future format version", Pass,
         QStringLiteral("(the entry is of format version %1; this program reads version %2)")
             .arg(IndexCache::formatVersion + 1)
             .arg(IndexCache::formatVersion));
-    row("entry of another file", IndexOrigin::Pass, QStringLiteral("cache entry not used"));
-    row("cache folder not writable", IndexOrigin::Pass, QStringLiteral("not kept in the cache"));
+    row("entry of another file", Pass, QStringLiteral("cache entry not used"));
+    row("cache folder not writable", Pass, QStringLiteral("not kept in the cache"));
 }
 
 // Each kind of stale entry gives the answers of a run without the cache.
 void TestIndexCache::staleEntries()
 {
     QFETCH(QString, change);
-    QFETCH(int, origin);
+    QFETCH(QString, source);
     QFETCH(QString, logHolds);
 
     const QString path = writeFixture();
@@ -296,8 +334,7 @@ void TestIndexCache::staleEntries()
     }
     {
         store::History first;
-        first.open(path);
-        QCOMPARE(first.indexOrigins(), std::vector<IndexOrigin>{IndexOrigin::Pass});
+        QCOMPARE(opened(first, path), QStringList{"track.db: pass"});
     }
     QCOMPARE(QFile::exists(IndexCache::entryPath(store::realPath(path))),
              change != QLatin1String("cache folder not writable"));
@@ -367,7 +404,7 @@ void TestIndexCache::staleEntries()
     store::History reopened;
     reopened.setLog([&](const QString& line) { log_ << line; });
     reopened.open(path);
-    QCOMPARE(reopened.indexOrigins(), std::vector<IndexOrigin>{IndexOrigin(origin)});
+    QCOMPARE(indexSources(log_), QStringList{"track.db: " + source});
     QVERIFY2(log_.join(QLatin1Char('\n')).contains(logHolds), qPrintable(log_.join('\n')));
     QVERIFY2(log_.constFirst().startsWith(QStringLiteral("Day index of ") + path + ": "),
              qPrintable(log_.join('\n')));
@@ -376,8 +413,7 @@ void TestIndexCache::staleEntries()
     // The entry now stands for the file as it is.
     if (change != QLatin1String("cache folder not writable")) {
         store::History third;
-        third.open(path);
-        QCOMPARE(third.indexOrigins(), std::vector<IndexOrigin>{IndexOrigin::Cache});
+        QCOMPARE(opened(third, path), QStringList{"track.db: cache"});
         COMPARE_ANSWERS(answersOf(third), expected);
     }
 }
@@ -393,8 +429,7 @@ void TestIndexCache::grownFileIsReadForItsNewRowsOnly()
     store::History grown;
     RowsHeard heard;
     grown.setObserver(&heard);
-    grown.open(path);
-    QCOMPARE(grown.indexOrigins(), std::vector<IndexOrigin>{IndexOrigin::CacheAndNewRows});
+    QCOMPARE(opened(grown, path), QStringList{"track.db: cache and new rows"});
     QCOMPARE(heard.expected, qint64(3000));
     QCOMPARE(heard.read, qint64(3000));
     COMPARE_ANSWERS(answersOf(grown), withoutCache(path));
@@ -408,9 +443,12 @@ void TestIndexCache::refreshOfAGrowingFile()
     store::History history;
     history.open(path);
     append(path, nextDay());
+    QStringList log;
+    history.setLog([&](const QString& line) { log << line; });
     const store::History::Changes changes = history.refresh();
+    history.setLog({});
     QCOMPARE(changes.reopened, QStringList{path});
-    QCOMPARE(history.indexOrigins(), std::vector<IndexOrigin>{IndexOrigin::CacheAndNewRows});
+    QCOMPARE(indexSources(log), QStringList{"track.db: cache and new rows"});
     COMPARE_ANSWERS(answersOf(history), withoutCache(path));
 }
 
@@ -436,11 +474,15 @@ void TestIndexCache::folderOfYearFiles()
     off.open(folder);
     IndexCache::setEnabled(true);
 
-    const std::vector<IndexOrigin> pass(3, IndexOrigin::Pass), cached(3, IndexOrigin::Cache);
-    for (const auto& expected : {pass, cached}) {
+    const auto sources = [&](const QStringList& each) {
+        QStringList list;
+        for (qsizetype i = 0; i < files.size(); ++i)
+            list << QFileInfo(files[i]).fileName() + QStringLiteral(": ") + each[i];
+        return list;
+    };
+    for (const QString& expected : {QStringLiteral("pass"), QStringLiteral("cache")}) {
         store::History history;
-        history.open(folder);
-        QCOMPARE(history.indexOrigins(), expected);
+        QCOMPARE(opened(history, folder), sources(QStringList(files.size(), expected)));
         QVERIFY(answers(history) == answers(off));
     }
     QCOMPARE(testsupport::folderListing(folder), listing);
@@ -450,21 +492,27 @@ void TestIndexCache::folderOfYearFiles()
     off.open(folder);
     IndexCache::setEnabled(true);
     store::History grown;
-    grown.open(folder);
-    QCOMPARE(grown.indexOrigins(), (std::vector<IndexOrigin>{IndexOrigin::Cache, IndexOrigin::Cache,
-                                                              IndexOrigin::CacheAndNewRows}));
+    QCOMPARE(opened(grown, folder), sources({"cache", "cache", "cache and new rows"}));
     QVERIFY(answers(grown) == answers(off));
 }
 
 void TestIndexCache::offReadsAndKeepsNothing()
 {
     const QString path = writeFixture();
+    // The file is read whole, as the progress shows, and the log says
+    // nothing of a cache.
+    const auto readWhole = [&](store::History& history) {
+        RowsHeard heard;
+        history.setObserver(&heard);
+        const QStringList sources = opened(history, path);
+        history.setObserver(nullptr);
+        return sources.isEmpty() && heard.read > 0 && heard.read == history.total();
+    };
     IndexCache::setEnabled(false);
     QVERIFY(!IndexCache::enabled());
     {
         store::History history;
-        history.open(path);
-        QCOMPARE(history.indexOrigins(), std::vector<IndexOrigin>{IndexOrigin::Pass});
+        QVERIFY(readWhole(history));
     }
     QVERIFY(!QFileInfo::exists(folder_));
 
@@ -476,15 +524,13 @@ void TestIndexCache::offReadsAndKeepsNothing()
     QVERIFY(QFileInfo::exists(entryOf(path)));
     IndexCache::setEnabled(false);
     store::History history;
-    history.open(path);
-    QCOMPARE(history.indexOrigins(), std::vector<IndexOrigin>{IndexOrigin::Pass});
+    QVERIFY(readWhole(history));
 
     // Without a folder, as for every program that does not set one.
     IndexCache::setEnabled(true);
     IndexCache::setFolder({});
     QVERIFY(!IndexCache::enabled());
-    history.open(path);
-    QCOMPARE(history.indexOrigins(), std::vector<IndexOrigin>{IndexOrigin::Pass});
+    QVERIFY(readWhole(history));
 }
 
 // One fix every 20 minutes: the index takes about as many bytes as the rows,
@@ -496,7 +542,7 @@ void TestIndexCache::sparseFileKeepsNoEntry()
     store::History history;
     history.setLog([&](const QString& line) { log_ << line; });
     history.open(path);
-    QCOMPARE(history.indexOrigins(), std::vector<IndexOrigin>{IndexOrigin::Pass});
+    QCOMPARE(indexSources(log_), QStringList{"sparse.db: pass"});
     QVERIFY(!QFileInfo::exists(entryOf(path)));
     QVERIFY2(log_.join('\n').contains(QStringLiteral("not kept in the cache: its ")),
              qPrintable(log_.join('\n')));
