@@ -495,4 +495,12 @@ void History::setLog(geo::Log log)
     log_->set(std::move(log));
 }
 
+std::vector<IndexOrigin> History::indexOrigins() const
+{
+    std::vector<IndexOrigin> origins;
+    for (const auto& file : files_)
+        origins.push_back(file->indexOrigin());
+    return origins;
+}
+
 } // namespace store

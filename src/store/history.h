@@ -108,6 +108,9 @@ public:
     // cache did), also of later openings; one line at a time, from any of
     // the threads a folder is opened on.
     void setLog(geo::Log log);
+    // Where the index of each file came from at its last opening, in
+    // reading order (for the session bench's report).
+    std::vector<IndexOrigin> indexOrigins() const;
 
 private:
     class SharedObserver;
