@@ -5,18 +5,11 @@
 namespace store {
 
 // The file the path names now, through a link that may have been pointed
-// elsewhere since.
-FileFingerprint ChangeWatch::fileOf(const Database& db)
+// elsewhere since, and the -wal that SQLite reads for this connection:
+// beside the real file, not beside a link to it.
+FileSnapshot ChangeWatch::filesOf(const Database& db)
 {
-    return FileFingerprint::of(db.path());
-}
-
-// The -wal that SQLite reads for this connection: beside the real file, not
-// beside a link to it.
-FileFingerprint ChangeWatch::walOf(const Database& db)
-{
-    const QByteArray real = db.realFile();
-    return real.isEmpty() ? FileFingerprint() : FileFingerprint::of(real + "-wal");
+    return FileSnapshot::of(db.path(), db.realFile());
 }
 
 // -1 when the connection cannot tell (a lock held too long by a writer).
@@ -36,16 +29,15 @@ ChangeWatch ChangeWatch::take(const Database& db)
     // The first read opens the -wal, which can touch its status time: read
     // first, then look at the files.
     watch.dataVersion_ = dataVersion(db);
-    watch.file_ = fileOf(db);
-    watch.wal_ = walOf(db);
+    watch.files_ = filesOf(db);
     return watch;
 }
 
 bool ChangeWatch::changed(const Database& db) const
 {
-    if (!file_.exists)
+    if (!files_.exists())
         return true;
-    if (fileOf(db) != file_ || walOf(db) != wal_)
+    if (filesOf(db) != files_)
         return true;
     const qint64 version = dataVersion(db);
     return version < 0 || version != dataVersion_;

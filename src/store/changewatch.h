@@ -7,7 +7,7 @@ namespace store {
 
 // How a track file stood on disk when it was read, to tell cheaply before
 // each action whether another program (the phone's sync tool, a copy) wrote
-// to it since: the fingerprints of the file and of its -wal, and the
+// to it since: the snapshot of the file and of its -wal, and the
 // connection's data version, which SQLite moves on every commit of another
 // connection even where the clock is too coarse to show it. A connection
 // that may no longer match its file must be opened anew.
@@ -23,12 +23,10 @@ public:
     bool changed(const Database& db) const;
 
 private:
-    static FileFingerprint fileOf(const Database& db);
-    static FileFingerprint walOf(const Database& db);
+    static FileSnapshot filesOf(const Database& db);
     static qint64 dataVersion(const Database& db);
 
-    FileFingerprint file_;
-    FileFingerprint wal_;
+    FileSnapshot files_;
     qint64 dataVersion_ = -1;
 };
 

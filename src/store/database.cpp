@@ -19,19 +19,13 @@ namespace {
 
 constexpr int maxReadAttempts = 3;
 
-// The track file and the companions another program's write changes. The
-// -shm is left out: every reader writes its marks there.
-struct FileState {
-    FileFingerprint file, wal, journal;
-
-    explicit FileState(const QByteArray& real)
-        : file(FileFingerprint::of(real))
-        , wal(FileFingerprint::of(real + "-wal"))
-        , journal(FileFingerprint::of(real + "-journal"))
-    {
-    }
-    friend bool operator==(const FileState&, const FileState&) = default;
-};
+// The track file and every companion another program's write changes, by
+// the name SQLite reads it by: a read that ran during a write shows as a
+// change, whichever way the writer keeps its pages.
+FileSnapshot stateOf(const QByteArray& name)
+{
+    return FileSnapshot::of(name, {.journal = true});
+}
 
 // The failures SQLite gives when a file changes under a read: a page read
 // between another program's writes, a lock held a moment too long, a -wal
@@ -104,7 +98,7 @@ struct Database::Connection {
     int folder = -1; // the held folder, if any
     sqlite3* db = nullptr;
     bool immutable = false;
-    FileState opened{QByteArray()};
+    FileSnapshot opened;
     int readDepth = 0;
     ReadObserver* observer = nullptr;
     Database::Companions companions = Database::Companions::MayAdd;
@@ -321,7 +315,7 @@ void Database::connect() const
     if (immutable)
         uri += "&immutable=1";
 
-    const FileState state(name);
+    const FileSnapshot state = stateOf(name);
     sqlite3* db = nullptr;
     // A connection is used by one thread at a time (a stop is asked for by
     // the observer, on that thread), so SQLite need not lock its own mutex
@@ -364,12 +358,12 @@ void Database::readSteadily(const std::function<void()>& body) const
 
     for (int attempt = 1;; ++attempt) {
         // A file read as it stands is only right while it stands.
-        if (c.immutable && FileState(c.name) != c.opened)
+        if (c.immutable && stateOf(c.name) != c.opened)
             connect();
-        const FileState before(c.name);
+        const FileSnapshot before = stateOf(c.name);
         try {
             body();
-            if (!c.immutable || FileState(c.name) == c.opened)
+            if (!c.immutable || stateOf(c.name) == c.opened)
                 return;
             if (attempt == maxReadAttempts)
                 throw Error(QStringLiteral("Cannot read track file \"%1\": another program "
@@ -378,7 +372,7 @@ void Database::readSteadily(const std::function<void()>& body) const
                                 .arg(path_));
         } catch (const Error& error) {
             if (attempt == maxReadAttempts || !mayComeFromAWriter(error.code())
-                || FileState(c.name) == before)
+                || stateOf(c.name) == before)
                 throw;
         }
         connect();

@@ -35,4 +35,28 @@ FileFingerprint FileFingerprint::of(const QByteArray& nativePath)
     return print;
 }
 
+FileSnapshot FileSnapshot::of(const QByteArray& real, Look look)
+{
+    return of(FileFingerprint::of(real), real, look);
+}
+
+FileSnapshot FileSnapshot::of(const QString& path, const QByteArray& real, Look look)
+{
+    return of(FileFingerprint::of(path), real, look);
+}
+
+FileSnapshot FileSnapshot::of(const FileFingerprint& file, const QByteArray& real, Look look)
+{
+    FileSnapshot snapshot;
+    snapshot.file = file;
+    if (real.isEmpty())
+        return snapshot;
+    snapshot.wal = FileFingerprint::of(real + "-wal");
+    if (!look.emptyWal && snapshot.wal.size == 0)
+        snapshot.wal = {};
+    if (look.journal)
+        snapshot.journal = FileFingerprint::of(real + "-journal");
+    return snapshot;
+}
+
 } // namespace store

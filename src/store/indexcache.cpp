@@ -82,11 +82,11 @@ QByteArray headOf(const QByteArray& path, int size)
     return bytes;
 }
 
-// How a track file stands: what another program's write moves.
-struct Marks {
-    FileFingerprint file;
-    quint64 header = 0;  // the database header: change counter, page size, ...
-    FileFingerprint wal; // none when there is no -wal, or an empty one
+// How a track file stands: what another program's write moves. The
+// snapshot's -wal is none when there is none or it is empty; no -journal is
+// looked at.
+struct Marks : FileSnapshot {
+    quint64 header = 0;    // the database header: change counter, page size, ...
     quint64 walHeader = 0; // salts, checkpoint sequence
     // As SQLite reads the file, through its -wal:
     quint64 schema = 0; // every row of sqlite_master
@@ -102,15 +102,11 @@ Marks marksOf(const Database& db)
 {
     Marks marks;
     const QByteArray real = db.realFile();
-    // An empty -wal holds nothing: SQLite leaves one behind a reader of a
-    // write-ahead-log file that had none, and it changes nothing.
-    marks.file = FileFingerprint::of(real);
+    // An empty -wal changes nothing.
+    static_cast<FileSnapshot&>(marks) = FileSnapshot::of(real, {.emptyWal = false});
     marks.header = cacheDigest(headOf(real, 100));
-    const FileFingerprint wal = FileFingerprint::of(real + "-wal");
-    if (wal.exists && wal.size > 0) {
-        marks.wal = wal;
+    if (marks.wal.exists)
         marks.walHeader = cacheDigest(headOf(real + "-wal", 32));
-    }
     db.read([&] {
         QByteArray schema;
         Statement rows = db.prepare(QStringLiteral(
