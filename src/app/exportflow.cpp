@@ -1,10 +1,11 @@
 #include "app/exportflow.h"
 
 #include "app/dialogs.h"
-#include "app/handlerrunner.h"
+#include "app/exportjob.h"
 #include "app/openhistory.h"
 #include "app/viewersettings.h"
 #include "export/exportfile.h"
+#include "io/savefile.h"
 #include "map/range.h"
 #include "store/dayindex.h"
 #include "store/trackpath.h"
@@ -24,12 +25,11 @@ const QString noTrack = QString::fromLatin1(map::noTrack);
 } // namespace
 
 ExportFlow::ExportFlow(OpenHistory& history, ViewerSettings& settings,
-                       const TForm1Dialogs& dialogs, HandlerRunner& handlers, QWidget* window)
+                       const TForm1Dialogs& dialogs, QWidget* window)
     : QObject(window)
     , history_(history)
     , settings_(settings)
     , dialogs_(dialogs)
-    , handlers_(handlers)
     , window_(window)
 {
 }
@@ -49,10 +49,12 @@ void ExportFlow::start(store::StampRange range, QDate first, QDate last, const Q
         return;
     }
     // Otherwise the rows are read first, to know whether there are any.
-    history_.worker()->exportTrack(range, QString(), exports::Format::Kml,
-                                   [this, range](const ExportOutcome& outcome) {
-                                       handlers_.run([&] { read(range, outcome); });
-                                   });
+    history_.run<ExportOutcome>(
+        {.refresh = true},
+        [range](const JobContext& job, ExportOutcome& outcome) {
+            exportJob(job, range, QString(), exports::Format::Kml, QTimeZone::utc(), outcome);
+        },
+        [this, range](const ExportOutcome& outcome) { read(range, outcome); });
 }
 
 QString ExportFlow::askTarget() const
@@ -76,20 +78,17 @@ QString ExportFlow::askTarget() const
 // Reads the range and writes it to target in the format of its extension.
 void ExportFlow::write(store::StampRange range, const QString& target)
 {
-    history_.worker()->exportTrack(
-        range, target, exports::formatOfFileName(target),
-        [this, target](const ExportOutcome& outcome) {
-            handlers_.run([&] { written(outcome, target); });
+    history_.run<ExportOutcome>(
+        {.refresh = true},
+        [range, target, zone = zone_](const JobContext& job, ExportOutcome& outcome) {
+            exportJob(job, range, target, exports::formatOfFileName(target), zone, outcome);
         },
-        zone_);
+        [this, target](const ExportOutcome& outcome) { written(outcome, target); });
 }
 
 void ExportFlow::read(store::StampRange range, const ExportOutcome& outcome)
 {
-    history_.reopened(outcome.reopened);
-    if (!outcome.error.isEmpty())
-        throw std::runtime_error(outcome.error.toStdString());
-    if (!outcome.reopened.error.isEmpty())
+    if (!history_.settled(outcome))
         return;
     if (outcome.document.rows == 0) {
         // A range of glitches only says why it holds no track.
@@ -109,23 +108,25 @@ void ExportFlow::read(store::StampRange range, const ExportOutcome& outcome)
         write(range, target);
         return;
     }
-    history_.worker()->save(outcome.document.bytes, target,
-                            [this, target](const ExportOutcome& done) {
-                                handlers_.run([&] { written(done, target); });
-                            });
+    history_.run<ExportOutcome>(
+        {.needsHistory = false},
+        [bytes = outcome.document.bytes, target](const JobContext&, ExportOutcome& saving) {
+            io::saveFile(target, bytes);
+            saving.saved = true;
+        },
+        [this, target](const ExportOutcome& done) { written(done, target); });
 }
 
 void ExportFlow::written(const ExportOutcome& outcome, const QString& target)
 {
-    history_.reopened(outcome.reopened);
-    if (!outcome.error.isEmpty())
-        throw std::runtime_error(outcome.error.toStdString());
+    if (!history_.settled(outcome))
+        return;
     if (outcome.saved) {
         settings_.setLastExportFolder(QFileInfo(target).absolutePath());
         emit saved(target);
     }
     // The track file lost the range's fixes since they were counted.
-    if (!outcome.saved && outcome.reopened.error.isEmpty())
+    if (!outcome.saved)
         dialogs_.showMessage(window_, QMessageBox::Information, noTrack);
 }
 

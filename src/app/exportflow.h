@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/worker.h"
+#include "app/exportjob.h"
 #include "store/stamp.h"
 
 #include <QDate>
@@ -13,7 +13,6 @@ struct TForm1Dialogs;
 
 namespace app {
 
-class HandlerRunner;
 class OpenHistory;
 class ViewerSettings;
 
@@ -24,7 +23,7 @@ class ExportFlow : public QObject {
     Q_OBJECT
 public:
     ExportFlow(OpenHistory& history, ViewerSettings& settings, const TForm1Dialogs& dialogs,
-               HandlerRunner& handlers, QWidget* window);
+               QWidget* window);
 
     // Exports range, which holds the days first to last (the name offered),
     // clock times of the trips in zone.
@@ -44,7 +43,6 @@ private:
     OpenHistory& history_;
     ViewerSettings& settings_;
     const TForm1Dialogs& dialogs_;
-    HandlerRunner& handlers_;
     QWidget* window_;
     // Of the export under way.
     QString proposedName_;

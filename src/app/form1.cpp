@@ -2,23 +2,26 @@
 
 #include "app/aboutpage.h"
 #include "app/calendarpanel.h"
+#include "app/chartflow.h"
 #include "app/daybarschart.h"
 #include "app/debuglog.h"
+#include "app/drawflow.h"
+#include "app/everywhereflow.h"
 #include "app/exportflow.h"
 #include "app/filebuttons.h"
 #include "app/mappanel.h"
 #include "app/openhistory.h"
 #include "app/optionspanel.h"
 #include "app/rangepanel.h"
-#include "app/showrequests.h"
-#include "app/summarypanel.h"
 #include "app/speedchart.h"
+#include "app/summaryflow.h"
+#include "app/summarypanel.h"
 #include "app/tripspanel.h"
+#include "app/visitsflow.h"
 #include "app/visitspanel.h"
 #include "app/viewersettings.h"
 #include "app/widgetnames.h"
 #include "geo/distance.h"
-#include "map/densitypage.h"
 #include "nav/month.h"
 #include "trips/tripstext.h"
 
@@ -53,8 +56,15 @@ TForm1::TForm1(const QLocale& locale, const QString& settingsFile, QWidget* pare
     setObjectName(QStringLiteral("Form1"));
     buildControls();
     history_ = new app::OpenHistory(*settings_, dialogs, handlers_, this);
-    requests_ = std::make_unique<app::ShowRequests>(*history_->worker());
-    export_ = new app::ExportFlow(*history_, *settings_, dialogs, handlers_, this);
+    const auto zone = [this] { return timeZone(); };
+    chartFlow_ = new app::ChartFlow(*history_->worker(), *mapSide_, zone, this);
+    everywhere_ = new app::EverywhereFlow(*history_, *mapSide_, *chartFlow_, locale_, credentials_,
+                                          this);
+    draw_ = new app::DrawFlow(*history_, {*TabItem1, *TabItem7, *trips_, *mapSide_}, *chartFlow_,
+                              *everywhere_, credentials_, zone, this);
+    summaryFlow_ = new app::SummaryFlow(*history_, *summary_, *trips_, *mapSide_, zone, this);
+    visitsFlow_ = new app::VisitsFlow(*history_, *visits_, *historyTabs_, *mapSide_, zone, this);
+    export_ = new app::ExportFlow(*history_, *settings_, dialogs, this);
     connectHandlers();
     addShortcuts();
     FormCreate();
@@ -189,51 +199,32 @@ void TForm1::connectHandlers()
     connect(TabItem2, &app::RangePanel::lastChanged, this, &TForm1::dateToChange);
     connect(TabItem7, &app::OptionsPanel::zoneChanged, this, &TForm1::zoneChanged);
     connect(TabItem7, &app::OptionsPanel::speedChartToggled, this,
-            [this](bool visible) { handlers_.run([this, visible] { showSpeedChart(visible); }); });
+            [this](bool visible) { handlers_.run([this, visible] { chartFlow_->show(visible); }); });
     connect(mapSide_->dayBars(), &app::DayBarsChart::dayClicked, this, &TForm1::drawDay);
-    connect(mapSide_, &app::MapPanel::summaryToggled, this, [this](bool shown) {
-        if (shown && !summary_->hasDays())
-            requestSummary();
-    });
     connect(summary_, &app::SummaryPanel::dayChosen, this, &TForm1::drawDay);
     connect(summary_, &app::SummaryPanel::monthChosen, this, &TForm1::drawDay);
     connect(summary_, &app::SummaryPanel::placeChosen, this, [this](const trips::Place& place) {
         drawDay(store::stampDay(place.lastVisit, timeZone()));
     });
-    connect(visits_, &app::VisitsPanel::findRequested, this, &TForm1::findVisits);
-    connect(visits_, &app::VisitsPanel::visitChosen, this,
-            [this](QDate day, qint64 arrival, qint64 departure) {
-                // The day with the place's circle, the map zoomed to it.
-                if (const auto circle = visits_->circle())
-                    mapSide_->markPlace(circle->latitude, circle->longitude, circle->radiusM,
-                                        trips::clockTime(arrival, timeZone()) + QChar(0x2013)
-                                            + trips::clockTime(departure, timeZone()),
-                                        true);
-                drawDay(day);
-            });
+    connect(visitsFlow_, &app::VisitsFlow::dayChosen, this, &TForm1::drawDay);
     // A right click on a map: when was the car there?
     connect(mapSide_, &app::MapPanel::placePicked, this, [this](double latitude, double longitude) {
-        if (!databaseMode())
-            return;
-        visits_->setPlace(latitude, longitude);
-        const auto circle = visits_->circle();
-        if (!circle)
-            return;
-        mapSide_->markPlace(circle->latitude, circle->longitude, circle->radiusM, QString(),
-                            false);
-        historyTabs_->setCurrentWidget(visits_);
-        mapSide_->showSummary(true);
-        findVisits(circle->latitude, circle->longitude, circle->radiusM);
+        if (databaseMode())
+            visitsFlow_->pick(latitude, longitude);
     });
     connect(mapSide_, &app::MapPanel::everywhereToggled, this, [this](bool shown) {
         if (shown)
-            requestHistoryMap();
+            everywhere_->request();
         else if (!mapSide_->summaryShown())
             drawAgain();
     });
+    connect(draw_, &app::DrawFlow::found, this, [this](qint64 rows, bool track) {
+        toMemo(QStringLiteral("found: %1 points").arg(rows));
+        btnExportKml->setEnabled(track);
+    });
+    connect(draw_, &app::DrawFlow::historyChanged, this, &TForm1::forgetSummary);
     connect(mapSide_, &app::MapPanel::folderLinkActivated, this,
             [this](const QString& folder) { dialogs.showFolder(folder); });
-    mapSide_->setDrawingPending([this] { return requests_->drawingPending(); });
     connect(export_, &app::ExportFlow::trackFound, this, [this] { btnExportKml->setEnabled(true); });
     connect(export_, &app::ExportFlow::saved, mapSide_, &app::MapPanel::showSaved);
 
@@ -416,21 +407,18 @@ void TForm1::startWithFile(const QString& fileName)
 
 void TForm1::openTrackFile(const QString& fileName)
 {
-    history_->open(fileName, today(), timeZone(), [this](const app::OpenOutcome& outcome) {
-        handlers_.run([&] { fileOpened(outcome); });
-    });
+    history_->open(fileName, today(), timeZone(),
+                   [this](const app::OpenOutcome& outcome) { fileOpened(outcome); });
 }
 
 void TForm1::fileOpened(const app::OpenOutcome& outcome)
 {
-    if (!outcome.error.isEmpty()) {
-        handlers_.report(outcome.error);
+    if (!history_->settled(outcome))
         return;
-    }
     TabItem1->forgetMonth();
     MemoStats->clear();
     mapSide_->hideSaved();
-    drawnRange_.reset();
+    chartFlow_->forget();
     history_->adopt(outcome);
     forgetSummary();
     setWindowTitle(outcome.path);
@@ -462,11 +450,12 @@ void TForm1::scanCurrentMonth(QDate date)
     if (!TabItem1->isListed(date)) {
         toLog(QStringLiteral("Scan current month"));
         TabItem1->startListing(date);
-        listing = requests_->newListing();
+        listing = draw_->newListing();
     }
     shownFirst_ = shownLast_ = date;
     // One request: a month that cannot be listed has its day not drawn.
-    requestShow(listing, store::dayRange(date, timeZone()), TripList::Split);
+    draw_->request(listing, store::dayRange(date, timeZone()), app::DrawFlow::TripList::Split,
+                   chartByDay(false));
 }
 
 void TForm1::Calendar1DateSelected()
@@ -503,97 +492,10 @@ void TForm1::drawDays(QDate first, QDate last)
     showTrackonMap(range.from, range.to);
 }
 
-void TForm1::requestSummary()
-{
-    summary_->setWaiting(QStringLiteral("Reading every day of the history\u2026"));
-    history_->worker()->summary(timeZone(), [this](const app::Worker::SummaryOutcome& outcome) {
-        handlers_.run([&] {
-            history_->reopened(outcome.reopened);
-            if (!outcome.error.isEmpty()) {
-                summary_->setWaiting(outcome.error);
-                handlers_.report(outcome.error);
-                return;
-            }
-            summary_->setDays(outcome.days);
-            requestPlaces();
-        });
-    });
-}
-
-void TForm1::requestHistoryMap()
-{
-    mapSide_->setHeading(QStringLiteral("Everywhere"));
-    history_->worker()->historyMap([this](const app::Worker::HistoryMapOutcome& outcome) {
-        handlers_.run([&] {
-            history_->reopened(outcome.reopened);
-            if (!mapSide_->everywhereShown())
-                return;
-            if (!outcome.error.isEmpty()) {
-                handlers_.report(outcome.error);
-                return;
-            }
-            if (!outcome.map)
-                return;
-            mapSide_->setHeading(QStringLiteral("Everywhere: %1 fixes")
-                                     .arg(locale_.toString(outcome.map->grid.fixes())));
-            mapSide_->setFigures(QStringLiteral(
-                "Coloured by how often the car was there; right-click a place to see when"));
-            // A chart of the day before would read as the history's.
-            mapSide_->setChartVisible(false, false);
-            drawnRange_.reset();
-            showDensity(std::shared_ptr<const historymap::Grid>(outcome.map, &outcome.map->grid));
-        });
-    });
-}
-
-void TForm1::showDensity(std::shared_ptr<const historymap::Grid> grid)
-{
-    const auto bounds = grid->bounds();
-    if (!bounds)
-        return;
-    mapSide_->showDensity(std::move(grid), [&](const QString& tiles) {
-        return map::densityPage(tiles, {bounds->south, bounds->west, bounds->north, bounds->east},
-                                credentials_);
-    });
-}
-
-void TForm1::requestPlaces()
-{
-    history_->worker()->places(timeZone(), [this](const app::Worker::PlacesOutcome& outcome) {
-        handlers_.run([&] {
-            // The days said what is wrong with the history.
-            if (!outcome.error.isEmpty())
-                return;
-            summary_->setPlaces(outcome.places, timeZone());
-            trips_->setPlaces(outcome.places);
-        });
-    });
-}
-
-void TForm1::findVisits(double latitude, double longitude, double radiusM)
-{
-    visits_->setBusy(true);
-    history_->worker()->visits(
-        {latitude, longitude, radiusM}, timeZone(),
-        [this](const app::Worker::VisitsOutcome& outcome) {
-            handlers_.run([&] {
-                visits_->setBusy(false);
-                history_->reopened(outcome.reopened);
-                if (!outcome.error.isEmpty())
-                    visits_->showError(outcome.error);
-                else
-                    visits_->show(outcome.found, timeZone());
-            });
-        });
-}
-
 void TForm1::forgetSummary()
 {
-    summary_->clear();
-    visits_->clear();
-    trips_->setPlaces({});
-    if (mapSide_->summaryShown())
-        requestSummary();
+    visitsFlow_->forget();
+    summaryFlow_->forget();
 }
 
 void TForm1::drawDay(QDate day)
@@ -641,75 +543,7 @@ void TForm1::zoneChanged(const QString& name)
 
 void TForm1::showTrackonMap(qint64 dateFrom, qint64 dateTo)
 {
-    requestShow(0, {dateFrom, dateTo});
-}
-
-void TForm1::requestShow(quint64 listGeneration, store::StampRange range, TripList trips)
-{
-    app::ShowRequest request;
-    request.listGeneration = listGeneration;
-    request.year = TabItem1->listedYear();
-    request.month = qMax(TabItem1->listedMonth(), 0);
-    request.zone = timeZone();
-    request.range = range;
-    request.options = TabItem7->drawOptions();
-    request.credentials = credentials_;
-    // A hidden chart is not worked out.
-    request.profileColumns = TabItem7->speedChart() ? app::SpeedChart::profileColumns : 0;
-    request.chartByDay = chartByDay(trips);
-    request.listTrips = trips == TripList::Split;
-    request.density = request.chartByDay && TabItem7->rangeDensity();
-    // Another day or range: the trips of a day replace the list once drawn;
-    // a range has none listed.
-    if (trips != TripList::Keep)
-        trips_->clear();
-    requests_->send(request, [this](const app::ShowOutcome& outcome) {
-        handlers_.run([&] { shown(outcome); });
-    });
-}
-
-void TForm1::shown(const app::ShowOutcome& outcome)
-{
-    history_->reopened(outcome.reopened);
-    if (outcome.reopened.happened && outcome.reopened.error.isEmpty())
-        forgetSummary();
-    const app::ShowRequest& request = outcome.request;
-    const bool current = requests_->landed(request);
-    // A listing lands when its month is still the one on the list.
-    if (TabItem1->isListed(request.year, request.month)) {
-        if (outcome.listed) {
-            TabItem1->showMonth(outcome.counts);
-        } else if (!outcome.listError.isEmpty()) {
-            TabItem1->showMonthFailed();
-            handlers_.report(outcome.listError);
-        }
-    }
-    if (!current || outcome.cancelled)
-        return;
-    mapSide_->drawingLanded();
-    drawnRange_.reset();
-    // The row count reaches the controls before a bad row's message.
-    if (outcome.found) {
-        toMemo(QStringLiteral("found: %1 points").arg(outcome.found->rows));
-        btnExportKml->setEnabled(mapSide_->showFound(*outcome.found));
-    }
-    if (!outcome.drawError.isEmpty())
-        handlers_.report(outcome.drawError);
-    if (outcome.drawing) {
-        mapSide_->leaveEverywhere();
-        mapSide_->showDrawing(*outcome.drawing, !outcome.density);
-        if (outcome.density)
-            showDensity(outcome.density);
-        drawnRange_ = request.range;
-        drawnByDay_ = request.chartByDay;
-        if (outcome.profile)
-            mapSide_->chart()->setProfile(*outcome.profile);
-        if (outcome.days)
-            mapSide_->dayBars()->setDays(*outcome.days);
-        if (outcome.trips)
-            trips_->show(*outcome.trips, timeZone());
-        showSpeedChart(TabItem7->speedChart());
-    }
+    draw_->request(0, {dateFrom, dateTo}, app::DrawFlow::TripList::Clear, chartByDay(false));
 }
 
 void TForm1::tripChosen(const trips::Trip& trip)
@@ -718,37 +552,15 @@ void TForm1::tripChosen(const trips::Trip& trip)
         mapSide_->setHeading(nav::mapDateLabel(TabItem1->selectedDate(), locale_)
                              + QStringLiteral(", ") + trips::timeSpan(trip, timeZone()));
         // From the trip's first fix to its last, both included.
-        requestShow(0, {trip.start.stamp, trip.end.stamp + 1}, TripList::Keep);
+        draw_->request(0, {trip.start.stamp, trip.end.stamp + 1}, app::DrawFlow::TripList::Keep,
+                       chartByDay(true));
     });
 }
 
-bool TForm1::chartByDay(TripList trips) const
+bool TForm1::chartByDay(bool trip) const
 {
     // A range of more than two days: a day's speeds would be a few pixels.
-    return trips != TripList::Keep && !singleDay_ && shownFirst_.daysTo(shownLast_) >= 2;
-}
-
-void TForm1::showSpeedChart(bool visible)
-{
-    if (!mapSide_->setChartVisible(visible, drawnByDay_) || !drawnRange_)
-        return;
-    const store::StampRange range = *drawnRange_;
-    if (drawnByDay_) {
-        history_->worker()->dayFigures(range, timeZone(),
-                                       [this, range](const std::vector<map::DayFigures>& days) {
-                                           app::DayBarsChart* bars = mapSide_->dayBars();
-                                           if (drawnRange_ == range && !bars->isHidden())
-                                               bars->setDays(days);
-                                       });
-        return;
-    }
-    history_->worker()->speedProfile(range, app::SpeedChart::profileColumns,
-                                     [this, range](const map::SpeedProfile& profile) {
-                                         // Only for the range still on the map.
-                                         app::SpeedChart* chart = mapSide_->chart();
-                                         if (drawnRange_ == range && !chart->isHidden())
-                                             chart->setProfile(profile);
-                                     });
+    return !trip && !singleDay_ && shownFirst_.daysTo(shownLast_) >= 2;
 }
 
 // --- Export -------------------------------------------------------------

@@ -2,7 +2,6 @@
 
 #include "app/dialogs.h"
 #include "app/handlerrunner.h"
-#include "historymap/grid.h"
 #include "map/credentials.h"
 #include "store/stamp.h"
 
@@ -25,19 +24,22 @@ class QLabel;
 
 namespace app {
 class CalendarPanel;
+class ChartFlow;
+class DrawFlow;
+class EverywhereFlow;
 class ExportFlow;
 class FileButtons;
 class MapPanel;
 class OpenHistory;
 class OptionsPanel;
 class RangePanel;
-class ShowRequests;
+class SummaryFlow;
 class SummaryPanel;
+class VisitsFlow;
 class VisitsPanel;
 class TripsPanel;
 class ViewerSettings;
 struct OpenOutcome;
-struct ShowOutcome;
 } // namespace app
 
 namespace trips {
@@ -135,30 +137,14 @@ private:
     void zoneChanged(const QString& name);
     // A trip of the list is drawn alone, with its figures.
     void tripChosen(const trips::Trip& trip);
-    // The trip list: the drawn day's trips replace it, a range clears it, a
-    // trip of it drawn alone keeps it.
-    enum class TripList { Split, Clear, Keep };
-    // Asks the worker to list a month (listGeneration, or 0) and to draw a
-    // range.
-    void requestShow(quint64 listGeneration, store::StampRange range,
-                     TripList trips = TripList::Clear);
-    void shown(const app::ShowOutcome& outcome);
-    // Whether the chart below the map shows a bar per day for a drawing.
-    bool chartByDay(TripList trips) const;
+    // Whether the chart below the map shows a bar per day for a drawing of
+    // the days shown, not of a trip.
+    bool chartByDay(bool trip) const;
     // The calendar's day drawn, as a click on it would, the map shown.
     void drawDay(QDate day);
-    // The summary read anew; forgotten when the days change (another zone,
-    // the file changed), and read again if shown.
-    void requestSummary();
-    void requestPlaces();
-    // "Everywhere": the map of every fix of the history.
-    void requestHistoryMap();
-    void showDensity(std::shared_ptr<const historymap::Grid> grid);
+    // What was read of every day and place: the days changed (another zone,
+    // the file changed).
     void forgetSummary();
-    // Every visit to the circle, on the worker.
-    void findVisits(double latitude, double longitude, double radiusM);
-    // A hidden chart is not worked out: showing it reads the range drawn last.
-    void showSpeedChart(bool visible);
     void setBusy(bool busy);
 
     QLocale locale_;
@@ -170,12 +156,13 @@ private:
     // The days the map shows, or is about to: what Export writes.
     QDate shownFirst_;
     QDate shownLast_;
-    // The range the map shows, once drawn whole; the speed chart's range.
-    std::optional<store::StampRange> drawnRange_;
-    bool drawnByDay_ = false;
 
     app::OpenHistory* history_ = nullptr;
-    std::unique_ptr<app::ShowRequests> requests_;
+    app::DrawFlow* draw_ = nullptr;
+    app::ChartFlow* chartFlow_ = nullptr;
+    app::SummaryFlow* summaryFlow_ = nullptr;
+    app::EverywhereFlow* everywhere_ = nullptr;
+    app::VisitsFlow* visitsFlow_ = nullptr;
     app::ExportFlow* export_ = nullptr;
 
     QSplitter* sides_ = nullptr;

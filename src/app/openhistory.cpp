@@ -62,7 +62,36 @@ void OpenHistory::open(const QString& path, QDate today, const QTimeZone& zone,
     writeLog(QStringLiteral("OpenFile: ") + path);
     // The new file is opened, counted and indexed before anything of the old
     // one is let go: a file that is no track file changes nothing.
-    worker_->open(path, today, zone, std::move(done));
+    run<OpenOutcome>(
+        {.needsHistory = false},
+        [path, today, zone](const JobContext& job, OpenOutcome& outcome) {
+            outcome.path = path;
+            job.forgetHistoryMap();
+            store::History& history = job.history();
+            history.open(path);
+            outcome.total = history.total();
+            outcome.index = history.index();
+            outcome.opening = nav::openingDays(history.source(), today, zone);
+            if (history.isFolder()) {
+                outcome.folder = true;
+                outcome.files = history.filePaths();
+                outcome.passedOver = store::passedOverMessage(path, history.passedOver());
+                outcome.overlaps = store::overlapMessage(history.overlaps());
+            }
+        },
+        std::move(done));
+}
+
+bool OpenHistory::settled(const JobOutcome& outcome, bool reportError)
+{
+    if (outcome.cancelled || !outcome.reopened.error.isEmpty())
+        return false;
+    if (!outcome.error.isEmpty()) {
+        if (reportError)
+            handlers_.report(outcome.error);
+        return false;
+    }
+    return true;
 }
 
 void OpenHistory::adopt(const OpenOutcome& outcome)

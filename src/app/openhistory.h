@@ -1,6 +1,8 @@
 #pragma once
 
+#include "app/handlerrunner.h"
 #include "app/worker.h"
+#include "nav/month.h"
 
 #include <QObject>
 #include <QString>
@@ -18,8 +20,20 @@ class DayIndex;
 
 namespace app {
 
-class HandlerRunner;
 class ViewerSettings;
+
+struct OpenOutcome : JobOutcome {
+    QString path; // error: the file was not opened; the one before stays open
+    qint64 total = 0;
+    std::shared_ptr<const store::DayIndex> index;
+    nav::OpeningDays opening;
+    // Of a folder: the track files read, what was left out and why, and
+    // the days files share.
+    bool folder = false;
+    QStringList files;
+    QString passedOver;
+    QString overlaps;
+};
 
 // The track file or folder the window has open, and the worker that reads
 // it: the open dialogs, the folder they start in, the recent files, what a
@@ -32,6 +46,28 @@ public:
     ~OpenHistory() override;
 
     Worker* worker() const { return worker_; }
+    HandlerRunner& handlers() const { return handlers_; }
+
+    // Runs body on the worker, then done with its outcome on the window's
+    // thread as one of the window's handlers, once a file read anew on the
+    // way has been taken in.
+    template <typename Outcome>
+    void run(JobSteps steps, std::function<void(const JobContext&, Outcome&)> body,
+             std::function<void(const Outcome&)> done)
+    {
+        worker_->run<Outcome>(std::move(steps), std::move(body),
+                              [this, done = std::move(done)](const Outcome& outcome) {
+                                  handlers_.run([&] {
+                                      reopened(outcome.reopened);
+                                      done(outcome);
+                                  });
+                              });
+    }
+    // Whether an outcome is there to be shown: not replaced, nor stopped by
+    // a file that changed and could not be opened, nor by an error, which
+    // is reported unless the caller shows it its own way.
+    bool settled(const JobOutcome& outcome, bool reportError = true);
+
     // The path open, or "".
     const QString& path() const { return path_; }
     // The day index of what is open, or none.
@@ -41,8 +77,9 @@ public:
     QString askFile();
     QString askFolder();
 
-    // Opens path on the worker; done gets the outcome on the window's
-    // thread. What is open stays open until adopt() takes the new one.
+    // Opens path on the worker, today and the days of the file in zone;
+    // done gets the outcome on the window's thread. What is open stays open
+    // until adopt() takes the new one.
     void open(const QString& path, QDate today, const QTimeZone& zone,
               std::function<void(const OpenOutcome&)> done);
     // A successful opening: the new file replaces the old one and joins the

@@ -14,8 +14,34 @@ void ShowRequests::send(ShowRequest request, std::function<void(const ShowOutcom
     } else if (request.listGeneration == 0) {
         return;
     }
-    worker_.supersede(listGeneration_, drawGeneration_);
-    worker_.show(request, std::move(done));
+    latestList_ = listGeneration_;
+    latestDraw_ = drawGeneration_;
+    const ShowStale stale{
+        [this, g = request.listGeneration] { return g != latestList_.load(); },
+        [this, g = request.drawGeneration] { return g != latestDraw_.load(); }};
+    const bool listing = request.listGeneration != 0;
+    const bool drawing = request.drawGeneration != 0;
+    JobSteps steps;
+    steps.refresh = true;
+    steps.stale = [stale, listing, drawing] {
+        return (!listing || stale.list()) && (!drawing || stale.draw());
+    };
+    worker_.run<ShowOutcome>(
+        std::move(steps),
+        [request, stale](const JobContext& job, ShowOutcome& outcome) {
+            showJob(job, request, stale, outcome);
+        },
+        [request, done = std::move(done)](const ShowOutcome& outcome) {
+            // A job cancelled before it began still says what it was.
+            if (outcome.request.drawGeneration != request.drawGeneration
+                || outcome.request.listGeneration != request.listGeneration) {
+                ShowOutcome named = outcome;
+                named.request = request;
+                done(named);
+                return;
+            }
+            done(outcome);
+        });
 }
 
 bool ShowRequests::landed(const ShowRequest& request)

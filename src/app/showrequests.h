@@ -1,9 +1,10 @@
 #pragma once
 
-#include "app/worker.h"
+#include "app/showjob.h"
 
 #include <QTimeZone>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -43,6 +44,9 @@ private:
     Worker& worker_;
     quint64 listGeneration_ = 0;
     quint64 drawGeneration_ = 0;
+    // The newest numbers sent, read by the worker's thread.
+    std::atomic<quint64> latestList_{0};
+    std::atomic<quint64> latestDraw_{0};
     std::optional<DrawKey> pending_;
 };
 

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "app/worker.h"
+#include "export/exportfile.h"
+#include "export/kml.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QTimeZone>
+
+namespace app {
+
+struct ExportOutcome : JobOutcome {
+    kml::Document document; // bytes only when it is not written here
+    bool saved = false;
+};
+
+// Reads range and writes it to target, as GPX, KML or the trips' mileage
+// log (clock times in zone); with no target, reads the KML document only.
+void exportJob(const JobContext& job, store::StampRange range, const QString& target,
+               exports::Format format, const QTimeZone& zone, ExportOutcome& outcome);
+
+} // namespace app

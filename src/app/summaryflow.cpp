@@ -1,0 +1,86 @@
+#include "app/summaryflow.h"
+
+#include "app/mappanel.h"
+#include "app/openhistory.h"
+#include "app/summarypanel.h"
+#include "app/tripspanel.h"
+#include "app/worker.h"
+#include "summary/daycache.h"
+#include "trips/places.h"
+
+namespace app {
+
+namespace {
+
+struct SummaryOutcome : JobOutcome {
+    std::vector<summary::Day> days;
+};
+
+struct PlacesOutcome : JobOutcome {
+    std::vector<trips::Place> places;
+};
+
+} // namespace
+
+SummaryFlow::SummaryFlow(OpenHistory& history, SummaryPanel& panel, TripsPanel& trips,
+                         MapPanel& map, std::function<QTimeZone()> zone, QObject* parent)
+    : QObject(parent)
+    , history_(history)
+    , panel_(panel)
+    , trips_(trips)
+    , map_(map)
+    , zone_(std::move(zone))
+{
+    connect(&map_, &MapPanel::summaryToggled, this, [this](bool shown) {
+        if (shown && !panel_.hasDays())
+            request();
+    });
+}
+
+void SummaryFlow::request()
+{
+    panel_.setWaiting(QStringLiteral("Reading every day of the history\u2026"));
+    // The figures of each day come from the cache where it keeps them.
+    history_.run<SummaryOutcome>(
+        {.refresh = true, .wholeHistory = true},
+        [zone = zone_()](const JobContext& job, SummaryOutcome& outcome) {
+            outcome.days = summary::cachedDaysOf(job.source(), zone, job.logger());
+        },
+        [this](const SummaryOutcome& outcome) {
+            if (!outcome.error.isEmpty())
+                panel_.setWaiting(outcome.error);
+            if (!history_.settled(outcome))
+                return;
+            panel_.setDays(outcome.days);
+            requestPlaces();
+        });
+}
+
+// A walk of everything, so the summary's days do not wait for it.
+void SummaryFlow::requestPlaces()
+{
+    const QTimeZone zone = zone_();
+    history_.run<PlacesOutcome>(
+        {.wholeHistory = true},
+        [zone](const JobContext& job, PlacesOutcome& outcome) {
+            outcome.places = trips::gatherPlaces(job.source(), zone, job.logger());
+            trips::namePlaces(outcome.places, trips::PlaceNames());
+        },
+        [this, zone](const PlacesOutcome& outcome) {
+            // The days said what is wrong with the history.
+            if (!history_.settled(outcome, false))
+                return;
+            panel_.setPlaces(outcome.places, zone);
+            trips_.setPlaces(outcome.places);
+        });
+}
+
+void SummaryFlow::forget()
+{
+    panel_.clear();
+    trips_.setPlaces({});
+    if (map_.summaryShown())
+        request();
+}
+
+} // namespace app
