@@ -1,7 +1,11 @@
 #include "app/aboutpage.h"
 
+#include "app/widgetnames.h"
 #include "product.h"
 #include "store/database.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
 
 namespace app {
 
@@ -23,6 +27,23 @@ QString aboutText()
                           "The map's corner names the tile service in use.</p>")
         .arg(programVersion().toHtmlEscaped(), QString::fromLatin1(qVersion()).toHtmlEscaped(),
              store::sqliteVersion().toHtmlEscaped());
+}
+
+QWidget* aboutTab(QLabel*& label)
+{
+    auto* tab = named(new QWidget, "TabItem3");
+    auto* about = new QVBoxLayout(tab);
+    about->setContentsMargins(14, 14, 14, 14);
+    about->setSpacing(4);
+    label = named(new QLabel(aboutText(), tab), "lblAbout");
+    label->setTextFormat(Qt::RichText);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setOpenExternalLinks(true);
+    label->setTextInteractionFlags(Qt::TextBrowserInteraction);
+    about->addWidget(label);
+    about->addStretch(1);
+    return tab;
 }
 
 } // namespace app

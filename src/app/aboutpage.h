@@ -2,6 +2,9 @@
 
 #include <QString>
 
+class QLabel;
+class QWidget;
+
 namespace app {
 
 // The release of the program, as --version prints it.
@@ -11,5 +14,8 @@ QString programVersion();
 // version, the versions of Qt and SQLite in use, and the licences of the
 // map's script library and of the map data.
 QString aboutText();
+
+// The "About" tab, its text in label.
+QWidget* aboutTab(QLabel*& label);
 
 } // namespace app

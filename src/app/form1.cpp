@@ -9,6 +9,7 @@
 #include "app/everywhereflow.h"
 #include "app/exportflow.h"
 #include "app/filebuttons.h"
+#include "app/logtab.h"
 #include "app/mappanel.h"
 #include "app/openhistory.h"
 #include "app/optionspanel.h"
@@ -32,9 +33,7 @@
 #include <QDropEvent>
 #include <QEventLoop>
 #include <QFrame>
-#include <QGroupBox>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
@@ -121,8 +120,12 @@ void TForm1::buildControls()
     TabItem7 = new app::OptionsPanel(*settings_);
     TabControl1->addTab(TabItem1, QStringLiteral("Travel Calendar"));
     TabControl1->addTab(TabItem2, QStringLiteral("Advanced"));
-    TabControl1->addTab(buildAboutTab(), QStringLiteral("About"));
-    TabControl1->addTab(buildLogTab(), QStringLiteral("Log"));
+    TabControl1->addTab(TabItem3 = app::aboutTab(lblAbout), QStringLiteral("About"));
+    TabItemLog = new app::LogTab;
+    GroupBox3 = TabItemLog->statsBox();
+    MemoStats = TabItemLog->stats();
+    MemoLog = TabItemLog->log();
+    TabControl1->addTab(TabItemLog, QStringLiteral("Log"));
     TabControl1->addTab(TabItem7, QStringLiteral("Options"));
     GroupBoxFile = new app::FileButtons(*settings_, LeftSide);
     btnExportKml = GroupBoxFile->exportButton();
@@ -148,43 +151,6 @@ void TForm1::buildControls()
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
     root->addWidget(sides_);
-}
-
-QWidget* TForm1::buildAboutTab()
-{
-    TabItem3 = named(new QWidget, "TabItem3");
-    auto* about = new QVBoxLayout(TabItem3);
-    about->setContentsMargins(14, 14, 14, 14);
-    about->setSpacing(4);
-    lblAbout = named(new QLabel(app::aboutText(), TabItem3), "lblAbout");
-    lblAbout->setTextFormat(Qt::RichText);
-    lblAbout->setWordWrap(true);
-    lblAbout->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    lblAbout->setOpenExternalLinks(true);
-    lblAbout->setTextInteractionFlags(Qt::TextBrowserInteraction);
-    about->addWidget(lblAbout);
-    about->addStretch(1);
-    return TabItem3;
-}
-
-// The debug log and the statistics memo, shown only once the log is asked
-// for (--debug).
-QWidget* TForm1::buildLogTab()
-{
-    TabItemLog = named(new QWidget, "TabItemLog");
-    auto* log = new QVBoxLayout(TabItemLog);
-    GroupBox3 = named(new QGroupBox(QStringLiteral("Statistics"), TabItemLog), "GroupBox3");
-    MemoStats = named(new QPlainTextEdit(GroupBox3), "MemoStats");
-    MemoStats->setReadOnly(true);
-    MemoStats->setMaximumBlockCount(1000);
-    (new QVBoxLayout(GroupBox3))->addWidget(MemoStats);
-    GroupBox3->hide();
-    MemoLog = named(new QPlainTextEdit(TabItemLog), "MemoLog");
-    MemoLog->setReadOnly(true);
-    MemoLog->setMaximumBlockCount(5000);
-    log->addWidget(GroupBox3);
-    log->addWidget(MemoLog, 1);
-    return TabItemLog;
 }
 
 void TForm1::connectHandlers()
@@ -322,8 +288,7 @@ void TForm1::initWelcome()
 void TForm1::showDebugLog()
 {
     TabControl1->setTabVisible(TabControl1->indexOf(TabItemLog), true);
-    GroupBox3->show();
-    app::setLogEcho([this](const QString& line) { MemoLog->appendPlainText(line); });
+    TabItemLog->showAll();
 }
 
 bool TForm1::databaseMode() const
@@ -612,8 +577,7 @@ void TForm1::setBusy(bool busy)
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!app::OpenHistory::droppedPath(event->mimeData()).isEmpty())
-        event->acceptProposedAction();
+    dragMoveEvent(event);
 }
 
 void TForm1::dragMoveEvent(QDragMoveEvent* event)

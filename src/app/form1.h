@@ -29,6 +29,7 @@ class DrawFlow;
 class EverywhereFlow;
 class ExportFlow;
 class FileButtons;
+class LogTab;
 class MapPanel;
 class OpenHistory;
 class OptionsPanel;
@@ -119,8 +120,6 @@ protected:
 
 private:
     void buildControls();
-    QWidget* buildAboutTab();
-    QWidget* buildLogTab();
     void connectHandlers();
     void addShortcuts();
     void restoreSettings();
@@ -173,7 +172,7 @@ private:
     app::RangePanel* TabItem2 = nullptr;
     QWidget* TabItem3 = nullptr;
     QLabel* lblAbout = nullptr;
-    QWidget* TabItemLog = nullptr;
+    app::LogTab* TabItemLog = nullptr;
     QGroupBox* GroupBox3 = nullptr;
     QPlainTextEdit* MemoStats = nullptr;
     QPlainTextEdit* MemoLog = nullptr;
