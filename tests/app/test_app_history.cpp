@@ -6,6 +6,7 @@
 #include "nav/month.h"
 #include "store/stamp.h"
 
+#include "nextpage.h"
 #include "offlinebrowser.h"
 #include "trackfile.h"
 #include "window.h"
@@ -160,12 +161,14 @@ void TestAppHistory::droppedFolderOpens()
     QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, {});
     QCoreApplication::sendEvent(target, &enter);
     QVERIFY(enter.isAccepted());
+    const testsupport::NextPage page(w.browser());
     QDropEvent drop(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, {});
     QCoreApplication::sendEvent(target, &drop);
-    QTRY_VERIFY(w.form->databaseMode());
+    // The folder opens once the drop has ended, and its last day is drawn.
+    QVERIFY(page.wait());
     w.settle();
+    QVERIFY(w.form->databaseMode());
     QCOMPARE(w.form->windowTitle(), history);
-    QCOMPARE(w.browser()->url().scheme(), QString::fromLatin1(app::pageScheme));
 }
 
 void TestAppHistory::overlappingFilesAreSaid()

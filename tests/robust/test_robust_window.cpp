@@ -6,6 +6,7 @@
 #include "fakeleaflet.h"
 #include "heldrows.h"
 #include "messages.h"
+#include "nextpage.h"
 #include "offlinebrowser.h"
 #include "robust.h"
 #include "window.h"
@@ -21,7 +22,6 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
@@ -85,27 +85,19 @@ struct Window : testsupport::Window {
                 form->lastScanMonth()};
     }
 
-    // The number of polylines the page on screen drew, once it has loaded.
+    // The number of polylines the page on screen drew: -1 on a page that is
+    // no drawing, -2 when the page does not answer. Read once the page has
+    // loaded (NextPage).
     int drawnLines() const
     {
         // Shared with the callback, which may answer after a timeout.
-        const auto lines = std::make_shared<int>(-1);
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < 30000 && *lines <= 0) {
-            const auto answered = std::make_shared<bool>(false);
-            browser()->page()->runJavaScript(
-                QStringLiteral("window.polylines === undefined ? -1 : window.polylines"),
-                [lines, answered](const QVariant& v) {
-                    *lines = v.toInt();
-                    *answered = true;
-                });
-            if (!QTest::qWaitFor([&] { return *answered; }, 10000))
-                break;
-            if (*lines <= 0)
-                QTest::qWait(100);
-        }
-        return *lines;
+        const auto lines = std::make_shared<std::optional<int>>();
+        browser()->page()->runJavaScript(
+            QStringLiteral("window.polylines === undefined ? -1 : window.polylines"),
+            [lines](const QVariant& v) { *lines = v.toInt(); });
+        if (!QTest::qWaitFor([&] { return lines->has_value(); }, 60000))
+            return -2;
+        return **lines;
     }
 };
 
@@ -157,6 +149,7 @@ void TestRobustWindow::checkGoodFileOpensAndDraws(Window& w)
 {
     const qsizetype messages = w.messages.size();
     w.log.clear();
+    const testsupport::NextPage page(w.browser());
     w.open(good_);
     QVERIFY2(w.messages.size() == messages, qPrintable(w.messages.join('\n')));
     QCOMPARE(w.form->windowTitle(), good_);
@@ -165,9 +158,9 @@ void TestRobustWindow::checkGoodFileOpensAndDraws(Window& w)
     // Moving the calendar to today runs its handler, but today is read once.
     QCOMPARE(w.log.count(QStringLiteral("found: 12 records")), 1);
     QVERIFY(w.stats().startsWith(QStringLiteral("Total distance: ")));
-    QCOMPARE(w.browser()->url().scheme(), QString::fromLatin1(app::pageScheme));
     // The page of the file before may still be on screen for a moment.
-    QTRY_COMPARE_WITH_TIMEOUT(w.drawnLines(), goodSegments_, 20000);
+    QVERIFY(page.wait());
+    QCOMPARE(w.drawnLines(), goodSegments_);
 }
 
 void TestRobustWindow::badFiles_data()
@@ -330,6 +323,7 @@ void TestRobustWindow::badFiles()
     QVERIFY(w.messages.isEmpty());
     const Window::Seen before = w.seen();
     w.log.clear();
+    const testsupport::NextPage page(w.browser());
     w.open(file);
 
     if (outcome == QLatin1String("refused")) {
@@ -360,6 +354,8 @@ void TestRobustWindow::badFiles()
         QCOMPARE(w.seen().days, before.days);
         QCOMPARE(w.log.count(QStringLiteral("found: 12 records")), 1);
         QCOMPARE(w.stats(), before.stats);
+        // The good file's page drew as many: this file's page is waited for.
+        QVERIFY(page.wait());
         QCOMPARE(w.drawnLines(), goodSegments_);
     }
     checkGoodFileOpensAndDraws(w);
