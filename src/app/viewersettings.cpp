@@ -38,10 +38,19 @@ const QString recentKey = QStringLiteral("files/recent");
 
 // QSettings writes its file anew by its name, and so through a link at that
 // name into whatever the link points at: before a change, which it writes,
-// the link goes and the settings make a file of their own.
+// the link goes and the settings make a file of their own, which keeps what
+// was read through the link.
 QSettings& changed(QSettings& settings)
 {
-    store::removeLinkAt(settings.fileName());
+    if (!QFileInfo(settings.fileName()).isSymLink())
+        return settings;
+    QList<std::pair<QString, QVariant>> kept;
+    for (const QString& key : settings.allKeys())
+        kept.append({key, settings.value(key)});
+    if (store::removeLinkAt(settings.fileName())) {
+        for (const auto& [key, value] : kept)
+            settings.setValue(key, value);
+    }
     return settings;
 }
 

@@ -206,7 +206,11 @@ void TestKeptFiles::linkAtTheNameIsReplaced()
         QCOMPARE(names.nameAt(50.1, 8.1), toTrack ? QString() : QStringLiteral("Bakery"));
         QCOMPARE(names.nameAt(50.2, 8.2), QStringLiteral("Garage"));
     } else if (kind == QLatin1String("window settings")) {
-        QCOMPARE(app::ViewerSettings(viewer).lastOpenFolder(), dir_->path());
+        // The settings read through the link are kept with the new one.
+        const app::ViewerSettings settings(viewer);
+        QCOMPARE(settings.lastOpenFolder(), dir_->path());
+        QCOMPARE(settings.timeZoneName(),
+                 toTrack ? QString() : QStringLiteral("Europe/Berlin"));
     } else {
         // What was made anew is what the next run takes, and no piece of a
         // write is left beside it.
