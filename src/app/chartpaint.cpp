@@ -48,6 +48,14 @@ void ValueAxis::draw(QPainter& painter, const QRect& plot, const QWidget& chart)
     }
 }
 
+QRect plotArea(const QWidget& chart, const QString& widestLabel)
+{
+    const QFontMetrics metrics = chart.fontMetrics();
+    const int left = metrics.horizontalAdvance(widestLabel) + 10;
+    const int bottom = metrics.height() + 6;
+    return chart.rect().adjusted(left, metrics.height() / 2 + 4, -10, -bottom);
+}
+
 void drawPointerNote(QPainter& painter, const QRect& plot, int x, const QString& text,
                      const QWidget& chart)
 {

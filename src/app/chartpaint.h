@@ -24,6 +24,11 @@ struct ValueAxis {
     void draw(QPainter& painter, const QRect& plot, const QWidget& chart) const;
 };
 
+// Where a chart draws inside widget chart: right of value labels as wide as
+// widestLabel, above one line of time or day labels, with a margin on the
+// right and half a line on top for the highest label.
+QRect plotArea(const QWidget& chart, const QString& widestLabel);
+
 // The note of what the pointer is over: a box at the top of plot beside x,
 // kept inside the plot and off x where there is room on its left.
 void drawPointerNote(QPainter& painter, const QRect& plot, int x, const QString& text,

@@ -47,10 +47,8 @@ void DayBarsChart::setDays(std::vector<map::DayFigures> days)
 
 QRect DayBarsChart::plotArea() const
 {
-    const QFontMetrics metrics = fontMetrics();
-    const int left = metrics.horizontalAdvance(QStringLiteral("00000")) + 10;
-    const int bottom = metrics.height() + 6;
-    return rect().adjusted(left, metrics.height() / 2 + 4, -10, -bottom);
+    // Room for value labels of five digits.
+    return app::plotArea(*this, QStringLiteral("00000"));
 }
 
 int DayBarsChart::indexAt(int x) const

@@ -14,7 +14,6 @@ namespace app {
 
 namespace {
 
-constexpr double kmhPerMS = geo::kmhPerMetrePerSecond;
 constexpr qint64 minute = 60 * 1000;
 constexpr qint64 hour = 60 * minute;
 constexpr qint64 day = 24 * hour;
@@ -63,7 +62,7 @@ void SpeedChart::setProfile(map::SpeedProfile profile)
         const qint64 pad = std::max<qint64>((profile_.lastStamp - profile_.firstStamp) / 40, minute);
         view_ = {profile_.firstStamp - pad, profile_.lastStamp + pad + 1};
     }
-    axis_ = ValueAxis::upTo(profile_.maxSpeedMS * kmhPerMS);
+    axis_ = ValueAxis::upTo(geo::toKmh(profile_.maxSpeedMS));
     endHover();
     reduceToPixels();
     update();
@@ -82,10 +81,8 @@ void SpeedChart::setTimeZone(const QTimeZone& zone)
 
 QRect SpeedChart::plotArea() const
 {
-    const QFontMetrics metrics = fontMetrics();
-    const int left = metrics.horizontalAdvance(QStringLiteral("0000")) + 10;
-    const int bottom = metrics.height() + 6;
-    return rect().adjusted(left, metrics.height() / 2 + 4, -10, -bottom);
+    // Room for value labels of four digits.
+    return app::plotArea(*this, QStringLiteral("0000"));
 }
 
 void SpeedChart::reduceToPixels()
@@ -114,8 +111,8 @@ void SpeedChart::reduceToPixels()
             const map::ProfileColumn& column = profile_.columns[size_t(c)];
             if (column.fixes == 0)
                 continue;
-            const double low = column.minSpeedMS * kmhPerMS;
-            const double high = column.maxSpeedMS * kmhPerMS;
+            const double low = geo::toKmh(column.minSpeedMS);
+            const double high = geo::toKmh(column.maxSpeedMS);
             if (!pixel.recorded || high > pixel.maxKmh) {
                 pixel.maxKmh = high;
                 pixel.fastest = column.fastest;
@@ -268,14 +265,14 @@ void SpeedChart::paintEvent(QPaintEvent*)
     // The fix under the pointer: a mark on the line and its time and speed.
     if (hovered_) {
         const int x = hoverX_;
-        const int y = yOf(hovered_->speedMS * kmhPerMS);
+        const int y = yOf(geo::toKmh(hovered_->speedMS));
         painter.setPen(colours.color(QPalette::Text));
         painter.drawLine(x, plot.top(), x, plot.bottom());
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setBrush(accent);
         painter.drawEllipse(QPoint(x, y), 4, 4);
         const QString text = timeText(hovered_->stamp, true) + QStringLiteral("   ")
-                             + locale().toString(hovered_->speedMS * kmhPerMS, 'f', 1)
+                             + locale().toString(geo::toKmh(hovered_->speedMS), 'f', 1)
                              + QStringLiteral(" km/h");
         drawPointerNote(painter, plot, x, text, *this);
     }
