@@ -25,6 +25,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <stdexcept>
 #include <type_traits>
@@ -165,6 +166,8 @@ private slots:
     void partsReadAsOne_data();
     void partsReadAsOne();
     void spoiltReadInPartsIsMadeAgain();
+    void stopEndsTheWalk_data();
+    void stopEndsTheWalk();
 
 private:
     QTemporaryDir dir_;
@@ -398,6 +401,53 @@ void TestRangeWalk::spoiltReadInPartsIsMadeAgain()
     const auto drawing = drawer.take();
     QVERIFY(drawing && alone);
     QVERIFY(drawing->html == alone->html);
+}
+
+void TestRangeWalk::stopEndsTheWalk_data()
+{
+    QTest::addColumn<qint64>("partRows");
+    QTest::addColumn<int>("readers");
+    QTest::newRow("one statement") << (qint64(1) << 40) << 0;
+    // Parts long enough for SQLite to ask the observer within each.
+    QTest::newRow("two connections in turn") << qint64(1024) << 2;
+    QTest::newRow("three connections in turn") << qint64(1024) << 3;
+}
+
+// A stop asked for while the rows are read on the readers' threads ends the
+// walk with Interrupted, not an Error, and leaves no reader behind: once
+// the stop is lifted, the same history walks the range whole.
+void TestRangeWalk::stopEndsTheWalk()
+{
+    QFETCH(qint64, partRows);
+    QFETCH(int, readers);
+    const QString path = dir_.filePath(QStringLiteral("stop-%1.db").arg(QTest::currentDataTag()));
+    testsupport::writeTrack(path, drive(driveDay, 5000));
+    store::History history;
+    history.open(path);
+    struct Stopper : store::ReadObserver {
+        std::atomic<bool> stop{true};
+        bool stopRequested() const override { return stop; }
+    } stopper;
+    history.setObserver(&stopper);
+    const store::StampRange range = store::dayRange(driveDay);
+    store::FixParts::setPartRows(partRows);
+    store::FixParts::setReaders(readers);
+    RowCounter counter;
+    bool interrupted = false;
+    try {
+        store::walkRange(history.source(), range, store::Need::Position, {&counter});
+    } catch (const store::Interrupted&) {
+        interrupted = true;
+    }
+    stopper.stop = false;
+    const store::RangeCount count =
+        store::walkRange(history.source(), range, store::Need::Position, {&counter});
+    store::FixParts::setPartRows(0);
+    store::FixParts::setReaders(0);
+    history.setObserver(nullptr);
+    QVERIFY(interrupted);
+    QCOMPARE(count.rows, 5000);
+    QCOMPARE(counter.rows, 5000);
 }
 
 QTEST_GUILESS_MAIN(TestRangeWalk)
