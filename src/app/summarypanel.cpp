@@ -173,7 +173,7 @@ QTreeWidgetItem* SummaryPanel::row(const summary::Period& period, const QString&
 void SummaryPanel::setDays(const std::vector<summary::Day>& days)
 {
     days_ = days;
-    heatMap_->setDays(days);
+    heatMap_->setDays(summary::inMonthsWithFixes(days));
     cmbHeatYear->clear();
     const QList<int> heatYears = heatMap_->years();
     for (const int year : heatYears)

@@ -18,7 +18,8 @@ namespace summary {
 namespace {
 
 constexpr char magic[8] = {'D', 'R', 'V', 'D', 'A', 'Y', 'F', 'G'};
-constexpr quint32 formatVersion = 1;
+// 2: the distance of a day is that of its trips.
+constexpr quint32 formatVersion = 2;
 // The most bytes a file of kept days may take: a day takes about 50, and a
 // century of days is far less; more is junk, not a reason to ask for memory.
 constexpr qint64 largestEntry = qint64(16) << 20;

@@ -8,6 +8,8 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <set>
+#include <utility>
 
 namespace summary {
 
@@ -105,10 +107,13 @@ std::vector<Day> DaysBuilder::take()
     std::vector<Day> days;
     days.reserve(figures.size());
     for (const map::DayFigures& figure : figures) {
-        Day day{figure.day, figure.fixes, figure.figures.distance(), figure.figures.maxSpeed()};
+        // What was driven: the trips of the day, not every hop between its
+        // fixes, which counts the scatter of a parked phone too.
+        Day day{figure.day, figure.fixes, 0, figure.figures.maxSpeed()};
         if (const auto trips = trips_.find(figure.day); trips != trips_.end()) {
             for (const trips::Trip& trip : trips->second) {
                 ++day.trips;
+                day.distanceM += trip.figures.distance();
                 day.drivingMs += trip.movingMs;
                 day.longestTripM = std::max(day.longestTripM, trip.figures.distance());
             }
@@ -155,16 +160,29 @@ std::vector<Day> daysOfYear(std::vector<Day> days, std::optional<int> year)
     return of;
 }
 
+std::vector<Day> inMonthsWithFixes(const std::vector<Day>& days)
+{
+    std::set<std::pair<int, int>> months;
+    for (const Day& day : days) {
+        if (day.fixes > 0)
+            months.insert({day.day.year(), day.day.month()});
+    }
+    std::vector<Day> kept;
+    for (const Day& day : days) {
+        if (months.count({day.day.year(), day.day.month()}))
+            kept.push_back(day);
+    }
+    return kept;
+}
+
 std::vector<Period> addUp(const std::vector<Day>& days, By by)
 {
     std::vector<Period> periods;
-    for (const Day& day : days) {
+    for (const Day& day : inMonthsWithFixes(days)) {
         const QDate start = periodStart(day.day, by);
-        while (periods.empty() || periods.back().first < start) {
-            const QDate next =
-                periods.empty() ? start : nextPeriod(periods.back().first, by);
-            periods.push_back({by, next});
-        }
+        // Days come in order; a day of a period not yet seen begins it.
+        if (periods.empty() || periods.back().first != start)
+            periods.push_back({by, start});
         Period& period = periods.back();
         period.distanceM += day.distanceM;
         period.drivingMs += day.drivingMs;

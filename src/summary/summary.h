@@ -18,10 +18,10 @@
 
 namespace summary {
 
-// What was driven on one calendar day of a time zone: the distance the
-// map's statistics give for that day drawn alone, and the trips of the day
+// What was driven on one calendar day of a time zone: the trips of the day
 // as its trip list shows them (a drive across midnight is a trip on each
-// day), their driving time the time the car moved in them.
+// day), their distance and the time the car moved in them; the fixes and
+// the top speed of every fix of the day.
 struct Day {
     QDate day;
     qint64 fixes = 0;
@@ -88,8 +88,11 @@ std::vector<Day> withoutEmptyEnds(std::vector<Day> days);
 // all of them when no year is given.
 std::vector<Day> daysOfYear(std::vector<Day> days, std::optional<int> year);
 
-// The days added up by year, month or day, in order; a period of the span
-// without fixes is there with zeros (months and days), so gaps show.
+// The days of the months that hold fixes: a stray fix with a clock gone
+// wrong decades before adds its own month, not the decades between.
+std::vector<Day> inMonthsWithFixes(const std::vector<Day>& days);
+// The days added up by year, month or day, in order: the years and months
+// that hold fixes, and every day of such a month (with zeros, so gaps show).
 std::vector<Period> addUp(const std::vector<Day>& days, By by);
 
 // The column of the periods in the CSV: "year", "month" or "date".

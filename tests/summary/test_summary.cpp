@@ -3,6 +3,7 @@
 #include "store/indexcache.h"
 #include "summary/daycache.h"
 #include "summary/summary.h"
+#include "trips/trips.h"
 
 #include "yearfiles.h"
 
@@ -50,6 +51,9 @@ private slots:
     void initTestCase() { QVERIFY(dir_.isValid()); }
     void totalsAddUp_data();
     void totalsAddUp();
+    void drivenDistanceIsTheTrips_data();
+    void drivenDistanceIsTheTrips();
+    void strayFixAddsItsMonthOnly();
     void csv();
     void keptDays_data();
     void keptDays();
@@ -66,9 +70,18 @@ void TestSummary::totalsAddUp_data()
     QTest::newRow("Berlin") << QByteArray("Europe/Berlin");
 }
 
+// The distance of the trips of day, as the trips list and its CSV give them.
+double tripsOfDay(const store::Source& source, QDate day, const QTimeZone& zone)
+{
+    double sum = 0;
+    for (const trips::Trip& trip : trips::splitRange(source, store::dayRange(day, zone), {}).trips)
+        sum += trip.figures.distance();
+    return sum;
+}
+
 // A folder of two year files: a drive across New Year's Eve, drives around
 // the clock changes. A year is the sum of its months and of its days; a day
-// is what the map's statistics give for it; a day's trips never exceed it.
+// is the distance of its trips, never more than the map's line of it.
 void TestSummary::totalsAddUp()
 {
     QFETCH(QByteArray, zone);
@@ -99,8 +112,9 @@ void TestSummary::totalsAddUp()
         const std::optional<map::Drawing> alone =
             map::drawRange(history.source(), store::dayRange(day.day, tz), {}, {}, {});
         QCOMPARE(day.fixes > 0, alone.has_value());
+        QCOMPARE(day.distanceM, tripsOfDay(history.source(), day.day, tz));
         if (alone)
-            QCOMPARE(day.distanceM, alone->stats.totalDistance);
+            QVERIFY(day.distanceM <= alone->stats.totalDistance + 1e-6);
         QVERIFY2(day.longestTripM <= day.distanceM + 1e-6, qPrintable(day.day.toString()));
     }
     QCOMPARE(fixCount, qint64(fixes.size()));
@@ -119,16 +133,120 @@ void TestSummary::totalsAddUp()
     // 23:40 UTC on New Year's Eve is already 2021 in Berlin.
     QCOMPARE(int(years.size()), zone == "UTC" ? 2 : 1);
     QCOMPARE(years[0].name(), zone == "UTC" ? QStringLiteral("2020") : QStringLiteral("2021"));
-    // Months without fixes between March and October are there, empty.
+    // Only the months that hold fixes: December (in UTC), January, March
+    // and October.
     const std::vector<summary::Period> months = summary::addUp(days, summary::By::Month);
     QCOMPARE(months.back().name(), QStringLiteral("2021-10"));
-    QCOMPARE(int(months.size()), zone == "UTC" ? 11 : 10);
-    QCOMPARE(months[5].distanceM, 0.0);
+    QStringList names;
+    for (const summary::Period& month : months)
+        names << month.name();
+    QCOMPARE(names.join(' '), zone == "UTC" ? QStringLiteral("2020-12 2021-01 2021-03 2021-10")
+                                            : QStringLiteral("2021-01 2021-03 2021-10"));
+    // Every day of those months from the first fix to the last, the empty
+    // ones with zeros.
+    const std::vector<summary::Period> daily = summary::addUp(days, summary::By::Day);
+    QCOMPARE(int(daily.size()), zone == "UTC" ? 1 + 31 + 31 + 31 : 31 + 31 + 31);
     // The day of the clock change holds every drive of it, whole.
     for (const summary::Day& day : days) {
         if (day.day == QDate(2021, 3, 28))
             QCOMPARE(day.trips, 3);
     }
+}
+
+void TestSummary::drivenDistanceIsTheTrips_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("trips");
+    QTest::newRow("parked between drives") << "parked" << 2;
+    QTest::newRow("a jam") << "jam" << 1;
+    QTest::newRow("across midnight") << "midnight" << 2;
+    QTest::newRow("a glitch in a drive") << "glitch" << 1;
+    QTest::newRow("parked all day") << "no trip" << 0;
+}
+
+// The summary answers "how far did I drive": the sum of the trips, as the
+// trips CSV gives them, never the scatter of a parked phone.
+void TestSummary::drivenDistanceIsTheTrips()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, trips);
+    std::vector<HistoryFix> fixes;
+    // Four hours of a parked phone: its positions scatter some 10 m around
+    // the car, a fix every 30 s.
+    const auto parked = [&](qint64 start, double latitude) {
+        for (int k = 0; k < 4 * 120; ++k) {
+            const double east = (k % 2 ? 10.0 : -10.0) / 68000.0;
+            const double north = (k % 3 - 1) * 8.0 / 111195.0;
+            fixes.push_back({start + k * 30000, 0.0, latitude + north, 13.0 + east});
+        }
+    };
+    const double afterDrive = 52.0 + 20 * 6 * 150.0 / 111195.0;
+    if (kind == "parked") {
+        drive(fixes, utc(2021, 5, 3, 7), 20);
+        parked(utc(2021, 5, 3, 7, 30), afterDrive);
+        drive(fixes, utc(2021, 5, 3, 12), 20, afterDrive);
+    } else if (kind == "jam") {
+        // Walking pace for half an hour, a fix every 10 s.
+        for (int k = 0; k < 180; ++k)
+            fixes.push_back({utc(2021, 5, 3, 8) + k * 10000, 1.2, 52.0 + k * 12.0 / 111195.0, 13.0});
+    } else if (kind == "midnight") {
+        drive(fixes, utc(2021, 5, 3, 23, 40), 40);
+    } else if (kind == "glitch") {
+        drive(fixes, utc(2021, 5, 3, 8), 20);
+        // One fix far off the track and back: a receiver that lost the car.
+        fixes[60].latitude += 0.5;
+    } else {
+        parked(utc(2021, 5, 3, 9), 52.0);
+    }
+    const QString folder = dir_.filePath(QStringLiteral("driven-") + kind);
+    QVERIFY(QDir().mkpath(folder));
+    testsupport::writeYearFiles(folder, fixes);
+    store::History history;
+    history.open(folder);
+    const std::vector<summary::Day> days = summary::daysOf(history.source(), QTimeZone::utc());
+    int found = 0;
+    for (const summary::Day& day : days) {
+        QCOMPARE(day.distanceM, tripsOfDay(history.source(), day.day, QTimeZone::utc()));
+        found += day.trips;
+    }
+    QCOMPARE(found, trips);
+    if (kind == "parked" || kind == "no trip") {
+        // The line drawn holds the scatter; what was driven does not.
+        const std::optional<map::Drawing> line = map::drawRange(
+            history.source(), store::dayRange(QDate(2021, 5, 3)), {}, {}, {});
+        QVERIFY(line);
+        const double driven = kind == "parked" ? 2 * 20 * 6 * 150.0 : 0.0;
+        QVERIFY2(qAbs(days.front().distanceM - driven) < 200,
+                 qPrintable(QString::number(days.front().distanceM)));
+        QVERIFY(line->stats.totalDistance > driven + 5000);
+    }
+}
+
+// A phone whose clock was reset writes a fix of 31 December 1969: the
+// summary lists that month, not the fifty years up to the real fixes.
+void TestSummary::strayFixAddsItsMonthOnly()
+{
+    std::vector<HistoryFix> fixes;
+    fixes.push_back({-60000, 0.0, 52.0, 13.0});
+    drive(fixes, utc(2020, 6, 1, 8), 10);
+    drive(fixes, utc(2021, 2, 10, 8), 10);
+    const QString folder = dir_.filePath(QStringLiteral("stray"));
+    QVERIFY(QDir().mkpath(folder));
+    testsupport::writeYearFiles(folder, fixes);
+    store::History history;
+    history.open(folder);
+    const std::vector<summary::Day> days = summary::daysOf(history.source(), QTimeZone::utc());
+    const auto names = [&](summary::By by) {
+        QStringList list;
+        for (const summary::Period& period : summary::addUp(days, by))
+            list << period.name();
+        return list;
+    };
+    QCOMPARE(names(summary::By::Year).join(' '), QStringLiteral("1969 2020 2021"));
+    QCOMPARE(names(summary::By::Month).join(' '), QStringLiteral("1969-12 2020-06 2021-02"));
+    // 31 December 1969, June 2020 from the 1st, February 2021 up to the 10th.
+    QCOMPARE(names(summary::By::Day).size(), 1 + 30 + 10);
+    QCOMPARE(int(summary::inMonthsWithFixes(days).size()), 1 + 30 + 10);
 }
 
 void TestSummary::csv()
