@@ -10,6 +10,8 @@
 #include "app/form1.h"
 
 #include <QCalendarWidget>
+#include <QDate>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
@@ -20,6 +22,9 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
+#include <QVariant>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 
 #include <memory>
@@ -78,6 +83,68 @@ struct Window {
         for (int i = 0; i < days()->count(); ++i)
             entries << days()->item(i)->text();
         return entries;
+    }
+
+    bool tabEnabled(const char* name) const
+    {
+        return tabs()->isTabEnabled(tabs()->indexOf(get<QWidget>(name)));
+    }
+    int logCount(const QString& line) const { return int(log.count(line)); }
+    int logCountStartingWith(const QString& prefix) const
+    {
+        int n = 0;
+        for (const QString& line : log)
+            n += line.startsWith(prefix);
+        return n;
+    }
+
+    // What a script gives on the page shown, once it gives something other
+    // than null (or the time is up: null).
+    QVariant evaluate(const QString& script, int timeout = 30000) const
+    {
+        QVariant result;
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < timeout) {
+            bool answered = false;
+            browser()->page()->runJavaScript(script, [&](const QVariant& v) {
+                result = v;
+                answered = true;
+            });
+            while (!answered && timer.elapsed() < timeout + 10000)
+                QTest::qWait(20);
+            if (!result.isNull())
+                break;
+            QTest::qWait(100);
+        }
+        return result;
+    }
+
+    // What a user sees of the window, to show that something changed nothing.
+    struct Seen {
+        QString caption, memo, mapDate, stats;
+        QStringList days;
+        int month, year;
+        bool databaseMode, exportEnabled;
+        QWidget* tab;
+        QUrl page;
+        QDate calendar;
+        bool operator==(const Seen&) const = default;
+    };
+    Seen seen() const
+    {
+        return {form->windowTitle(),
+                memo(),
+                label("lblMapDate")->text(),
+                stats(),
+                dayEntries(),
+                form->lastScanMonth(),
+                form->lastScanYear(),
+                form->databaseMode(),
+                button("btnExportKml")->isEnabled(),
+                tabs()->currentWidget(),
+                browser()->url(),
+                calendar()->selectedDate()};
     }
 
     // The window reads on a thread of its own: waits until it has answered

@@ -1,0 +1,181 @@
+// The views of the whole history: Summary with its years, months and days
+// and its calendar of the year, Everywhere, and When was I here.
+
+#include "app/dayheatmap.h"
+#include "app/speedchart.h"
+
+#include "trackfile.h"
+#include "window.h"
+#include "windowtest.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+using testsupport::Window;
+using testsupport::addDrive;
+using testsupport::TrackFile;
+
+class TestSummaryWindow : public QObject, testsupport::WindowTestFiles {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY(setUpFiles()); }
+
+    void summaryView();
+    void everywhereAndWhenWasIHere();
+};
+
+// "Summary" swaps the map for every year at a glance: the years, their
+// months and days with what was driven; a click on a day draws it.
+void TestSummaryWindow::summaryView()
+{
+    const QString file = path(QStringLiteral("summary.db"));
+    {
+        TrackFile track(file);
+        qint64 id = 1;
+        addDrive(track, id, QDate(2019, 5, 1), 8, 90);
+        addDrive(track, id, QDate(2019, 5, 2), 10, 60);
+        addDrive(track, id, QDate(2019, 6, 6), 12, 60);
+    }
+    Window w;
+    w.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+    QPushButton* summary = w.button("btnSummary");
+    QVERIFY(summary->isHidden());
+    w.open(file);
+    QVERIFY(summary->isVisible());
+    summary->click();
+    w.settle();
+    auto* tree = w.get<QTreeWidget>("summaryTree");
+    QTRY_COMPARE(tree->topLevelItemCount(), 1);
+    QTreeWidgetItem* year = tree->topLevelItem(0);
+    QCOMPARE(year->text(0), QStringLiteral("2019"));
+    QCOMPARE(year->text(4), QStringLiteral("3")); // trips
+    QCOMPARE(year->text(3), QStringLiteral("3")); // days driven
+    QCOMPARE(year->childCount(), 2);               // May and June
+    QTreeWidgetItem* may = year->child(0);
+    QCOMPARE(may->childCount(), 2);
+    QVERIFY(w.get<QWidget>("SummaryPanel")->isVisible());
+    QVERIFY(!w.browser()->isVisible());
+
+    // When was the car at the start of the 1 May drive? Once, that day.
+    auto* history = w.get<QTabWidget>("historyTabs");
+    history->setCurrentWidget(w.get<QWidget>("VisitsPanel"));
+    w.get<QLineEdit>("visitLatitude")->setText(QStringLiteral("52.37"));
+    w.get<QLineEdit>("visitLongitude")->setText(QStringLiteral("4.89"));
+    w.button("btnFindVisits")->click();
+    w.settle();
+    auto* visits = w.get<QListWidget>("visitsList");
+    QTRY_VERIFY(visits->count() >= 3);
+    QVERIFY2(visits->item(0)->text().contains(QStringLiteral("2019")),
+             qPrintable(visits->item(0)->text()));
+    history->setCurrentWidget(w.get<QWidget>("SummaryPanel"));
+
+    // A day of the table drawn: the map comes back with that day.
+    tree->itemClicked(may->child(1), 0);
+    w.settle();
+    QCOMPARE(w.calendar()->selectedDate(), QDate(2019, 5, 2));
+    QVERIFY(!summary->isChecked());
+    QTRY_VERIFY(w.browser()->isVisible());
+    QCOMPARE(w.label("lblMapDate")->text(), QStringLiteral("02 May 2019"));
+
+    // The calendar of the year: a square a day, darker for more distance;
+    // a click on one draws that day.
+    summary->click();
+    w.settle();
+    auto* heat = w.get<app::DayHeatMap>("dayHeatMap");
+    QTRY_VERIFY(heat->isVisible());
+    QCOMPARE(heat->year(), 2019);
+    QCOMPARE(w.get<QComboBox>("cmbHeatYear")->currentText(), QStringLiteral("2019"));
+    QCOMPARE(heat->level(QDate(2019, 5, 3)), 0);
+    QVERIFY(heat->level(QDate(2019, 5, 2)) > 0);
+    QVERIFY(heat->level(QDate(2019, 5, 1)) > heat->level(QDate(2019, 5, 2)));
+    QTest::mouseClick(heat, Qt::LeftButton, {}, heat->cellRect(QDate(2019, 6, 6)).center());
+    w.settle();
+    QCOMPARE(w.calendar()->selectedDate(), QDate(2019, 6, 6));
+    QTRY_VERIFY(w.browser()->isVisible());
+    QCOMPARE(w.label("lblMapDate")->text(), QStringLiteral("06 June 2019"));
+}
+
+// "Everywhere" draws every fix of the history as density tiles over the
+// map; a right click on it asks when the car was there, and a visit drawn
+// shows the place's circle, the map zoomed to it.
+void TestSummaryWindow::everywhereAndWhenWasIHere()
+{
+    const QString file = path(QStringLiteral("everywhere.db"));
+    {
+        TrackFile track(file);
+        qint64 id = 1;
+        addDrive(track, id, QDate(2019, 5, 1), 8, 90);
+        addDrive(track, id, QDate(2019, 5, 2), 10, 60);
+        addDrive(track, id, QDate(2019, 6, 6), 12, 60, 52.5);
+    }
+    Window w;
+    w.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+    QPushButton* everywhere = w.button("btnEverywhere");
+    QVERIFY(everywhere->isHidden());
+    w.open(file);
+    QVERIFY(everywhere->isVisible());
+    everywhere->click();
+    w.settle();
+    QTRY_COMPARE(w.label("lblMapDate")->text(), QStringLiteral("Everywhere: 210 fixes"));
+    QVERIFY(!w.get<QWidget>("SpeedChart")->isVisible());
+    // The density tiles come from the window and hold the drives.
+    const QVariant tile = w.evaluate(QStringLiteral(
+        "Array.from(document.querySelectorAll('img.leaflet-tile')).some(function (i) {"
+        " return i.src.indexOf('/density-') > 0 && i.complete && i.naturalWidth === 256; })"
+        " || null"));
+    QVERIFY(tile.toBool());
+
+    // A right click at the start of the 1 May drive: its visit, and the
+    // circle on the map.
+    w.evaluate(QStringLiteral(
+        "mymap.fire('contextmenu', {latlng: L.latLng(52.37, 4.89)}) && true"));
+    auto* visits = w.get<QListWidget>("visitsList");
+    QTRY_VERIFY(visits->count() >= 1);
+    w.settle();
+    QCOMPARE(w.get<QTabWidget>("historyTabs")->currentWidget(), w.get<QWidget>("VisitsPanel"));
+    QVERIFY(w.button("btnSummary")->isChecked());
+    QCOMPARE(w.get<QLineEdit>("visitLatitude")->text(), QStringLiteral("52.370000"));
+    QVERIFY2(visits->item(visits->count() - 1)->text().contains(QStringLiteral("2019")),
+             qPrintable(visits->item(visits->count() - 1)->text()));
+
+    // The oldest visit drawn: its day, the circle, zoomed to it.
+    visits->itemClicked(visits->item(visits->count() - 1));
+    w.settle();
+    QTRY_COMPARE(w.label("lblMapDate")->text(), QStringLiteral("01 May 2019"));
+    QVERIFY(!everywhere->isChecked());
+    const QVariant circle = w.evaluate(QStringLiteral(
+        "(typeof drovantaPlace !== 'undefined' && drovantaPlace !== null"
+        " && mymap.getZoom() >= 15) || null"));
+    QVERIFY(circle.toBool());
+
+    // On the Options' choice, a range of more than two days is drawn as its
+    // density, with the figures of its drawing.
+    w.get<QCheckBox>("cbRangeDensity")->setChecked(true);
+    w.get<QDateEdit>("dateTo")->setDate(QDate(2019, 6, 6));
+    w.get<QDateEdit>("dateFrom")->setDate(QDate(2019, 5, 1));
+    w.tabs()->setCurrentWidget(w.get<QWidget>("TabItem2"));
+    w.button("btnViewDates")->click();
+    w.settle();
+    QTRY_COMPARE(w.label("lblMapDate")->text(), QStringLiteral("1 May 2019 \u2013 6 June 2019"));
+    QVERIFY2(w.stats().startsWith(QStringLiteral("Total distance")), qPrintable(w.stats()));
+    const QVariant rangeTiles = w.evaluate(QStringLiteral(
+        "(document.location.href.indexOf('track-') > 0 && Array.from("
+        "document.querySelectorAll('img.leaflet-tile')).some(function (i) {"
+        " return i.src.indexOf('/density-') > 0 && i.complete && i.naturalWidth === 256; }))"
+        " || null"));
+    QVERIFY(rangeTiles.toBool());
+}
+
+DROVANTA_WINDOW_TEST_MAIN(TestSummaryWindow)
+
+#include "test_app_summary.moc"
