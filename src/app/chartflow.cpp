@@ -16,8 +16,8 @@ ChartFlow::ChartFlow(Worker& worker, MapPanel& map, std::function<QTimeZone()> z
 {
 }
 
-void ChartFlow::drawn(store::StampRange range, bool byDay, const map::SpeedProfile* profile,
-                      const std::vector<map::DayFigures>* days)
+void ChartFlow::drawn(store::StampRange range, bool byDay, const chart::SpeedProfile* profile,
+                      const std::vector<chart::DayFigures>* days)
 {
     drawnRange_ = range;
     drawnByDay_ = byDay;
@@ -44,9 +44,9 @@ void ChartFlow::show(bool visible)
             if (drawnRange_ != range || outcome.cancelled)
                 return;
             if (byDay && !map_.dayBars()->isHidden())
-                map_.dayBars()->setDays(outcome.days.value_or(std::vector<map::DayFigures>{}));
+                map_.dayBars()->setDays(outcome.days.value_or(std::vector<chart::DayFigures>{}));
             if (!byDay && !map_.chart()->isHidden())
-                map_.chart()->setProfile(outcome.profile.value_or(map::SpeedProfile{}));
+                map_.chart()->setProfile(outcome.profile.value_or(chart::SpeedProfile{}));
         });
 }
 

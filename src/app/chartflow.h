@@ -9,10 +9,10 @@
 #include <optional>
 #include <vector>
 
-namespace map {
+namespace chart {
 struct DayFigures;
 struct SpeedProfile;
-} // namespace map
+} // namespace chart
 
 namespace app {
 
@@ -28,8 +28,8 @@ public:
     ChartFlow(Worker& worker, MapPanel& map, std::function<QTimeZone()> zone, QObject* parent);
 
     // A drawing landed with what the chart shows of it (none: still to read).
-    void drawn(store::StampRange range, bool byDay, const map::SpeedProfile* profile,
-               const std::vector<map::DayFigures>* days);
+    void drawn(store::StampRange range, bool byDay, const chart::SpeedProfile* profile,
+               const std::vector<chart::DayFigures>* days);
     // The map shows no drawing of a range now.
     void forget() { drawnRange_.reset(); }
     // The chart shown or hidden, as the Options tab says.

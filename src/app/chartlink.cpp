@@ -48,7 +48,7 @@ QString guarded(const char* function, const QString& arguments)
         .arg(QLatin1String(function), arguments);
 }
 
-QString position(const map::ProfileFix& fix)
+QString position(const chart::ProfileFix& fix)
 {
     return geo::formatCoordinate(fix.latitude) + QStringLiteral(", ")
            + geo::formatCoordinate(fix.longitude);
@@ -61,10 +61,10 @@ ChartLink::ChartLink(SpeedChart* chart, QWebEnginePage* page, QObject* parent)
     , page_(page)
 {
     connect(chart, &SpeedChart::fixHovered, this,
-            [this](const map::ProfileFix& fix) { run(showFixCall(fix)); });
+            [this](const chart::ProfileFix& fix) { run(showFixCall(fix)); });
     connect(chart, &SpeedChart::hoverEnded, this, [this] { run(hideFixCall()); });
     connect(chart, &SpeedChart::fixClicked, this,
-            [this](const map::ProfileFix& fix) { run(centreOnFixCall(fix)); });
+            [this](const chart::ProfileFix& fix) { run(centreOnFixCall(fix)); });
 }
 
 QByteArray ChartLink::pageScript()
@@ -72,7 +72,7 @@ QByteArray ChartLink::pageScript()
     return QByteArray(script);
 }
 
-QString ChartLink::showFixCall(const map::ProfileFix& fix)
+QString ChartLink::showFixCall(const chart::ProfileFix& fix)
 {
     return guarded("showFix", position(fix));
 }
@@ -82,7 +82,7 @@ QString ChartLink::hideFixCall()
     return guarded("hideFix", QString());
 }
 
-QString ChartLink::centreOnFixCall(const map::ProfileFix& fix)
+QString ChartLink::centreOnFixCall(const chart::ProfileFix& fix)
 {
     return guarded("centreOnFix", position(fix));
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "map/speedprofile.h"
+#include "chart/speedprofile.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -26,9 +26,9 @@ public:
     static QByteArray pageScript();
 
     // The calls the link runs in the page, each answering true once done.
-    static QString showFixCall(const map::ProfileFix& fix);
+    static QString showFixCall(const chart::ProfileFix& fix);
     static QString hideFixCall();
-    static QString centreOnFixCall(const map::ProfileFix& fix);
+    static QString centreOnFixCall(const chart::ProfileFix& fix);
 
 private:
     void run(const QString& call);

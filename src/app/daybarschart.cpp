@@ -13,7 +13,7 @@ namespace app {
 
 namespace {
 
-double kilometres(const map::DayFigures& day)
+double kilometres(const chart::DayFigures& day)
 {
     return day.figures.distance() / 1000.0;
 }
@@ -34,11 +34,11 @@ QSize DayBarsChart::sizeHint() const
     return {400, 150};
 }
 
-void DayBarsChart::setDays(std::vector<map::DayFigures> days)
+void DayBarsChart::setDays(std::vector<chart::DayFigures> days)
 {
     days_ = std::move(days);
     double most = 0;
-    for (const map::DayFigures& day : days_)
+    for (const chart::DayFigures& day : days_)
         most = std::max(most, kilometres(day));
     axis_ = ValueAxis::upTo(most);
     hovered_ = -1;
@@ -76,7 +76,7 @@ int DayBarsChart::xOf(QDate day) const
     return plot.left() + int((double(index) + 0.5) * slot);
 }
 
-QString DayBarsChart::dayText(const map::DayFigures& day) const
+QString DayBarsChart::dayText(const chart::DayFigures& day) const
 {
     const QString date = locale().toString(day.day, QStringLiteral("ddd d MMM yyyy"));
     if (day.fixes == 0)

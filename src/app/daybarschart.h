@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/chartpaint.h"
-#include "map/dayfigures.h"
+#include "chart/dayfigures.h"
 
 #include <QDate>
 #include <QWidget>
@@ -20,9 +20,9 @@ public:
     explicit DayBarsChart(QWidget* parent = nullptr);
 
     QSize sizeHint() const override;
-    void setDays(std::vector<map::DayFigures> days);
+    void setDays(std::vector<chart::DayFigures> days);
     void clear() { setDays({}); }
-    const std::vector<map::DayFigures>& days() const { return days_; }
+    const std::vector<chart::DayFigures>& days() const { return days_; }
 
     // Where the bars are drawn, inside the axes' labels.
     QRect plotArea() const;
@@ -42,9 +42,9 @@ protected:
 
 private:
     int indexAt(int x) const;
-    QString dayText(const map::DayFigures& day) const;
+    QString dayText(const chart::DayFigures& day) const;
 
-    std::vector<map::DayFigures> days_;
+    std::vector<chart::DayFigures> days_;
     ValueAxis axis_; // km
     int hovered_ = -1;
 };

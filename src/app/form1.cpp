@@ -169,7 +169,7 @@ void TForm1::connectHandlers()
     connect(mapSide_->dayBars(), &app::DayBarsChart::dayClicked, this, &TForm1::drawDay);
     connect(summary_, &app::SummaryPanel::dayChosen, this, &TForm1::drawDay);
     connect(summary_, &app::SummaryPanel::monthChosen, this, &TForm1::drawDay);
-    connect(summary_, &app::SummaryPanel::placeChosen, this, [this](const trips::Place& place) {
+    connect(summary_, &app::SummaryPanel::placeChosen, this, [this](const places::Place& place) {
         drawDay(store::stampDay(place.lastVisit, timeZone()));
     });
     connect(visitsFlow_, &app::VisitsFlow::dayChosen, this, &TForm1::drawDay);

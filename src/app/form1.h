@@ -79,7 +79,6 @@ public:
     int lastScanMonth() const;
     int lastScanYear() const;
     QString getHtmlFilename() const { return htmlFilename_; }
-    const QLocale& regionalSettings() const { return locale_; }
     // The zone whose days the calendar, the lists and the ranges take.
     const QTimeZone& timeZone() const;
 

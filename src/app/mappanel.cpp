@@ -254,15 +254,6 @@ void MapPanel::markPlace(double latitude, double longitude, double radiusM, cons
             + (fit ? QStringLiteral(" && fitPlace()") : QString()));
 }
 
-void MapPanel::clearPlace()
-{
-    placeCall_.clear();
-    fitPlace_ = false;
-    if (WebBrowser->url().scheme() == QLatin1String(pageScheme))
-        WebBrowser->page()->runJavaScript(
-            QStringLiteral("typeof hidePlace === 'function' && hidePlace()"));
-}
-
 void MapPanel::showSummary(bool on)
 {
     btnSummary->setChecked(on);

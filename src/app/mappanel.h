@@ -2,7 +2,7 @@
 
 #include "map/range.h"
 #include "historymap/grid.h"
-#include "map/speedprofile.h"
+#include "chart/speedprofile.h"
 
 #include <QByteArray>
 #include <QLocale>
@@ -93,7 +93,6 @@ public:
     // with note beside it; fit zooms the next page (or this one) to it.
     void markPlace(double latitude, double longitude, double radiusM, const QString& note,
                    bool fit);
-    void clearPlace();
     // "Everywhere" above the map: offered while a file is open.
     void setEverywhereOffered(bool offered);
     bool everywhereShown() const;

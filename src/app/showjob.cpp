@@ -39,7 +39,7 @@ void showJob(const JobContext& job, const ShowRequest& request, const ShowStale&
     if (barsWithDrawing || request.density) {
         map::RangeDrawer drawer(request.options, request.credentials, logLine, found);
         std::vector<store::FixConsumer*> consumers{&drawer};
-        std::optional<map::DayFiguresOfDrawing> days;
+        std::optional<chart::DayFiguresOfDrawing> days;
         if (barsWithDrawing)
             consumers.push_back(&days.emplace(request.range, request.zone));
         std::optional<historymap::CellCounter> cells;
@@ -60,8 +60,8 @@ void showJob(const JobContext& job, const ShowRequest& request, const ShowStale&
         return;
     // The chart and the trip list take the range's rows in one pass; both
     // need every fix's time.
-    std::optional<map::SpeedProfileBuilder> chart;
-    std::optional<map::DayFiguresBuilder> days;
+    std::optional<chart::SpeedProfileBuilder> chart;
+    std::optional<chart::DayFiguresBuilder> days;
     std::optional<trips::RangeSplitter> splitter;
     std::vector<store::TimedFixConsumer*> consumers;
     // A long range's chart is its day bars, never a speed profile: with bars
@@ -71,7 +71,7 @@ void showJob(const JobContext& job, const ShowRequest& request, const ShowStale&
             consumers.push_back(&days.emplace(request.range, request.zone));
     } else if (request.profileColumns > 0) {
         consumers.push_back(&chart.emplace(
-            map::chartedRange(job.source().dayIndex(), request.range), request.profileColumns));
+            chart::chartedRange(job.source().dayIndex(), request.range), request.profileColumns));
     }
     if (request.listTrips)
         consumers.push_back(&splitter.emplace());
@@ -99,11 +99,11 @@ void chartJob(const JobContext& job, store::StampRange range, bool byDay, int co
               const QTimeZone& zone, ChartOutcome& outcome)
 {
     if (byDay) {
-        map::DayFiguresBuilder days(range, zone);
+        chart::DayFiguresBuilder days(range, zone);
         store::walkRange(job.source(), range, {&days});
         outcome.days = days.take();
     } else {
-        outcome.profile = map::speedProfile(job.source(), range, columns);
+        outcome.profile = chart::speedProfile(job.source(), range, columns);
     }
 }
 

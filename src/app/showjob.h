@@ -3,9 +3,9 @@
 #include "app/worker.h"
 #include "historymap/grid.h"
 #include "map/credentials.h"
-#include "map/dayfigures.h"
+#include "chart/dayfigures.h"
 #include "map/range.h"
-#include "map/speedprofile.h"
+#include "chart/speedprofile.h"
 #include "trips/trips.h"
 
 #include <QTimeZone>
@@ -46,8 +46,8 @@ struct ShowOutcome : JobOutcome {
     QString drawError() const { return failedListing ? QString() : error; }
     std::optional<map::RangeFound> found; // what the range holds, once all was read
     std::optional<map::Drawing> drawing;
-    std::optional<map::SpeedProfile> profile;
-    std::optional<std::vector<map::DayFigures>> days;
+    std::optional<chart::SpeedProfile> profile;
+    std::optional<std::vector<chart::DayFigures>> days;
     std::optional<trips::RangeTrips> trips;
     std::shared_ptr<const historymap::Grid> density; // when asked for
 };
@@ -65,8 +65,8 @@ void showJob(const JobContext& job, const ShowRequest& request, const ShowStale&
 
 // The speed chart, or the day bars, of a range drawn before.
 struct ChartOutcome : JobOutcome {
-    std::optional<map::SpeedProfile> profile;
-    std::optional<std::vector<map::DayFigures>> days;
+    std::optional<chart::SpeedProfile> profile;
+    std::optional<std::vector<chart::DayFigures>> days;
 };
 void chartJob(const JobContext& job, store::StampRange range, bool byDay, int columns,
               const QTimeZone& zone, ChartOutcome& outcome);

@@ -51,7 +51,7 @@ QSize SpeedChart::sizeHint() const
     return {400, 150};
 }
 
-void SpeedChart::setProfile(map::SpeedProfile profile)
+void SpeedChart::setProfile(chart::SpeedProfile profile)
 {
     profile_ = std::move(profile);
     // The time axis spans the fixes shown, with a little room at both ends,
@@ -108,7 +108,7 @@ void SpeedChart::reduceToPixels()
         Pixel& pixel = pixels_[size_t(x)];
         qint64 first = -1;
         for (qint64 c = from; c < to; ++c) {
-            const map::ProfileColumn& column = profile_.columns[size_t(c)];
+            const chart::ProfileColumn& column = profile_.columns[size_t(c)];
             if (column.fixes == 0)
                 continue;
             const double low = geo::toKmh(column.minSpeedMS);
@@ -140,7 +140,7 @@ void SpeedChart::reduceToPixels()
     }
 }
 
-std::optional<map::ProfileFix> SpeedChart::fixAt(int x) const
+std::optional<chart::ProfileFix> SpeedChart::fixAt(int x) const
 {
     const QRect plot = plotArea();
     const int at = x - plot.left();
@@ -287,7 +287,7 @@ void SpeedChart::resizeEvent(QResizeEvent* event)
 
 void SpeedChart::hoverAt(int x)
 {
-    const std::optional<map::ProfileFix> fix = fixAt(x);
+    const std::optional<chart::ProfileFix> fix = fixAt(x);
     if (!fix) {
         endHover();
         return;
@@ -320,7 +320,7 @@ void SpeedChart::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    if (const std::optional<map::ProfileFix> fix = fixAt(event->position().toPoint().x()))
+    if (const std::optional<chart::ProfileFix> fix = fixAt(event->position().toPoint().x()))
         emit fixClicked(*fix);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/chartpaint.h"
-#include "map/speedprofile.h"
+#include "chart/speedprofile.h"
 
 #include <QTimeZone>
 #include <QWidget>
@@ -28,9 +28,9 @@ public:
     explicit SpeedChart(QWidget* parent = nullptr, const QTimeZone& zone = QTimeZone::utc());
 
     QSize sizeHint() const override;
-    void setProfile(map::SpeedProfile profile);
+    void setProfile(chart::SpeedProfile profile);
     void clear();
-    const map::SpeedProfile& profile() const { return profile_; }
+    const chart::SpeedProfile& profile() const { return profile_; }
 
     // The clock the time axis and the pointer's time are read in.
     void setTimeZone(const QTimeZone& zone);
@@ -40,17 +40,14 @@ public:
     QRect plotArea() const;
     // The fix shown at x, the nearest within a few pixels when x's own column
     // is empty; none where nothing was recorded.
-    std::optional<map::ProfileFix> fixAt(int x) const;
+    std::optional<chart::ProfileFix> fixAt(int x) const;
     // The x of the pixel column that holds stamp.
     int xOf(qint64 stamp) const;
-    // The time the axis spans: from a little before the first fix shown to a
-    // little after the last.
-    store::StampRange shownSpan() const { return view_; }
 
 signals:
-    void fixHovered(const map::ProfileFix& fix);
+    void fixHovered(const chart::ProfileFix& fix);
     void hoverEnded();
-    void fixClicked(const map::ProfileFix& fix);
+    void fixClicked(const chart::ProfileFix& fix);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -67,20 +64,20 @@ private:
         bool joinsPrevious = false;
         double minKmh = 0;
         double maxKmh = 0;
-        map::ProfileFix fastest;
+        chart::ProfileFix fastest;
     };
     void reduceToPixels();
     void hoverAt(int x);
     void endHover();
     QString timeText(qint64 stamp, bool withSeconds) const;
 
-    map::SpeedProfile profile_;
+    chart::SpeedProfile profile_;
     // The time the axis spans: the fixes of the profile, padded.
     store::StampRange view_;
     QTimeZone zone_ = QTimeZone::utc();
     std::vector<Pixel> pixels_; // one per x of plotArea()
     ValueAxis axis_;            // km/h
-    std::optional<map::ProfileFix> hovered_;
+    std::optional<chart::ProfileFix> hovered_;
     int hoverX_ = -1;
 };
 

@@ -6,7 +6,7 @@
 #include "app/tripspanel.h"
 #include "app/worker.h"
 #include "summary/daycache.h"
-#include "trips/places.h"
+#include "places/places.h"
 
 namespace app {
 
@@ -17,7 +17,7 @@ struct SummaryOutcome : JobOutcome {
 };
 
 struct PlacesOutcome : JobOutcome {
-    std::vector<trips::Place> places;
+    std::vector<places::Place> places;
 };
 
 } // namespace
@@ -63,8 +63,8 @@ void SummaryFlow::requestPlaces()
     history_.run<PlacesOutcome>(
         {.wholeHistory = true},
         [zone](const JobContext& job, PlacesOutcome& outcome) {
-            outcome.places = trips::gatherPlaces(job.source(), zone, job.logger());
-            trips::namePlaces(outcome.places, trips::PlaceNames());
+            outcome.places = places::gatherPlaces(job.source(), zone, job.logger());
+            places::namePlaces(outcome.places, places::PlaceNames());
         },
         [this, zone](const PlacesOutcome& outcome) {
             // The days said what is wrong with the history.

@@ -214,14 +214,14 @@ void SummaryPanel::setDays(const std::vector<summary::Day>& days)
                                  locale_.toString(days.back().day, QStringLiteral("d MMMM yyyy"))));
 }
 
-void SummaryPanel::setPlaces(const std::vector<trips::Place>& places, const QTimeZone& zone)
+void SummaryPanel::setPlaces(const std::vector<places::Place>& places, const QTimeZone& zone)
 {
     places_ = places;
     std::stable_sort(places_.begin(), places_.end(),
-                     [](const trips::Place& a, const trips::Place& b) { return a.visits > b.visits; });
+                     [](const places::Place& a, const places::Place& b) { return a.visits > b.visits; });
     placesList->clear();
     for (size_t i = 0; i < places_.size(); ++i) {
-        const trips::Place& place = places_[i];
+        const places::Place& place = places_[i];
         const QString name = place.name.isEmpty()
                                  ? QStringLiteral("%1, %2")
                                        .arg(place.latitude, 0, 'f', 5)

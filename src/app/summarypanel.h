@@ -1,7 +1,7 @@
 #pragma once
 
 #include "summary/summary.h"
-#include "trips/places.h"
+#include "places/places.h"
 
 #include <QTimeZone>
 
@@ -33,7 +33,7 @@ public:
     // The days of the history, in the zone the calendar shows.
     void setDays(const std::vector<summary::Day>& days);
     // The places where the car stood, clock times in zone.
-    void setPlaces(const std::vector<trips::Place>& places, const QTimeZone& zone);
+    void setPlaces(const std::vector<places::Place>& places, const QTimeZone& zone);
     void clear();
     // While the days are read: what the panel says instead.
     void setWaiting(const QString& text);
@@ -43,7 +43,7 @@ signals:
     void monthChosen(QDate firstDay);
     void dayChosen(QDate day);
     // A place of the list: shown on the map on the day of its last visit.
-    void placeChosen(const trips::Place& place);
+    void placeChosen(const places::Place& place);
 
 private:
     void itemClicked(QTreeWidgetItem* item);
@@ -57,7 +57,7 @@ private:
     QComboBox* cmbHeatYear = nullptr;
     QTreeWidget* summaryTree = nullptr;
     QTreeWidget* placesList = nullptr;
-    std::vector<trips::Place> places_;
+    std::vector<places::Place> places_;
 };
 
 } // namespace app

@@ -42,7 +42,7 @@ void TripsPanel::show(const trips::RangeTrips& found, const QTimeZone& zone)
     fill();
 }
 
-void TripsPanel::setPlaces(const std::vector<trips::Place>& places)
+void TripsPanel::setPlaces(const std::vector<places::Place>& places)
 {
     places_ = places;
     fill();
@@ -52,7 +52,7 @@ void TripsPanel::fill()
 {
     tripsList->clear();
     const auto nameAt = [this](const trips::Point& point) {
-        const trips::Place* place = trips::placeAt(places_, point.latitude, point.longitude);
+        const places::Place* place = places::placeAt(places_, point.latitude, point.longitude);
         return place ? place->name : QString();
     };
     for (size_t i = 0; i < trips_.size(); ++i) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "trips/places.h"
+#include "places/places.h"
 #include "trips/trips.h"
 
 #include <QLocale>
@@ -27,7 +27,7 @@ public:
     void show(const trips::RangeTrips& found, const QTimeZone& zone);
     // The places of the history: each trip says where it started and ended
     // ("Home → Work") where a place is named.
-    void setPlaces(const std::vector<trips::Place>& places);
+    void setPlaces(const std::vector<places::Place>& places);
 
 signals:
     void tripChosen(const trips::Trip& trip);
@@ -39,7 +39,7 @@ private:
     QLocale locale_;
     // The trips on the list, in its order.
     std::vector<trips::Trip> trips_;
-    std::vector<trips::Place> places_;
+    std::vector<places::Place> places_;
     QTimeZone zone_;
     QLabel* lblTrips = nullptr;
     QListWidget* tripsList = nullptr;

@@ -4,7 +4,7 @@
 #include "app/openhistory.h"
 #include "app/visitspanel.h"
 #include "app/worker.h"
-#include "historymap/historymap.h"
+#include "visits/nearby.h"
 #include "trips/tripstext.h"
 
 #include <QTabWidget>
@@ -39,7 +39,7 @@ void VisitsFlow::find(double latitude, double longitude, double radiusM)
     history_.run<VisitsOutcome>(
         {.refresh = true, .wholeHistory = true},
         [circle, zone = zone_()](const JobContext& job, VisitsOutcome& outcome) {
-            outcome.found = historymap::visitsNear(job.source(), *job.historyMap(), circle, zone,
+            outcome.found = visits::visitsNear(job.source(), *job.historyMap(), circle, zone,
                                                    job.logger());
         },
         [this](const VisitsOutcome& outcome) {

@@ -40,16 +40,16 @@ Naming namingFrom(const QString& text)
     return naming;
 }
 
-std::vector<trips::Place> walkPlaces(const store::Source& source, const QTimeZone& zone,
+std::vector<places::Place> walkPlaces(const store::Source& source, const QTimeZone& zone,
                                      const geo::Log& log, store::RangeCount* count)
 {
-    trips::PlacesBuilder builder(zone);
-    const store::RangeCount walked = store::walkRange(source, trips::wholeHistory(), {&builder},
+    places::PlacesBuilder builder(zone);
+    const store::RangeCount walked = store::walkRange(source, store::wholeHistory(), {&builder},
                                                       {.log = log, .logQueries = true});
     if (count)
         *count = walked;
-    std::vector<trips::Place> places = builder.take();
-    trips::namePlaces(places, trips::PlaceNames());
+    std::vector<places::Place> places = builder.take();
+    places::namePlaces(places, places::PlaceNames());
     return places;
 }
 
@@ -77,7 +77,7 @@ bool holdsWholeHistory(const store::Source& source, store::StampRange range)
     return true;
 }
 
-std::vector<trips::Place> namedPlaces(const store::Source& source, const QTimeZone& zone)
+std::vector<places::Place> namedPlaces(const store::Source& source, const QTimeZone& zone)
 {
     return walkPlaces(source, zone, {}, nullptr);
 }
@@ -111,24 +111,24 @@ int runPlaces(const QStringList& args)
         refuseTrackFileAsOutput(parser, path);
         toLog(QStringLiteral("OpenFile: ") + path);
         const Track track(path);
-        trips::PlaceNames names;
+        places::PlaceNames names;
         for (const Naming& naming : namings) {
             if (!names.setName(naming.latitude, naming.longitude, naming.name))
                 throw Failure(QStringLiteral("Cannot write the place names to \"%1\".")
-                                  .arg(trips::PlaceNames::userFileName()));
+                                  .arg(places::PlaceNames::userFileName()));
         }
         store::RangeCount count;
-        const std::vector<trips::Place> places = walkPlaces(track.source(), zone, toLog, &count);
+        const std::vector<places::Place> places = walkPlaces(track.source(), zone, toLog, &count);
         if (const QString note = count.glitches.note(); !note.isEmpty())
             printNote(note);
         if (count.positions == 0)
             throw Failure(QStringLiteral("No track: no fix to gather places from."));
         if (parser.isSet(QStringLiteral("csv"))) {
-            writeOutput(parser, trips::placesCsv(places, zone));
+            writeOutput(parser, places::placesCsv(places, zone));
             return;
         }
         QByteArray text;
-        for (const QString& line : trips::placesTextLines(places, zone))
+        for (const QString& line : places::placesTextLines(places, zone))
             text += line.toUtf8() + '\n';
         writeOutput(parser, text);
     });

@@ -2,7 +2,7 @@
 
 #include "store/source.h"
 #include "store/stamp.h"
-#include "trips/places.h"
+#include "places/places.h"
 
 #include <QTimeZone>
 
@@ -16,7 +16,7 @@ namespace cli {
 bool holdsWholeHistory(const store::Source& source, store::StampRange range);
 
 // The places of every fix of source, named as the user named them
-// (trips::PlaceNames), by a walk of their own.
-std::vector<trips::Place> namedPlaces(const store::Source& source, const QTimeZone& zone);
+// (places::PlaceNames), by a walk of their own.
+std::vector<places::Place> namedPlaces(const store::Source& source, const QTimeZone& zone);
 
 } // namespace cli

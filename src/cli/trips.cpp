@@ -6,7 +6,7 @@
 #include "map/range.h"
 #include "store/database.h"
 #include "store/rangewalk.h"
-#include "trips/places.h"
+#include "places/places.h"
 #include "trips/tripstext.h"
 
 namespace cli {
@@ -34,10 +34,10 @@ int runTrips(const QStringList& args)
         // whole history. A range that holds it gathers them from its own
         // split; another is read whole once more.
         const bool whole = csv && holdsWholeHistory(track.source(), range);
-        trips::PlaceGatherer gatherer(zone);
+        places::PlaceGatherer gatherer(zone);
         trips::RangeSplitter splitter(toLog);
         if (whole)
-            splitter.gatherPlaces(&gatherer);
+            splitter.listen(&gatherer);
         store::walkRange(track.source(), range, {&splitter}, {.log = toLog, .logQueries = true});
         const trips::RangeTrips found = splitter.take();
         for (const QString& note : found.notes())
@@ -45,14 +45,14 @@ int runTrips(const QStringList& args)
         if (found.positions == 0)
             throw Failure(QString::fromLatin1(map::noTrack));
         if (csv) {
-            std::vector<trips::Place> places;
+            std::vector<places::Place> places;
             if (whole) {
                 places = gatherer.take();
-                trips::namePlaces(places, trips::PlaceNames());
+                places::namePlaces(places, places::PlaceNames());
             } else {
                 places = namedPlaces(track.source(), zone);
             }
-            writeOutput(parser, trips::csvDocument(found.trips, zone, places));
+            writeOutput(parser, trips::csvDocument(found.trips, zone, places::placeNames(places)));
             return;
         }
         QByteArray text;

@@ -5,8 +5,7 @@
 #include "historymap/historymap.h"
 #include "map/range.h"
 #include "store/indexcache.h"
-#include "trips/places.h"
-#include "visits/visits.h"
+#include "visits/nearby.h"
 #include "visits/visitstext.h"
 
 #include <cmath>
@@ -54,7 +53,7 @@ std::optional<store::StampRange> rangeOf(const QCommandLineParser& parser, const
     const bool to = parser.isSet(QStringLiteral("to"));
     if (!from && !to)
         return std::nullopt;
-    store::StampRange range = trips::wholeHistory();
+    store::StampRange range = store::wholeHistory();
     if (from)
         range.from = store::startOfDay(
             parseDate(parser.value(QStringLiteral("from")), QStringLiteral("--from")), zone);
@@ -111,7 +110,7 @@ int runVisits(const QStringList& args)
         const bool indexed = store::IndexCache::enabled() && !range;
         const Track track(path, indexed ? store::Indexing::Build : store::Indexing::None);
         const visits::RangeVisits found =
-            indexed ? historymap::visitsNear(track.source(),
+            indexed ? visits::visitsNear(track.source(),
                                              historymap::historyMapOf(track.source(), toLog, false),
                                              circle, zone, toLog)
                     : visits::findVisits(track.source(), circle, range, zone, toLog);

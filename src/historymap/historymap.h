@@ -5,7 +5,6 @@
 #include "store/rangewalk.h"
 #include "store/source.h"
 #include "trips/trips.h"
-#include "visits/visits.h"
 
 #include <QByteArray>
 #include <QTimeZone>
@@ -118,15 +117,5 @@ struct HistoryMap {
 // withGrid false leaves the grid out, for the visits alone.
 HistoryMap historyMapOf(const store::Source& source, const geo::Log& log = {},
                         bool withGrid = true);
-
-// The visits of circle in the history (the whole of it), newest first, as
-// visits::findVisits() finds them over every fix: only the minutes in which
-// the index saw a fix near the circle are read (and what lies between two
-// of them with no quarter of an hour of fixes between, so that no run in
-// the circle is cut); the trips that name the visits are the files' own. Falls
-// back to the walk of everything for a file without a day index.
-visits::RangeVisits visitsNear(const store::Source& source, const HistoryMap& map,
-                               const visits::Circle& circle, const QTimeZone& zone,
-                               const geo::Log& log = {});
 
 } // namespace historymap

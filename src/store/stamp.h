@@ -39,6 +39,12 @@ QDate stampDay(qint64 stamp, const QTimeZone& zone = QTimeZone::utc());
 StampRange dateRange(QDate firstDay, QDate lastDay, const QTimeZone& zone = QTimeZone::utc());
 // Every day of one month.
 StampRange monthRange(int year, int month, const QTimeZone& zone = QTimeZone::utc());
+// The range of stamps that holds every fix of a history: far past any date
+// a phone writes, and plain decimal integers in SQL.
+inline StampRange wholeHistory()
+{
+    return {-(qint64(1) << 62), qint64(1) << 62};
+}
 
 // The zone a setting or an option names: "UTC" (or nothing), "local" for
 // this computer's zone, or an IANA name such as "Europe/Moscow". Nothing for

@@ -2,7 +2,6 @@
 
 #include "geo/units.h"
 #include "store/rangewalk.h"
-#include "trips/places.h"
 #include "trips/tripstext.h"
 
 #include <QStringList>
@@ -103,10 +102,10 @@ void DaysBuilder::endDay()
 
 std::vector<Day> DaysBuilder::take()
 {
-    const std::vector<map::DayFigures> figures = days_.take();
+    const std::vector<chart::DayFigures> figures = days_.take();
     std::vector<Day> days;
     days.reserve(figures.size());
-    for (const map::DayFigures& figure : figures) {
+    for (const chart::DayFigures& figure : figures) {
         // What was driven: the trips of the day, not every hop between its
         // fixes, which counts the scatter of a parked phone too.
         Day day{figure.day, figure.fixes, 0, figure.figures.maxSpeed()};
@@ -128,7 +127,7 @@ std::vector<Day> daysOf(const store::Source& source, const QTimeZone& zone,
 {
     const store::StampRange range =
         year ? store::dateRange(QDate(*year, 1, 1), QDate(*year, 12, 31), zone)
-             : trips::wholeHistory();
+             : store::wholeHistory();
     DaysBuilder builder(range, zone);
     store::walkRange(source, range, {&builder}, {.log = log, .logQueries = true});
     std::vector<Day> days = builder.take();

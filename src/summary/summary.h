@@ -1,7 +1,7 @@
 #pragma once
 
 #include "geo/log.h"
-#include "map/dayfigures.h"
+#include "chart/dayfigures.h"
 #include "store/source.h"
 #include "store/stamp.h"
 #include "trips/trips.h"
@@ -70,7 +70,7 @@ private:
     // The trips of the day that just ended go to it.
     void endDay();
 
-    map::DayFiguresBuilder days_;
+    chart::DayFiguresBuilder days_;
     trips::RangeSplitter splitter_;
     QDate day_; // whose rows the splitter holds
     std::map<QDate, std::vector<trips::Trip>> trips_;

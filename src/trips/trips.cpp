@@ -1,6 +1,5 @@
 #include "trips/trips.h"
 
-#include "trips/places.h"
 
 #include "geo/distance.h"
 #include "geo/figures.h"

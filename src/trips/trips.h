@@ -177,7 +177,19 @@ struct RangeTrips {
     QStringList notes() const;
 };
 
-class PlaceGatherer;
+// What takes the trips of a split as they end, and the walk's ends: the
+// places gather their stops from them.
+class TripListener {
+public:
+    virtual ~TripListener() = default;
+    virtual void restart() = 0;
+    // The first fix of the walk.
+    virtual void firstFix(qint64 stamp, double latitude, double longitude) = 0;
+    // The next trip the split ended.
+    virtual void trip(const Trip& trip) = 0;
+    // The walk ended at lastStamp.
+    virtual void finish(qint64 lastStamp) = 0;
+};
 
 // The split of a range as a consumer of the range walk (store::walkRange()
 // of Need::Timed): every fix needs its time; a speed that is missing counts
@@ -185,9 +197,9 @@ class PlaceGatherer;
 class RangeSplitter final : public store::TimedFixConsumer {
 public:
     explicit RangeSplitter(geo::Log log = {});
-    // Hands the trips, as they end, and the walk's ends to places (when
-    // given), which gathers the stops of the same split (places.h).
-    void gatherPlaces(PlaceGatherer* places) { places_ = places; }
+    // Hands the trips, as they end, and the walk's ends to listener (when
+    // given): the places gather the stops of the same split.
+    void listen(TripListener* listener) { places_ = listener; }
 
     void restart() override;
     void add(const store::TimedFix& fix) override;
@@ -203,7 +215,7 @@ private:
     geo::Log log_;
     Splitter splitter_;
     RangeTrips result_;
-    PlaceGatherer* places_ = nullptr;
+    TripListener* places_ = nullptr;
     size_t handed_ = 0; // trips handed to places_
     bool seen_ = false; // a fix was added
     qint64 lastStamp_ = 0;

@@ -117,11 +117,10 @@ QByteArray csvField(const QString& text)
 }
 
 QByteArray csvDocument(const std::vector<Trip>& trips, const QTimeZone& zone,
-                       const std::vector<Place>& places)
+                       const PointName& pointName)
 {
-    const auto placeName = [&places](const Point& point) {
-        const Place* place = placeAt(places, point.latitude, point.longitude);
-        return place ? place->name : QString();
+    const auto placeName = [&pointName](const Point& point) {
+        return pointName ? pointName(point) : QString();
     };
     const QStringList header{QStringLiteral("date"),
                              QStringLiteral("start time"),

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "trips/places.h"
 #include "trips/trips.h"
 
 #include <QByteArray>
@@ -8,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 #include <QTimeZone>
+
+#include <functional>
 
 // Trips as people and spreadsheets read them, clock times in a time zone.
 namespace trips {
@@ -35,10 +36,11 @@ QStringList textLines(const std::vector<Trip>& trips, const QTimeZone& zone);
 // CR LF after every line, fields with a comma, a quote or a line break
 // quoted). Dates and times in zone, distances in km, speeds in km/h,
 // numbers with a point. The last two columns, "from" and "to", name the
-// places (placeAt()) where the trip started and ended, empty where none is
+// places where the trip started and ended (pointName), empty where none is
 // or it has no name.
+using PointName = std::function<QString(const Point&)>;
 QByteArray csvDocument(const std::vector<Trip>& trips, const QTimeZone& zone,
-                       const std::vector<Place>& places = {});
+                       const PointName& pointName = {});
 // One field as RFC 4180 writes it.
 QByteArray csvField(const QString& text);
 

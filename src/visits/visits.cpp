@@ -1,7 +1,6 @@
 #include "visits/visits.h"
 
 #include "geo/distance.h"
-#include "trips/places.h"
 
 #include <algorithm>
 #include <cmath>
@@ -176,7 +175,7 @@ RangeVisits findVisits(const store::Source& source, const Circle& circle,
                        const geo::Log& log)
 {
     return findVisits(source, circle,
-                      std::vector<store::StampRange>{range.value_or(trips::wholeHistory())}, zone,
+                      std::vector<store::StampRange>{range.value_or(store::wholeHistory())}, zone,
                       log);
 }
 

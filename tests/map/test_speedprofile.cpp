@@ -1,6 +1,6 @@
-#include "map/dayfigures.h"
+#include "chart/dayfigures.h"
 #include "map/range.h"
-#include "map/speedprofile.h"
+#include "chart/speedprofile.h"
 #include "store/database.h"
 #include "store/session.h"
 
@@ -66,7 +66,7 @@ void TestSpeedProfile::columns()
         track.add(10, utcStamp(2021, 3, 9), 99, 48.01 + 3 * step, 16.0);
     }
     const store::Database db = store::Database::open(path);
-    const map::SpeedProfile profile = map::speedProfile(db, store::dayRange(day), 24);
+    const chart::SpeedProfile profile = chart::speedProfile(db, store::dayRange(day), 24);
     QCOMPARE(profile.rows, 9);
     QCOMPARE(int(profile.columns.size()), 24);
     QCOMPARE(profile.maxSpeedMS, 10.0);
@@ -80,7 +80,7 @@ void TestSpeedProfile::columns()
     };
     QList<Seen> seen;
     for (int c = 0; c < 8; ++c) {
-        const map::ProfileColumn& column = profile.columns[size_t(c)];
+        const chart::ProfileColumn& column = profile.columns[size_t(c)];
         seen << Seen{column.fixes, column.minSpeedMS, column.maxSpeedMS, column.joinsPrevious};
     }
     QCOMPARE(seen, (QList<Seen>{{0, 0, 0, false},
@@ -95,7 +95,7 @@ void TestSpeedProfile::columns()
         QCOMPARE(profile.columns[c].fixes, 0);
 
     // The fastest fix stands for its column: the first of equal speeds.
-    const map::ProfileFix& fastest = profile.columns[1].fastest;
+    const chart::ProfileFix& fastest = profile.columns[1].fastest;
     QCOMPARE(fastest.stamp, at(1, 20));
     QCOMPARE(fastest.latitude, 48.0 + step);
     QCOMPARE(fastest.longitude, 16.0);
@@ -117,7 +117,7 @@ void TestSpeedProfile::columnOf()
 {
     QFETCH(qint64, stamp);
     QFETCH(int, column);
-    map::SpeedProfile profile;
+    chart::SpeedProfile profile;
     profile.range = store::dayRange(day);
     profile.columns.resize(24);
     QCOMPARE(profile.columnOf(stamp), column);
@@ -131,10 +131,10 @@ void TestSpeedProfile::emptyRange()
         track.add(1, utcStamp(2021, 3, 9, 12), 3, 48.0, 16.0);
     }
     const store::Database db = store::Database::open(path);
-    const map::SpeedProfile profile = map::speedProfile(db, store::dayRange(day), 100);
+    const chart::SpeedProfile profile = chart::speedProfile(db, store::dayRange(day), 100);
     QCOMPARE(profile.rows, 0);
     QCOMPARE(profile.maxSpeedMS, 0.0);
-    for (const map::ProfileColumn& column : profile.columns)
+    for (const chart::ProfileColumn& column : profile.columns)
         QCOMPARE(column.fixes, 0);
 }
 
@@ -149,7 +149,7 @@ void TestSpeedProfile::badRow()
     }
     const store::Database db = store::Database::open(path);
     try {
-        map::speedProfile(db, store::dayRange(day), 24);
+        chart::speedProfile(db, store::dayRange(day), 24);
         QFAIL("a bad latitude was charted");
     } catch (const store::Error& e) {
         QVERIFY2(e.message().contains(QLatin1String("id 52")), qPrintable(e.message()));
@@ -171,15 +171,15 @@ void TestSpeedProfile::chartedRange()
     store::Session session;
     session.open(path);
     const store::StampRange range = store::dayRange(day);
-    QCOMPARE(map::chartedRange(session.index().get(), range),
+    QCOMPARE(chart::chartedRange(session.index().get(), range),
              (store::StampRange{at(7, 15), at(8, 15)}));
-    QCOMPARE(map::chartedRange(nullptr, range), range);
+    QCOMPARE(chart::chartedRange(nullptr, range), range);
     // A range without fixes keeps its own span.
     const store::StampRange evening{at(20), at(21)};
-    QCOMPARE(map::chartedRange(session.index().get(), evening), evening);
+    QCOMPARE(chart::chartedRange(session.index().get(), evening), evening);
 
-    const map::SpeedProfile profile =
-        map::speedProfile(session.database(), range, 60);
+    const chart::SpeedProfile profile =
+        chart::speedProfile(session.database(), range, 60);
     QCOMPARE(profile.range, (store::StampRange{at(7, 15), at(8, 15)}));
     QCOMPARE(profile.firstStamp, at(7, 20));
     QCOMPARE(profile.lastStamp, at(8, 10));
@@ -216,12 +216,12 @@ void TestSpeedProfile::dayFigures()
     }
     const store::Database db = store::Database::open(path);
     const store::StampRange range = store::dateRange(QDate(2021, 3, 11), QDate(2021, 3, 17), tz);
-    map::DayFiguresBuilder builder(range, tz);
+    chart::DayFiguresBuilder builder(range, tz);
     store::walkRange(db, range, {&builder});
-    const std::vector<map::DayFigures> days = builder.take();
+    const std::vector<chart::DayFigures> days = builder.take();
     QCOMPARE(int(days.size()), 7);
     double sum = 0;
-    for (const map::DayFigures& found : days) {
+    for (const chart::DayFigures& found : days) {
         const std::optional<map::Drawing> alone =
             map::drawRange(db, store::dayRange(found.day, tz), {}, {}, {});
         QCOMPARE(found.fixes > 0, alone.has_value());

@@ -8,7 +8,7 @@
 #include "store/indexcache.h"
 #include "store/trackpath.h"
 #include "summary/daycache.h"
-#include "trips/places.h"
+#include "places/places.h"
 
 #include "yearfiles.h"
 
@@ -148,9 +148,9 @@ void TestKeptFiles::linkAtTheNameIsReplaced()
     QString kept;
     std::function<void()> writeAgain;
     if (kind == QLatin1String("place names")) {
-        QVERIFY(trips::PlaceNames(places).setName(50.1, 8.1, QStringLiteral("Bakery")));
+        QVERIFY(places::PlaceNames(places).setName(50.1, 8.1, QStringLiteral("Bakery")));
         kept = places;
-        writeAgain = [&] { QVERIFY(trips::PlaceNames(places).setName(50.2, 8.2, QStringLiteral("Garage"))); };
+        writeAgain = [&] { QVERIFY(places::PlaceNames(places).setName(50.2, 8.2, QStringLiteral("Garage"))); };
     } else if (kind == QLatin1String("window settings")) {
         {
             app::ViewerSettings settings(viewer);
@@ -202,7 +202,7 @@ void TestKeptFiles::linkAtTheNameIsReplaced()
 
     if (kind == QLatin1String("place names")) {
         // The names read through the link are kept with the new one.
-        const trips::PlaceNames names(places);
+        const places::PlaceNames names(places);
         QCOMPARE(names.nameAt(50.1, 8.1), toTrack ? QString() : QStringLiteral("Bakery"));
         QCOMPARE(names.nameAt(50.2, 8.2), QStringLiteral("Garage"));
     } else if (kind == QLatin1String("window settings")) {

@@ -4,7 +4,7 @@
 // and once part of a streamed document has left, nothing is written twice.
 #include "export/gpx.h"
 #include "map/range.h"
-#include "map/speedprofile.h"
+#include "chart/speedprofile.h"
 #include "store/database.h"
 #include "store/fixparts.h"
 #include "store/history.h"
@@ -89,10 +89,10 @@ private:
 };
 
 // The figures of a profile that a read counted twice would change.
-QList<qsizetype> columnFixes(const map::SpeedProfile& profile)
+QList<qsizetype> columnFixes(const chart::SpeedProfile& profile)
 {
     QList<qsizetype> fixes{profile.rows};
-    for (const map::ProfileColumn& column : profile.columns)
+    for (const chart::ProfileColumn& column : profile.columns)
         fixes << column.fixes;
     return fixes;
 }
@@ -238,12 +238,12 @@ void TestRangeWalk::spoiltReadIsMadeAgain()
     const store::StampRange range = store::dayRange(driveDay);
 
     if (timed) {
-        map::SpeedProfileBuilder chart(range, 24);
+        chart::SpeedProfileBuilder chart(range, 24);
         Spoiler<store::TimedFix> spoiler(path, 120);
         trips::RangeSplitter splitter;
         store::walkRange(db, range, {&chart, &spoiler, &splitter});
         QCOMPARE(spoiler.reads, 2);
-        QCOMPARE(columnFixes(chart.take()), columnFixes(map::speedProfile(db, range, 24)));
+        QCOMPARE(columnFixes(chart.take()), columnFixes(chart::speedProfile(db, range, 24)));
         QCOMPARE(tripFigures(splitter.take()), tripFigures(trips::splitRange(db, range, {})));
         return;
     }

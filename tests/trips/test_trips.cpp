@@ -1,6 +1,6 @@
 // Splitting fixes into trips: parked jitter makes none, waits at lights and
 // tunnels stay inside a trip, a long stand or a recording gap ends one.
-#include "trips/places.h"
+#include "places/places.h"
 #include "trips/trips.h"
 #include "trips/tripstext.h"
 
@@ -422,7 +422,7 @@ void TestTrips::stopsBetweenTrips()
         .drive(5 * minute, 15);
     const std::vector<trips::Trip> found = d.split();
     QCOMPARE(found.size(), size_t(3));
-    trips::PlaceGatherer gatherer;
+    places::PlaceGatherer gatherer;
     gatherer.firstFix(d.fixes().front().stamp, d.fixes().front().latitude,
                       d.fixes().front().longitude);
     for (const trips::Trip& trip : found)
@@ -430,7 +430,7 @@ void TestTrips::stopsBetweenTrips()
     gatherer.finish(d.fixes().back().stamp);
     // The longest stand first: the hour without fixes, then the half hour
     // parked; the drives between them are kilometres long, so two places.
-    const std::vector<trips::Place> places = gatherer.take();
+    const std::vector<places::Place> places = gatherer.take();
     QCOMPARE(places.size(), size_t(2));
     for (size_t i = 0; i < 2; ++i) {
         const trips::Trip& before = found[1 - i];

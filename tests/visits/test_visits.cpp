@@ -3,13 +3,12 @@
 // at it, cross local midnight and New Year, the date line and a pole.
 #include "historymap/historymap.h"
 #include "store/indexcache.h"
-#include "visits/visits.h"
+#include "visits/nearby.h"
 #include "visits/visitstext.h"
 
 #include "geo/distance.h"
 #include "store/history.h"
 #include "store/rangewalk.h"
-#include "trips/places.h"
 #include "trips/trips.h"
 
 #include "trackfile.h"
@@ -220,7 +219,7 @@ std::vector<Expected> plainVisits(const std::vector<store::TimedFix>& fixes,
 std::vector<store::TimedFix> walkedFixes(const store::Source& source)
 {
     Collector collector;
-    store::walkRange(source, trips::wholeHistory(), {&collector});
+    store::walkRange(source, store::wholeHistory(), {&collector});
     return collector.fixes;
 }
 
@@ -437,7 +436,7 @@ void TestVisits::againstEveryFix()
     }
     // The trips named are the trips of the history; a pass lies wholly in
     // its trip.
-    const trips::RangeTrips split = trips::splitRange(history.source(), trips::wholeHistory(), {});
+    const trips::RangeTrips split = trips::splitRange(history.source(), store::wholeHistory(), {});
     for (const visits::Visit& visit : found.visits) {
         if (!visit.trip)
             continue;
@@ -471,7 +470,7 @@ void TestVisits::againstEveryFix()
         QCOMPARE(map.fromCache, warm);
         QCOMPARE(map.grid.fixes(), qint64(fixes.size()));
         const visits::RangeVisits near =
-            historymap::visitsNear(indexed.source(), map, s.circle, s.zone);
+            visits::visitsNear(indexed.source(), map, s.circle, s.zone);
         QCOMPARE(described(near.visits), described(found.visits));
         QCOMPARE(near.positions, found.positions);
         QCOMPARE(near.rows, found.rows);

@@ -1,4 +1,4 @@
-#include "map/speedprofile.h"
+#include "chart/speedprofile.h"
 
 #include "geo/gap.h"
 
@@ -6,7 +6,7 @@
 #include <cmath>
 #include <utility>
 
-namespace map {
+namespace chart {
 
 int SpeedProfile::columnOf(qint64 stamp) const
 {
@@ -106,4 +106,4 @@ SpeedProfile speedProfile(const store::Source& db, store::StampRange range, int 
     return builder.take();
 }
 
-} // namespace map
+} // namespace chart

@@ -1,7 +1,7 @@
 // Places: a month of commuting in Berlin, across the change to summer time,
 // gathered into a home, a work place and the others, named as the user
 // names them.
-#include "trips/places.h"
+#include "places/places.h"
 #include "trips/trips.h"
 #include "trips/tripstext.h"
 
@@ -80,9 +80,9 @@ private:
     std::vector<store::TimedFix> fixes_;
 };
 
-std::vector<trips::Place> gathered(const Month& month)
+std::vector<places::Place> gathered(const Month& month)
 {
-    trips::PlacesBuilder builder(berlin);
+    places::PlacesBuilder builder(berlin);
     builder.restart();
     for (const store::TimedFix& fix : month.fixes())
         builder.add(fix);
@@ -90,9 +90,9 @@ std::vector<trips::Place> gathered(const Month& month)
     return builder.take();
 }
 
-const trips::Place* at(const std::vector<trips::Place>& places, Spot spot)
+const places::Place* at(const std::vector<places::Place>& places, Spot spot)
 {
-    return trips::placeAt(places, spot.latitude, spot.longitude);
+    return places::placeAt(places, spot.latitude, spot.longitude);
 }
 
 } // namespace
@@ -113,23 +113,23 @@ private slots:
 
 private:
     Month month_;
-    std::vector<trips::Place> places_;
+    std::vector<places::Place> places_;
     QTemporaryDir dir_;
 };
 
 void TestPlaces::initTestCase()
 {
     places_ = gathered(month_);
-    trips::namePlaces(places_, trips::PlaceNames(dir_.filePath(QStringLiteral("none.ini"))));
+    places::namePlaces(places_, places::PlaceNames(dir_.filePath(QStringLiteral("none.ini"))));
 }
 
 void TestPlaces::homeWorkAndOthers()
 {
     QCOMPARE(places_.size(), size_t(4));
-    const trips::Place* h = at(places_, home);
-    const trips::Place* w = at(places_, work);
-    const trips::Place* g = at(places_, gym);
-    const trips::Place* m = at(places_, market);
+    const places::Place* h = at(places_, home);
+    const places::Place* w = at(places_, work);
+    const places::Place* g = at(places_, gym);
+    const places::Place* m = at(places_, market);
     QVERIFY(h && w && g && m);
     QCOMPARE(h->name, QStringLiteral("Home"));
     QCOMPARE(w->name, QStringLiteral("Work"));
@@ -159,9 +159,9 @@ void TestPlaces::nightsAcrossSummerTime()
 {
     // Every night from the 2nd to the 31st at home, the one of 28 March
     // (four hours from midnight to five) included; none elsewhere.
-    const trips::Place* h = at(places_, home);
+    const places::Place* h = at(places_, home);
     QCOMPARE(h->nights, qsizetype(30));
-    for (const trips::Place& place : places_) {
+    for (const places::Place& place : places_) {
         if (&place != h)
             QCOMPARE(place.nights, qsizetype(0));
     }
@@ -191,12 +191,12 @@ void TestPlaces::givenNames()
     QFETCH(QStringList, names);
     const Spot spots[] = {home, work, gym, market};
     const QString file = dir_.filePath(QString::fromLatin1(QTest::currentDataTag()) + ".ini");
-    trips::PlaceNames placeNames(file);
+    places::PlaceNames placeNames(file);
     if (spot >= 0)
         QVERIFY(placeNames.setName(spots[spot].latitude + northM / metresPerDegree,
                                    spots[spot].longitude, given));
-    std::vector<trips::Place> places = places_;
-    trips::namePlaces(places, placeNames);
+    std::vector<places::Place> places = places_;
+    places::namePlaces(places, placeNames);
     for (int i = 0; i < 4; ++i)
         QCOMPARE(at(places, spots[i])->name, names[i]);
     if (spot >= 0)
@@ -207,25 +207,25 @@ void TestPlaces::namesSurviveReading()
 {
     const QString file = dir_.filePath(QStringLiteral("config/drovanta/places.ini"));
     {
-        trips::PlaceNames names(file);
+        places::PlaceNames names(file);
         QVERIFY(names.setName(gym.latitude, gym.longitude, QStringLiteral("Gym, \"north\"")));
         QVERIFY(names.setName(market.latitude, market.longitude, QStringLiteral("Market")));
     }
     // Read anew, and the fixes read anew.
-    trips::PlaceNames again(file);
-    std::vector<trips::Place> places = gathered(month_);
-    trips::namePlaces(places, again);
+    places::PlaceNames again(file);
+    std::vector<places::Place> places = gathered(month_);
+    places::namePlaces(places, again);
     QCOMPARE(at(places, gym)->name, QStringLiteral("Gym, \"north\""));
     QCOMPARE(at(places, market)->name, QStringLiteral("Market"));
     // Renamed near where it was named: one name, the new one.
     QVERIFY(again.setName(market.latitude + 30 / metresPerDegree, market.longitude,
                           QStringLiteral("Corner shop")));
-    QCOMPARE(trips::PlaceNames(file).nameAt(market.latitude, market.longitude),
+    QCOMPARE(places::PlaceNames(file).nameAt(market.latitude, market.longitude),
              QStringLiteral("Corner shop"));
     // An empty name forgets it.
     QVERIFY(again.setName(market.latitude, market.longitude, QString()));
-    QCOMPARE(trips::PlaceNames(file).nameAt(market.latitude, market.longitude), QString());
-    QCOMPARE(trips::PlaceNames(file).nameAt(gym.latitude, gym.longitude),
+    QCOMPARE(places::PlaceNames(file).nameAt(market.latitude, market.longitude), QString());
+    QCOMPARE(places::PlaceNames(file).nameAt(gym.latitude, gym.longitude),
              QStringLiteral("Gym, \"north\""));
     // Far from any name: none.
     QCOMPARE(again.nameAt(home.latitude, home.longitude), QString());
@@ -234,15 +234,15 @@ void TestPlaces::namesSurviveReading()
 void TestPlaces::theSplitsPlacesAreTheWalks()
 {
     // The trips' own split gathers the same places as a walk of their own.
-    trips::PlaceGatherer gatherer(berlin);
+    places::PlaceGatherer gatherer(berlin);
     trips::RangeSplitter splitter;
-    splitter.gatherPlaces(&gatherer);
+    splitter.listen(&gatherer);
     splitter.restart();
     for (const store::TimedFix& fix : month_.fixes())
         splitter.add(fix);
     splitter.finish();
-    const std::vector<trips::Place> shared = gatherer.take();
-    const std::vector<trips::Place> own = gathered(month_);
+    const std::vector<places::Place> shared = gatherer.take();
+    const std::vector<places::Place> own = gathered(month_);
     QCOMPARE(shared.size(), own.size());
     for (size_t i = 0; i < own.size(); ++i) {
         QCOMPARE(shared[i].latitude, own[i].latitude);
@@ -261,7 +261,7 @@ void TestPlaces::tripsLogNamesPlaces()
         splitter.add(fix);
     splitter.finish();
     const std::vector<trips::Trip> found = splitter.take().trips;
-    const QList<QByteArray> lines = trips::csvDocument(found, berlin, places_).split('\n');
+    const QList<QByteArray> lines = trips::csvDocument(found, berlin, places::placeNames(places_)).split('\n');
     QVERIFY(lines[0].endsWith(",from,to\r"));
     QVERIFY2(lines[1].startsWith("2021-03-01,07:30:") && lines[1].endsWith(",Home,Work\r"),
              lines[1].constData());
@@ -274,27 +274,27 @@ void TestPlaces::tripsLogNamesPlaces()
 
 void TestPlaces::texts()
 {
-    trips::Place place;
+    places::Place place;
     place.latitude = 52.52;
     place.longitude = 13.405;
     place.visits = 31;
     place.spentMs = (412 * 3600 + 33 * 60 + 10) * qint64(1000);
     place.lastVisit = QDateTime(QDate(2021, 6, 30), QTime(18, 5, 40), berlin).toMSecsSinceEpoch();
     place.name = QStringLiteral("Home");
-    trips::Place other = place;
+    places::Place other = place;
     other.name = QStringLiteral("Aunt Ann, \"the farm\"");
     other.visits = 1;
-    trips::Place unnamed = place;
+    places::Place unnamed = place;
     unnamed.name.clear();
-    QCOMPARE(trips::placesTextLines({place, unnamed}, berlin),
+    QCOMPARE(places::placesTextLines({place, unnamed}, berlin),
              (QStringList{"Home  52.520000, 13.405000  31 visits  412:33:10 spent  last visit "
                           "2021-06-30 18:05",
                           "-  52.520000, 13.405000  31 visits  412:33:10 spent  last visit "
                           "2021-06-30 18:05"}));
-    QCOMPARE(trips::placesTextLines({other}, QTimeZone::utc()).first(),
+    QCOMPARE(places::placesTextLines({other}, QTimeZone::utc()).first(),
              QStringLiteral("Aunt Ann, \"the farm\"  52.520000, 13.405000  1 visit  412:33:10 "
                             "spent  last visit 2021-06-30 16:05"));
-    QCOMPARE(trips::placesCsv({place, other, unnamed}, berlin),
+    QCOMPARE(places::placesCsv({place, other, unnamed}, berlin),
              QByteArray("name,latitude,longitude,visits,time spent,last visit\r\n"
                         "Home,52.520000,13.405000,31,412:33:10,2021-06-30 18:05\r\n"
                         "\"Aunt Ann, \"\"the farm\"\"\",52.520000,13.405000,1,412:33:10,"

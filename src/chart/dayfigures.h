@@ -9,7 +9,7 @@
 
 #include <vector>
 
-namespace map {
+namespace chart {
 
 // The figures of one calendar day of a range, as the statistics above the
 // map give them for that day drawn alone: the moves between the day's own
@@ -77,4 +77,4 @@ private:
     DayFiguresBuilder days_;
 };
 
-} // namespace map
+} // namespace chart

@@ -9,7 +9,7 @@
 
 #include <vector>
 
-namespace map {
+namespace chart {
 
 // One fix of the chart: what the pointer over its column shows, and where
 // the map marks it.
@@ -85,4 +85,4 @@ store::StampRange chartedRange(const store::DayIndex* index, store::StampRange r
 // a number.
 SpeedProfile speedProfile(const store::Source& db, store::StampRange range, int count);
 
-} // namespace map
+} // namespace chart

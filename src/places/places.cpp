@@ -1,4 +1,4 @@
-#include "trips/places.h"
+#include "places/places.h"
 
 #include "geo/distance.h"
 #include "store/cachefile.h"
@@ -12,7 +12,10 @@
 #include <limits>
 #include <utility>
 
-namespace trips {
+namespace places {
+
+using trips::csvField;
+using trips::durationText;
 
 namespace {
 
@@ -239,17 +242,11 @@ void PlacesBuilder::finish()
     places_ = gatherer_.take();
 }
 
-store::StampRange wholeHistory()
-{
-    // Far past any date a phone writes, and plain decimal integers in SQL.
-    return {-(qint64(1) << 62), qint64(1) << 62};
-}
-
 std::vector<Place> gatherPlaces(const store::Source& source, const QTimeZone& zone,
                                 const geo::Log& log)
 {
     PlacesBuilder builder(zone);
-    store::walkRange(source, wholeHistory(), {&builder}, {.log = log, .logQueries = true});
+    store::walkRange(source, store::wholeHistory(), {&builder}, {.log = log, .logQueries = true});
     return builder.take();
 }
 
@@ -358,6 +355,14 @@ const Place* placeAt(const std::vector<Place>& places, double latitude, double l
     return nearestWithin(places, latitude, longitude);
 }
 
+trips::PointName placeNames(const std::vector<Place>& places)
+{
+    return [&places](const trips::Point& point) {
+        const Place* place = placeAt(places, point.latitude, point.longitude);
+        return place ? place->name : QString();
+    };
+}
+
 QStringList placesTextLines(const std::vector<Place>& places, const QTimeZone& zone)
 {
     QStringList lines;
@@ -385,4 +390,4 @@ QByteArray placesCsv(const std::vector<Place>& places, const QTimeZone& zone)
     return document;
 }
 
-} // namespace trips
+} // namespace places

@@ -4,6 +4,7 @@
 #include "store/rangewalk.h"
 #include "store/source.h"
 #include "trips/trips.h"
+#include "trips/tripstext.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -16,7 +17,13 @@
 // The places the car stands at: the stops of a history gathered where they
 // lie together, the home and the work place found among them, and the
 // names the user gives them.
-namespace trips {
+namespace places {
+
+// The split into trips the stops lie between.
+using trips::Point;
+using trips::Splitter;
+using trips::Thresholds;
+using trips::Trip;
 
 // A stop this near a place's middle is a visit of it: a car park, a street
 // of houses, the yard of a firm; the scatter of the fixes a car parks with
@@ -46,17 +53,14 @@ struct Place {
 // The stops of a walk gathered into places, in time order: the time before
 // the first trip, between trips and after the last (the first and the last
 // only when they last a stop's time at least).
-class PlaceGatherer {
+class PlaceGatherer final : public trips::TripListener {
 public:
     explicit PlaceGatherer(QTimeZone zone = QTimeZone::utc());
 
-    void restart();
-    // The first fix of the walk.
-    void firstFix(qint64 stamp, double latitude, double longitude);
-    // The next trip the split ended.
-    void trip(const Trip& trip);
-    // The walk ended at lastStamp.
-    void finish(qint64 lastStamp);
+    void restart() override;
+    void firstFix(qint64 stamp, double latitude, double longitude) override;
+    void trip(const trips::Trip& trip) override;
+    void finish(qint64 lastStamp) override;
     // The places, the one of the most time first; unnamed (namePlaces()).
     std::vector<Place> take();
 
@@ -111,9 +115,6 @@ private:
     std::vector<Place> places_;
 };
 
-// The range of stamps that holds every fix of a history.
-store::StampRange wholeHistory();
-
 // The places of every fix of source, by a walk of its own (a read that
 // another program's write spoilt is made again); unnamed. Throws
 // store::Error for a row whose stamp or position does not convert.
@@ -160,6 +161,9 @@ void namePlaces(std::vector<Place>& places, const PlaceNames& names);
 // The place within placeRadiusM of latitude, longitude (the nearest), or
 // none.
 const Place* placeAt(const std::vector<Place>& places, double latitude, double longitude);
+// The name of the place of places at a point (placeAt()), for the trips'
+// CSV; empty where none is or it has no name.
+trips::PointName placeNames(const std::vector<Place>& places);
 
 // The command line's lines: one place a line, "Home  52.520008, 13.404954
 // 31 visits  412:33:10 spent  last visit 2021-06-30 18:05", a place without
@@ -169,4 +173,4 @@ QStringList placesTextLines(const std::vector<Place>& places, const QTimeZone& z
 // longitude, visits, time spent, last visit (local date and time in zone).
 QByteArray placesCsv(const std::vector<Place>& places, const QTimeZone& zone);
 
-} // namespace trips
+} // namespace places

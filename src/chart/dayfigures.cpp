@@ -1,10 +1,10 @@
-#include "map/dayfigures.h"
+#include "chart/dayfigures.h"
 
 #include "geo/distance.h"
 
 #include <algorithm>
 
-namespace map {
+namespace chart {
 
 namespace {
 
@@ -103,4 +103,4 @@ void DayFiguresBuilder::add(const store::TimedFix& fix)
     lastDay_ = day;
 }
 
-} // namespace map
+} // namespace chart
