@@ -9,6 +9,7 @@
 #include "trips/tripstext.h"
 
 #include <cmath>
+#include <optional>
 
 namespace cli {
 
@@ -91,7 +92,9 @@ int runPlaces(const QStringList& args)
                        "with --csv for a spreadsheet. \"Home\" is the place of the most nights, "
                        "\"Work\" the one of the most weekday working hours elsewhere; the names "
                        "given with --name (kept in drovanta/places.ini in the user's "
-                       "configuration folder) go first."));
+                       "configuration folder) go first. With --by, the time spent at each "
+                       "place in each week (Monday to Sunday, ISO week numbers), month or year "
+                       "of --tz, one place and period a line, periods in order."));
     addTrackArgument(parser);
     addZoneOption(parser);
     addCsvOption(parser);
@@ -101,9 +104,21 @@ int runPlaces(const QStringList& args)
                         "an empty NAME forgets its name. Names \"Home\" and \"Work\" correct "
                         "those found."),
          QStringLiteral("LATITUDE,LONGITUDE=NAME")});
+    parser.addOption({QStringLiteral("by"),
+                      QStringLiteral("week, month or year: the time spent at each place in "
+                                     "each of them."),
+                      QStringLiteral("PERIOD")});
     addOutputOption(parser);
     return runCommand(parser, args, [&] {
         const QString path = positionals(parser, 1).at(0);
+        std::optional<places::By> by;
+        if (parser.isSet(QStringLiteral("by"))) {
+            const QString byText = parser.value(QStringLiteral("by"));
+            by = places::byNamed(byText);
+            if (!by)
+                throw UsageError(QStringLiteral("--by takes week, month or year, not \"%1\".")
+                                     .arg(byText));
+        }
         const QTimeZone zone = zoneFrom(parser);
         std::vector<Naming> namings;
         for (const QString& text : parser.values(QStringLiteral("name")))
@@ -123,6 +138,18 @@ int runPlaces(const QStringList& args)
             printNote(note);
         if (count.positions == 0)
             throw Failure(QStringLiteral("No track: no fix to gather places from."));
+        if (by) {
+            const std::vector<places::PeriodTime> times = places::timeByPeriod(places, *by, zone);
+            if (parser.isSet(QStringLiteral("csv"))) {
+                writeOutput(parser, places::periodCsv(places, times, *by));
+                return;
+            }
+            QByteArray text;
+            for (const QString& line : places::periodTextLines(places, times, *by))
+                text += line.toUtf8() + '\n';
+            writeOutput(parser, text);
+            return;
+        }
         if (parser.isSet(QStringLiteral("csv"))) {
             writeOutput(parser, places::placesCsv(places, zone));
             return;

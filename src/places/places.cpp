@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
 #include <utility>
 
 namespace places {
@@ -73,6 +74,24 @@ QString lastVisitText(const Place& place, const QTimeZone& zone)
         .toString(QStringLiteral("yyyy-MM-dd HH:mm"));
 }
 
+QString nameOrDash(const Place& place)
+{
+    return place.name.isEmpty() ? QStringLiteral("-") : place.name;
+}
+
+QDate nextPeriod(QDate first, By by)
+{
+    switch (by) {
+    case By::Week:
+        return first.addDays(7);
+    case By::Month:
+        return first.addMonths(1);
+    case By::Year:
+        return first.addYears(1);
+    }
+    Q_UNREACHABLE();
+}
+
 } // namespace
 
 PlaceGatherer::PlaceGatherer(QTimeZone zone)
@@ -122,8 +141,8 @@ std::vector<Place> PlaceGatherer::take()
 {
     std::vector<Place> places;
     places.reserve(places_.size());
-    for (const Gathered& gathered : places_)
-        places.push_back(gathered.place);
+    for (Gathered& gathered : places_)
+        places.push_back(std::move(gathered.place));
     std::stable_sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
         if (a.spentMs != b.spentMs)
             return a.spentMs > b.spentMs;
@@ -169,6 +188,7 @@ void PlaceGatherer::stop(double latitude, double longitude, qint64 from, qint64 
     place.longitude = wrapLongitude(gathered.firstLongitude
                                     + gathered.sumLongitude / double(place.visits));
     place.spentMs += to - from;
+    place.stays.push_back({from, to});
     place.lastVisit = place.visits == 1 ? from : std::max(place.lastVisit, from);
     addTime(gathered, from, to);
 }
@@ -363,12 +383,127 @@ trips::PointName placeNames(const std::vector<Place>& places)
     };
 }
 
+QString byName(By by)
+{
+    switch (by) {
+    case By::Week:
+        return QStringLiteral("week");
+    case By::Month:
+        return QStringLiteral("month");
+    case By::Year:
+        return QStringLiteral("year");
+    }
+    Q_UNREACHABLE();
+}
+
+std::optional<By> byNamed(const QString& name)
+{
+    for (const By by : {By::Week, By::Month, By::Year}) {
+        if (name == byName(by))
+            return by;
+    }
+    return std::nullopt;
+}
+
+QDate periodStart(QDate day, By by)
+{
+    switch (by) {
+    case By::Week:
+        return day.addDays(1 - day.dayOfWeek());
+    case By::Month:
+        return QDate(day.year(), day.month(), 1);
+    case By::Year:
+        return QDate(day.year(), 1, 1);
+    }
+    Q_UNREACHABLE();
+}
+
+QString periodName(QDate first, By by)
+{
+    switch (by) {
+    case By::Week: {
+        int year = 0;
+        const int week = first.weekNumber(&year);
+        return QStringLiteral("%1-W%2").arg(year).arg(week, 2, 10, QLatin1Char('0'));
+    }
+    case By::Month:
+        return first.toString(QStringLiteral("yyyy-MM"));
+    case By::Year:
+        return QString::number(first.year());
+    }
+    Q_UNREACHABLE();
+}
+
+std::vector<PeriodTime> timeByPeriod(const std::vector<Place>& places, By by,
+                                     const QTimeZone& zone)
+{
+    std::map<std::pair<QDate, size_t>, PeriodTime> times;
+    for (size_t index = 0; index < places.size(); ++index) {
+        for (const Stay& stay : places[index].stays) {
+            qint64 from = stay.arrival;
+            while (from < stay.departure) {
+                const QDate first =
+                    periodStart(QDateTime::fromMSecsSinceEpoch(from, zone).date(), by);
+                // The next period starts at the first moment of its first
+                // day, which is midnight unless the clock skips it.
+                qint64 to = std::min(stay.departure, nextPeriod(first, by)
+                                                         .startOfDay(zone)
+                                                         .toMSecsSinceEpoch());
+                if (to <= from) // a zone without that day: keep the rest here
+                    to = stay.departure;
+                PeriodTime& time = times[{first, index}];
+                time.first = first;
+                time.place = index;
+                ++time.visits;
+                time.spentMs += to - from;
+                from = to;
+            }
+        }
+    }
+    std::vector<PeriodTime> ordered;
+    ordered.reserve(times.size());
+    for (const auto& [key, time] : times)
+        ordered.push_back(time);
+    return ordered;
+}
+
+QStringList periodTextLines(const std::vector<Place>& places,
+                            const std::vector<PeriodTime>& times, By by)
+{
+    QStringList lines;
+    for (const PeriodTime& time : times) {
+        const Place& place = places.at(time.place);
+        lines << QStringLiteral("%1  %2  %3, %4  %5 %6  %7 spent")
+                     .arg(periodName(time.first, by), nameOrDash(place),
+                          coordinate(place.latitude), coordinate(place.longitude))
+                     .arg(time.visits)
+                     .arg(time.visits == 1 ? QStringLiteral("visit") : QStringLiteral("visits"),
+                          durationText(time.spentMs));
+    }
+    return lines;
+}
+
+QByteArray periodCsv(const std::vector<Place>& places, const std::vector<PeriodTime>& times,
+                     By by)
+{
+    QByteArray document = "period,name,latitude,longitude,visits,time spent\r\n";
+    for (const PeriodTime& time : times) {
+        const Place& place = places.at(time.place);
+        document += periodName(time.first, by).toUtf8() + ',' + csvField(place.name) + ','
+                    + coordinate(place.latitude).toUtf8() + ','
+                    + coordinate(place.longitude).toUtf8() + ','
+                    + QByteArray::number(time.visits) + ','
+                    + durationText(time.spentMs).toUtf8() + "\r\n";
+    }
+    return document;
+}
+
 QStringList placesTextLines(const std::vector<Place>& places, const QTimeZone& zone)
 {
     QStringList lines;
     for (const Place& place : places) {
         lines << QStringLiteral("%1  %2, %3  %4 %5  %6 spent  last visit %7")
-                     .arg(place.name.isEmpty() ? QStringLiteral("-") : place.name,
+                     .arg(nameOrDash(place),
                           coordinate(place.latitude), coordinate(place.longitude))
                      .arg(place.visits)
                      .arg(place.visits == 1 ? QStringLiteral("visit") : QStringLiteral("visits"),

@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QTimeZone>
 
+#include <optional>
 #include <vector>
 
 // The places the car stands at: the stops of a history gathered where they
@@ -38,6 +39,13 @@ inline constexpr int dayStartHour = 8;
 inline constexpr int dayEndHour = 18;
 inline constexpr qint64 minWorkMs = 4 * 3600 * 1000;
 
+// A visit of a place: the car stood there from arrival to departure, ms
+// since the epoch.
+struct Stay {
+    qint64 arrival = 0;
+    qint64 departure = 0;
+};
+
 struct Place {
     double latitude = 0; // the middle of its stops
     double longitude = 0;
@@ -48,6 +56,7 @@ struct Place {
     qint64 workdayMs = 0;   // working hours the car stood there
     QString name;           // "Home", "Work", a name given, or empty
     bool named = false;     // the name is one the user gave
+    std::vector<Stay> stays; // each visit, in time order; spentMs is their sum
 };
 
 // The stops of a walk gathered into places, in time order: the time before
@@ -172,5 +181,43 @@ QStringList placesTextLines(const std::vector<Place>& places, const QTimeZone& z
 // The places as CSV (RFC 4180, see csvDocument()): name, latitude,
 // longitude, visits, time spent, last visit (local date and time in zone).
 QByteArray placesCsv(const std::vector<Place>& places, const QTimeZone& zone);
+
+// The periods a timesheet adds up by: weeks Monday to Sunday, calendar
+// months and years, all in the days of a time zone.
+enum class By { Week, Month, Year };
+
+// "week", "month", "year", as the command line and the settings name them.
+QString byName(By by);
+std::optional<By> byNamed(const QString& name);
+
+// The first day of the period of by that holds day.
+QDate periodStart(QDate day, By by);
+// A period by its first day: "2021-W10" (its ISO week, of the ISO week's
+// own year: 2020-W53 ends on 3 January 2021), "2021-03", "2021".
+QString periodName(QDate first, By by);
+
+// The time spent at one place in one period.
+struct PeriodTime {
+    QDate first;           // of the period
+    size_t place = 0;      // an index of the places
+    qsizetype visits = 0;  // visits in the period, wholly or in part
+    qint64 spentMs = 0;
+};
+
+// The time spent at each place of places in each period of by in zone: a
+// visit across the start of a period (the zone's midnight, summer time or
+// not) is split there, so a place's periods add up to its spentMs. The
+// periods in time order, within one the places in the order of places;
+// a period where the car did not stand at a place has no row for it.
+std::vector<PeriodTime> timeByPeriod(const std::vector<Place>& places, By by,
+                                     const QTimeZone& zone);
+
+// The command line's lines of those: "2021-W10  Home  52.520008,
+// 13.404954  5 visits  61:20:00 spent", a place without a name as "-".
+QStringList periodTextLines(const std::vector<Place>& places,
+                            const std::vector<PeriodTime>& times, By by);
+// As CSV: period, name, latitude, longitude, visits, time spent.
+QByteArray periodCsv(const std::vector<Place>& places, const std::vector<PeriodTime>& times,
+                     By by);
 
 } // namespace places

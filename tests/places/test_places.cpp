@@ -97,6 +97,9 @@ const places::Place* at(const std::vector<places::Place>& places, Spot spot)
 
 } // namespace
 
+Q_DECLARE_METATYPE(places::By)
+Q_DECLARE_METATYPE(std::vector<places::Stay>)
+
 class TestPlaces : public QObject {
     Q_OBJECT
 
@@ -110,6 +113,10 @@ private slots:
     void theSplitsPlacesAreTheWalks();
     void tripsLogNamesPlaces();
     void texts();
+    void timeByPeriod_data();
+    void timeByPeriod();
+    void gatheredVisitsAddUp();
+    void periodTexts();
 
 private:
     Month month_;
@@ -300,6 +307,169 @@ void TestPlaces::texts()
                         "\"Aunt Ann, \"\"the farm\"\"\",52.520000,13.405000,1,412:33:10,"
                         "2021-06-30 18:05\r\n"
                         ",52.520000,13.405000,31,412:33:10,2021-06-30 18:05\r\n"));
+}
+
+namespace {
+
+// A stay from and to local times in Berlin.
+places::Stay stay(QDate fromDay, QTime from, QDate toDay, QTime to)
+{
+    return {QDateTime(fromDay, from, berlin).toMSecsSinceEpoch(),
+            QDateTime(toDay, to, berlin).toMSecsSinceEpoch()};
+}
+
+places::Place placeOf(const std::vector<places::Stay>& stays)
+{
+    places::Place place;
+    place.stays = stays;
+    place.visits = qsizetype(stays.size());
+    for (const places::Stay& s : stays)
+        place.spentMs += s.departure - s.arrival;
+    return place;
+}
+
+} // namespace
+
+void TestPlaces::timeByPeriod_data()
+{
+    QTest::addColumn<std::vector<places::Stay>>("stays");
+    QTest::addColumn<places::By>("by");
+    QTest::addColumn<QStringList>("periods"); // "period time spent visits"
+    using places::By;
+    // Saturday evening to Monday morning over the change to summer time
+    // (Sunday 28 March, 02:00 -> 03:00): the week ends at Monday's
+    // midnight, 27 hours after Saturday's 20:00.
+    const std::vector<places::Stay> spring{
+        stay(QDate(2021, 3, 27), QTime(20, 0), QDate(2021, 3, 29), QTime(8, 0))};
+    QTest::newRow("summer time, by week")
+        << spring << By::Week << QStringList{"2021-W12 27:00:00 1", "2021-W13 8:00:00 1"};
+    QTest::newRow("summer time, by month") << spring << By::Month
+                                           << QStringList{"2021-03 35:00:00 1"};
+    // Over the change back (Sunday 31 October, 03:00 -> 02:00), which is
+    // also a month's and a week's last day.
+    const std::vector<places::Stay> autumn{
+        stay(QDate(2021, 10, 30), QTime(12, 0), QDate(2021, 11, 1), QTime(6, 0))};
+    QTest::newRow("winter time, by week")
+        << autumn << By::Week << QStringList{"2021-W43 37:00:00 1", "2021-W44 6:00:00 1"};
+    QTest::newRow("winter time, by month")
+        << autumn << By::Month << QStringList{"2021-10 37:00:00 1", "2021-11 6:00:00 1"};
+    QTest::newRow("winter time, by year") << autumn << By::Year
+                                          << QStringList{"2021 43:00:00 1"};
+    // Thursday 31 December 2020 to Monday 4 January 2021: the last days of
+    // 2020's week 53 are in 2021.
+    const std::vector<places::Stay> newYear{
+        stay(QDate(2020, 12, 31), QTime(18, 0), QDate(2021, 1, 4), QTime(9, 0))};
+    QTest::newRow("new year, by week")
+        << newYear << By::Week << QStringList{"2020-W53 78:00:00 1", "2021-W01 9:00:00 1"};
+    QTest::newRow("new year, by month")
+        << newYear << By::Month << QStringList{"2020-12 6:00:00 1", "2021-01 81:00:00 1"};
+    QTest::newRow("new year, by year")
+        << newYear << By::Year << QStringList{"2020 6:00:00 1", "2021 81:00:00 1"};
+    // Sunday night to Monday: split at midnight; a stay that ends at the
+    // week's midnight leaves the next week without a row.
+    QTest::newRow("a week's midnight")
+        << std::vector<places::Stay>{
+               stay(QDate(2021, 3, 7), QTime(23, 30), QDate(2021, 3, 8), QTime(0, 45)),
+               stay(QDate(2021, 3, 14), QTime(22, 0), QDate(2021, 3, 15), QTime(0, 0))}
+        << By::Week << QStringList{"2021-W09 0:30:00 1", "2021-W10 2:45:00 2"};
+    QTest::newRow("visits of one week together")
+        << std::vector<places::Stay>{
+               stay(QDate(2021, 3, 1), QTime(8, 0), QDate(2021, 3, 1), QTime(17, 0)),
+               stay(QDate(2021, 3, 2), QTime(8, 0), QDate(2021, 3, 2), QTime(17, 30)),
+               stay(QDate(2021, 3, 8), QTime(8, 0), QDate(2021, 3, 8), QTime(12, 0))}
+        << By::Week << QStringList{"2021-W09 18:30:00 2", "2021-W10 4:00:00 1"};
+}
+
+void TestPlaces::timeByPeriod()
+{
+    QFETCH(std::vector<places::Stay>, stays);
+    QFETCH(places::By, by);
+    QFETCH(QStringList, periods);
+    const std::vector<places::Place> places{placeOf(stays)};
+    const std::vector<places::PeriodTime> times = places::timeByPeriod(places, by, berlin);
+    QStringList found;
+    qint64 sum = 0;
+    for (const places::PeriodTime& time : times) {
+        QCOMPARE(time.place, size_t(0));
+        QCOMPARE(places::periodStart(time.first, by), time.first);
+        found << QStringLiteral("%1 %2 %3")
+                     .arg(places::periodName(time.first, by), trips::durationText(time.spentMs))
+                     .arg(time.visits);
+        sum += time.spentMs;
+    }
+    QCOMPARE(found, periods);
+    QCOMPARE(sum, places.front().spentMs);
+}
+
+void TestPlaces::gatheredVisitsAddUp()
+{
+    // The month's places by each period: a visit is its arrival to its
+    // departure, and the periods hold all of them.
+    for (const places::Place& place : places_) {
+        QCOMPARE(qsizetype(place.stays.size()), place.visits);
+        QCOMPARE(place.stays.back().arrival, place.lastVisit);
+        qint64 stays = 0;
+        for (const places::Stay& s : place.stays)
+            stays += s.departure - s.arrival;
+        QCOMPARE(stays, place.spentMs);
+    }
+    // Work: 9:10 each weekday; March 2021 starts on a Monday, ends on a
+    // Wednesday.
+    const size_t workIndex = size_t(at(places_, work) - places_.data());
+    for (const places::By by : {places::By::Week, places::By::Month, places::By::Year}) {
+        std::vector<qint64> sums(places_.size());
+        QStringList workWeeks;
+        for (const places::PeriodTime& time : places::timeByPeriod(places_, by, berlin)) {
+            sums[time.place] += time.spentMs;
+            if (time.place == workIndex && by == places::By::Week)
+                workWeeks << places::periodName(time.first, by) + QLatin1Char(' ')
+                                 + trips::durationText(time.spentMs);
+        }
+        for (size_t i = 0; i < places_.size(); ++i)
+            QCOMPARE(sums[i], places_[i].spentMs);
+        if (by == places::By::Week)
+            QCOMPARE(workWeeks, (QStringList{"2021-W09 45:50:00", "2021-W10 45:50:00",
+                                             "2021-W11 45:50:00", "2021-W12 45:50:00",
+                                             "2021-W13 27:30:00"}));
+    }
+}
+
+void TestPlaces::periodTexts()
+{
+    places::Place home = placeOf(
+        {stay(QDate(2021, 3, 6), QTime(20, 0), QDate(2021, 3, 8), QTime(7, 0))});
+    home.latitude = 52.52;
+    home.longitude = 13.405;
+    home.name = QStringLiteral("Home");
+    places::Place shop =
+        placeOf({stay(QDate(2021, 3, 6), QTime(10, 0), QDate(2021, 3, 6), QTime(11, 0)),
+                 stay(QDate(2021, 3, 13), QTime(10, 0), QDate(2021, 3, 13), QTime(10, 30))});
+    shop.latitude = 52.53;
+    shop.longitude = 13.45;
+    shop.name = QStringLiteral("Shop, \"corner\"");
+    places::Place unnamed = placeOf(
+        {stay(QDate(2021, 3, 8), QTime(8, 0), QDate(2021, 3, 8), QTime(17, 0))});
+    unnamed.latitude = 52.5;
+    unnamed.longitude = 13.3;
+    // In each week the places in the order of the list.
+    const std::vector<places::Place> places{home, shop, unnamed};
+    const std::vector<places::PeriodTime> times =
+        places::timeByPeriod(places, places::By::Week, berlin);
+    QCOMPARE(places::periodTextLines(places, times, places::By::Week),
+             (QStringList{
+                 "2021-W09  Home  52.520000, 13.405000  1 visit  28:00:00 spent",
+                 "2021-W09  Shop, \"corner\"  52.530000, 13.450000  1 visit  1:00:00 spent",
+                 "2021-W10  Home  52.520000, 13.405000  1 visit  7:00:00 spent",
+                 "2021-W10  Shop, \"corner\"  52.530000, 13.450000  1 visit  0:30:00 spent",
+                 "2021-W10  -  52.500000, 13.300000  1 visit  9:00:00 spent"}));
+    QCOMPARE(places::periodCsv(places, places::timeByPeriod(places, places::By::Month, berlin),
+                               places::By::Month),
+             QByteArray("period,name,latitude,longitude,visits,time spent\r\n"
+                        "2021-03,Home,52.520000,13.405000,1,35:00:00\r\n"
+                        "2021-03,\"Shop, \"\"corner\"\"\",52.530000,13.450000,2,1:30:00\r\n"
+                        "2021-03,,52.500000,13.300000,1,9:00:00\r\n"));
+    QVERIFY(places::byNamed(QStringLiteral("month")) == places::By::Month);
+    QVERIFY(!places::byNamed(QStringLiteral("day")));
 }
 
 QTEST_GUILESS_MAIN(TestPlaces)

@@ -78,6 +78,7 @@ private slots:
     void csvForSpreadsheets();
     void outputFile();
     void places();
+    void placesByPeriod();
     void placeNames();
     void failures_data();
     void failures();
@@ -257,6 +258,31 @@ void TestTripsCli::places()
              QStringList());
 }
 
+void TestTripsCli::placesByPeriod()
+{
+    // The places of 10 and 11 June, a Thursday and a Friday: all in one
+    // week and one month, in the order of the places' list.
+    const QStringList args{QStringLiteral("places"), track_, QStringLiteral("--tz"),
+                           QStringLiteral("Europe/Moscow"), QStringLiteral("--by")};
+    const testsupport::CliRun csv =
+        runCli(args + QStringList{QStringLiteral("week"), QStringLiteral("--csv")});
+    QCOMPARE(csv.status, 0);
+    const QList<QByteArray> rows = csv.out.split('\n');
+    QCOMPARE(rows.size(), 5);
+    QCOMPARE(rows[0], QByteArray("period,name,latitude,longitude,visits,time spent\r"));
+    QVERIFY2(rows[1].startsWith("2021-W23,Work,55.861") && rows[1].endsWith(",1,15:59:59\r"),
+             rows[1].constData());
+    QVERIFY2(rows[3].startsWith("2021-W23,,55.700") && rows[3].endsWith(",1,0:29:59\r"),
+             rows[3].constData());
+    const testsupport::CliRun text = runCli(args + QStringList{QStringLiteral("month")});
+    QCOMPARE(text.status, 0);
+    const QList<QByteArray> lines = text.out.split('\n');
+    QCOMPARE(lines.size(), 4);
+    QVERIFY2(lines[1].startsWith("2021-06  Home  56.056")
+                 && lines[1].endsWith("  1 visit  9:40:00 spent"),
+             lines[1].constData());
+}
+
 void TestTripsCli::placeNames()
 {
     const QStringList args{QStringLiteral("places"), track_, QStringLiteral("--tz"),
@@ -306,6 +332,9 @@ void TestTripsCli::failures_data()
         << QStringList{trips, track_, "--day", "2021-06-10", "--tz", "Moon/Base"} << 2
         << QStringList{"\"Moon/Base\" is not a time zone"};
     testsupport::addRangeUsageRows(trips, track_);
+    QTest::newRow("places by a period that is none")
+        << QStringList{"places", track_, "--by", "day"} << 2
+        << QStringList{"--by takes week, month or year, not \"day\"."};
 }
 
 void TestTripsCli::failures()
