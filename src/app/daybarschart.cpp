@@ -13,9 +13,11 @@ namespace app {
 
 namespace {
 
+// What the day's trips drove: the line of a day holds the scatter of a
+// parked phone too, which can outgrow the drives.
 double kilometres(const chart::DayFigures& day)
 {
-    return day.figures.distance() / 1000.0;
+    return day.drivenM / 1000.0;
 }
 
 } // namespace

@@ -13,6 +13,31 @@
 
 namespace app {
 
+namespace {
+
+// What the drives of a drawing came to, where they are known: the trips of
+// a day, or those of the day bars of a longer range.
+void noteDriven(MapPanel& map, const ShowOutcome& outcome)
+{
+    double driven = 0;
+    int trips = 0;
+    if (outcome.trips) {
+        for (const trips::Trip& trip : outcome.trips->trips)
+            driven += trip.figures.distance();
+        trips = int(outcome.trips->trips.size());
+    } else if (outcome.request.chartByDay && outcome.days) {
+        for (const chart::DayFigures& day : *outcome.days) {
+            driven += day.drivenM;
+            trips += day.trips;
+        }
+    } else {
+        return;
+    }
+    map.noteDriven(driven, trips, outcome.drawing->stats.totalDistance);
+}
+
+} // namespace
+
 DrawFlow::DrawFlow(OpenHistory& history, Panels panels, ChartFlow& chart,
                    EverywhereFlow& everywhere, const map::Credentials& credentials,
                    std::function<QTimeZone()> zone, QObject* parent)
@@ -35,9 +60,11 @@ quint64 DrawFlow::newListing()
     return requests_->newListing();
 }
 
-void DrawFlow::request(quint64 listGeneration, store::StampRange range, TripList trips,
-                       bool byDay)
+void DrawFlow::request(quint64 listGeneration, const Drawing& drawing)
 {
+    const store::StampRange range = drawing.range;
+    const TripList trips = drawing.trips;
+    const bool byDay = drawing.byDay;
     const OptionsPanel& options = panels_.options;
     ShowRequest request;
     request.listGeneration = listGeneration;
@@ -52,6 +79,9 @@ void DrawFlow::request(quint64 listGeneration, store::StampRange range, TripList
     request.chartByDay = byDay;
     request.listTrips = trips == TripList::Split;
     request.density = byDay && options.rangeDensity();
+    request.heading = drawing.heading;
+    if (drawing.front)
+        panels_.map.showMap();
     // Another day or range: the trips of a day replace the list once drawn;
     // a range has none listed.
     if (trips != TripList::Keep)
@@ -83,6 +113,7 @@ void DrawFlow::shown(const ShowOutcome& outcome)
     if (!current || outcome.cancelled)
         return;
     MapPanel& map = panels_.map;
+    map.setHeading(request.heading);
     map.drawingLanded();
     chart_.forget();
     // The row count reaches the controls before a bad row's message.
@@ -94,6 +125,7 @@ void DrawFlow::shown(const ShowOutcome& outcome)
         return;
     map.leaveEverywhere();
     map.showDrawing(*outcome.drawing, !outcome.density);
+    noteDriven(map, outcome);
     if (outcome.density)
         everywhere_.showDensity(outcome.density);
     chart_.drawn(request.range, request.chartByDay, outcome.profile ? &*outcome.profile : nullptr,

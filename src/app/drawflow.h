@@ -43,9 +43,19 @@ public:
     // The trip list: the drawn day's trips replace it, a range clears it, a
     // trip of it drawn alone keeps it.
     enum class TripList { Split, Clear, Keep };
-    // Lists the calendar's month (listGeneration, or 0) and draws range;
-    // byDay: its chart is a bar per day.
-    void request(quint64 listGeneration, store::StampRange range, TripList trips, bool byDay);
+    struct Drawing {
+        store::StampRange range;
+        TripList trips = TripList::Clear;
+        bool byDay = false; // its chart is a bar per day
+        // Above the figures: it changes with them and the map, once drawn.
+        QString heading = {};
+        // The map comes in front of the summary and Everywhere: what is
+        // asked for is seen. A drawing made again of what is shown (another
+        // zone, F5) leaves the front as it is.
+        bool front = true;
+    };
+    // Lists the calendar's month (listGeneration, or 0) and draws.
+    void request(quint64 listGeneration, const Drawing& drawing);
 
 signals:
     // What the range drawn holds: rows, and whether there is a track.

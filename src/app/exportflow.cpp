@@ -34,10 +34,12 @@ ExportFlow::ExportFlow(OpenHistory& history, ViewerSettings& settings,
 {
 }
 
-void ExportFlow::start(store::StampRange range, QDate first, QDate last, const QTimeZone& zone)
+void ExportFlow::start(store::StampRange range, QDate first, QDate last, const QTimeZone& zone,
+                       const std::vector<places::Place>& places)
 {
     proposedName_ = exports::proposedFileName(first, last);
     zone_ = zone;
+    places_ = places;
     const store::DayIndex* index = history_.index();
     if (index && index->answers(range) && index->count(range) > 0) {
         // The index knows there is a track: the dialog comes at once, and
@@ -52,7 +54,7 @@ void ExportFlow::start(store::StampRange range, QDate first, QDate last, const Q
     history_.run<ExportOutcome>(
         {.refresh = true},
         [range](const JobContext& job, ExportOutcome& outcome) {
-            exportJob(job, range, QString(), exports::Format::Kml, QTimeZone::utc(), outcome);
+            exportJob(job, range, QString(), exports::Format::Kml, QTimeZone::utc(), {}, outcome);
         },
         [this, range](const ExportOutcome& outcome) { read(range, outcome); });
 }
@@ -80,8 +82,10 @@ void ExportFlow::write(store::StampRange range, const QString& target)
 {
     history_.run<ExportOutcome>(
         {.refresh = true},
-        [range, target, zone = zone_](const JobContext& job, ExportOutcome& outcome) {
-            exportJob(job, range, target, exports::formatOfFileName(target), zone, outcome);
+        [range, target, zone = zone_, places = places_](const JobContext& job,
+                                                        ExportOutcome& outcome) {
+            exportJob(job, range, target, exports::formatOfFileName(target), zone, places,
+                      outcome);
         },
         [this, target](const ExportOutcome& outcome) { written(outcome, target); });
 }

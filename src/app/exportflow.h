@@ -26,8 +26,9 @@ public:
                QWidget* window);
 
     // Exports range, which holds the days first to last (the name offered),
-    // clock times of the trips in zone.
-    void start(store::StampRange range, QDate first, QDate last, const QTimeZone& zone);
+    // clock times of the trips in zone, their ends named after places.
+    void start(store::StampRange range, QDate first, QDate last, const QTimeZone& zone,
+               const std::vector<places::Place>& places);
 
 signals:
     // The range holds a track after all.
@@ -47,6 +48,7 @@ private:
     // Of the export under way.
     QString proposedName_;
     QTimeZone zone_;
+    std::vector<places::Place> places_;
 };
 
 } // namespace app

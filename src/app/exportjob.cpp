@@ -8,7 +8,8 @@
 namespace app {
 
 void exportJob(const JobContext& job, store::StampRange range, const QString& target,
-               exports::Format format, const QTimeZone& zone, ExportOutcome& outcome)
+               exports::Format format, const QTimeZone& zone,
+               const std::vector<places::Place>& places, ExportOutcome& outcome)
 {
     using exports::Format;
     job.expectRows(job.rowsIn(range));
@@ -18,7 +19,8 @@ void exportJob(const JobContext& job, store::StampRange range, const QString& ta
         outcome.document.rows = found.positions;
         outcome.document.glitches = found.glitches;
         if (found.positions > 0) {
-            io::saveFile(target, trips::csvDocument(found.trips, zone));
+            io::saveFile(target,
+                         trips::csvDocument(found.trips, zone, places::placeNames(places)));
             outcome.saved = true;
         }
         return;

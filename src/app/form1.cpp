@@ -36,6 +36,7 @@
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTimer>
@@ -168,8 +169,14 @@ void TForm1::connectHandlers()
             [this](bool visible) { handlers_.run([this, visible] { chartFlow_->show(visible); }); });
     connect(mapSide_->dayBars(), &app::DayBarsChart::dayClicked, this, &TForm1::drawDay);
     connect(summary_, &app::SummaryPanel::dayChosen, this, &TForm1::drawDay);
-    connect(summary_, &app::SummaryPanel::monthChosen, this, &TForm1::drawDay);
+    connect(summary_, &app::SummaryPanel::monthChosen, this,
+            [this](QDate first) { drawMonths(first, 1); });
+    connect(summary_, &app::SummaryPanel::yearChosen, this,
+            [this](QDate first) { drawMonths(first, 12); });
+    // A place of the summary: its last day with its circle, as a right click
+    // on a map would look it up.
     connect(summary_, &app::SummaryPanel::placeChosen, this, [this](const places::Place& place) {
+        visitsFlow_->showPlace(place.latitude, place.longitude, place.name);
         drawDay(store::stampDay(place.lastVisit, timeZone()));
     });
     connect(visitsFlow_, &app::VisitsFlow::dayChosen, this, &TForm1::drawDay);
@@ -410,7 +417,6 @@ void TForm1::fileOpened(const app::OpenOutcome& outcome)
 
 void TForm1::scanCurrentMonth(QDate date)
 {
-    mapSide_->setHeading(nav::mapDateLabel(date, locale_));
     quint64 listing = 0;
     if (!TabItem1->isListed(date)) {
         toLog(QStringLiteral("Scan current month"));
@@ -419,8 +425,10 @@ void TForm1::scanCurrentMonth(QDate date)
     }
     shownFirst_ = shownLast_ = date;
     // One request: a month that cannot be listed has its day not drawn.
-    draw_->request(listing, store::dayRange(date, timeZone()), app::DrawFlow::TripList::Split,
-                   chartByDay(false));
+    draw_->request(listing, {.range = store::dayRange(date, timeZone()),
+                             .trips = app::DrawFlow::TripList::Split,
+                             .heading = nav::mapDateLabel(date, locale_),
+                             .front = !redrawing_});
 }
 
 void TForm1::Calendar1DateSelected()
@@ -451,7 +459,6 @@ void TForm1::drawDays(QDate first, QDate last)
     singleDay_ = false;
     shownFirst_ = first;
     shownLast_ = last;
-    mapSide_->setHeading(nav::rangeDateLabel(first, last, locale_));
     // Both days included: from the start of the first to the end of the last.
     const store::StampRange range = store::dateRange(first, last, timeZone());
     showTrackonMap(range.from, range.to);
@@ -465,7 +472,6 @@ void TForm1::forgetSummary()
 
 void TForm1::drawDay(QDate day)
 {
-    mapSide_->showSummary(false);
     TabControl1->setCurrentWidget(TabItem1);
     if (TabItem1->selectedDate() == day)
         Calendar1DateSelected();
@@ -478,6 +484,8 @@ void TForm1::drawAgain()
     if (!databaseMode())
         return;
     handlers_.run([this] {
+        // What is shown stays in front: the summary over a zone's new days.
+        const QScopedValueRollback redrawing(redrawing_, true);
         // The range shown, not the fields edited since.
         if (!singleDay_) {
             drawDays(shownFirst_, shownLast_);
@@ -508,17 +516,20 @@ void TForm1::zoneChanged(const QString& name)
 
 void TForm1::showTrackonMap(qint64 dateFrom, qint64 dateTo)
 {
-    draw_->request(0, {dateFrom, dateTo}, app::DrawFlow::TripList::Clear, chartByDay(false));
+    draw_->request(0, {.range = {dateFrom, dateTo},
+                       .byDay = chartByDay(false),
+                       .heading = nav::rangeDateLabel(shownFirst_, shownLast_, locale_),
+                       .front = !redrawing_});
 }
 
 void TForm1::tripChosen(const trips::Trip& trip)
 {
     handlers_.run([&] {
-        mapSide_->setHeading(nav::mapDateLabel(TabItem1->selectedDate(), locale_)
-                             + QStringLiteral(", ") + trips::timeSpan(trip, timeZone()));
         // From the trip's first fix to its last, both included.
-        draw_->request(0, {trip.start.stamp, trip.end.stamp + 1}, app::DrawFlow::TripList::Keep,
-                       chartByDay(true));
+        draw_->request(0, {.range = {trip.start.stamp, trip.end.stamp + 1},
+                           .trips = app::DrawFlow::TripList::Keep,
+                           .heading = nav::mapDateLabel(TabItem1->selectedDate(), locale_)
+                                      + QStringLiteral(", ") + trips::timeSpan(trip, timeZone())});
     });
 }
 
@@ -526,6 +537,11 @@ bool TForm1::chartByDay(bool trip) const
 {
     // A range of more than two days: a day's speeds would be a few pixels.
     return !trip && !singleDay_ && shownFirst_.daysTo(shownLast_) >= 2;
+}
+
+void TForm1::drawMonths(QDate first, int months)
+{
+    handlers_.run([&] { drawDays(first, first.addMonths(months).addDays(-1)); });
 }
 
 // --- Export -------------------------------------------------------------
@@ -543,7 +559,7 @@ void TForm1::btnExportKmlClick()
 void TForm1::exportToKML(qint64 dateFrom, qint64 dateTo)
 {
     toLog(QStringLiteral("export to KML"));
-    export_->start({dateFrom, dateTo}, shownFirst_, shownLast_, timeZone());
+    export_->start({dateFrom, dateTo}, shownFirst_, shownLast_, timeZone(), trips_->places());
 }
 
 // --- Work in progress ---------------------------------------------------

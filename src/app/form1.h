@@ -140,6 +140,8 @@ private:
     bool chartByDay(bool trip) const;
     // The calendar's day drawn, as a click on it would, the map shown.
     void drawDay(QDate day);
+    // The months from first on drawn as a range.
+    void drawMonths(QDate first, int months);
     // What was read of every day and place: the days changed (another zone,
     // the file changed).
     void forgetSummary();
@@ -151,6 +153,8 @@ private:
     map::Credentials credentials_;
     QString htmlFilename_;
     bool singleDay_ = false;
+    // What is drawn is drawn again as it is shown (another zone, F5).
+    bool redrawing_ = false;
     // The days the map shows, or is about to: what Export writes.
     QDate shownFirst_;
     QDate shownLast_;

@@ -254,6 +254,12 @@ void MapPanel::markPlace(double latitude, double longitude, double radiusM, cons
             + (fit ? QStringLiteral(" && fitPlace()") : QString()));
 }
 
+void MapPanel::showMap()
+{
+    showSummary(false);
+    leaveEverywhere();
+}
+
 void MapPanel::showSummary(bool on)
 {
     btnSummary->setChecked(on);
@@ -335,6 +341,21 @@ void MapPanel::showNotes(const QStringList& notes)
 {
     lblNotes->setText(notes.join(QLatin1Char('\n')));
     lblNotes->setVisible(!notes.isEmpty());
+}
+
+void MapPanel::noteDriven(double drivenM, int trips, double lineM)
+{
+    if (lineM - drivenM <= lineM / 10)
+        return;
+    QString notes = lblNotes->text();
+    if (!notes.isEmpty())
+        notes += QLatin1Char('\n');
+    notes += QStringLiteral("driven %1 km in %2 %3; the rest is the scatter of a parked phone")
+                 .arg(locale_.toString(drivenM / 1000, 'f', 1))
+                 .arg(trips)
+                 .arg(trips == 1 ? QStringLiteral("trip") : QStringLiteral("trips"));
+    lblNotes->setText(notes);
+    lblNotes->show();
 }
 
 void MapPanel::loadPage(const QByteArray& html)

@@ -63,6 +63,10 @@ public:
     // page false: the figures and notes only, for a drawing shown another
     // way (its density).
     void showDrawing(const map::Drawing& drawing, bool page = true);
+    // Beside the figures of the drawing shown: what its trips drove, where
+    // that falls short of the line drawn (lineM) by more than a tenth. The
+    // rest is the scatter of a parked phone, which the line holds.
+    void noteDriven(double drivenM, int trips, double lineM);
     // The figures of a drawing on its way turn grey once it takes long.
     void setDrawingPending(std::function<bool()> pending) { drawingPending_ = std::move(pending); }
 
@@ -99,6 +103,9 @@ public:
     void showEverywhere(bool on);
     // Back to the drawings without asking for one: a drawing just landed.
     void leaveEverywhere();
+    // The map in front of the summary and of Everywhere: whatever is drawn
+    // is seen.
+    void showMap();
 
 signals:
     // The folder link of showSaved().

@@ -33,6 +33,7 @@ struct ShowRequest {
     bool chartByDay = false; // the day bars instead of the speed chart
     bool listTrips = false; // the range's trips, split with the drawing
     bool density = false; // the cells of the range's fixes counted with the drawing
+    QString heading; // above the figures, shown with them once drawn
 };
 
 struct ShowOutcome : JobOutcome {

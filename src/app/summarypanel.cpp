@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 
 namespace app {
 
@@ -102,6 +103,14 @@ QString hours(qint64 ms)
     return QStringLiteral("%1:%2").arg(minutes / 60).arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }
 
+QString placeName(const places::Place& place)
+{
+    return place.name.isEmpty() ? QStringLiteral("%1, %2")
+                                      .arg(place.latitude, 0, 'f', 5)
+                                      .arg(place.longitude, 0, 'f', 5)
+                                : place.name;
+}
+
 } // namespace
 
 SummaryPanel::SummaryPanel(const QLocale& locale, QWidget* parent)
@@ -141,13 +150,29 @@ SummaryPanel::SummaryPanel(const QLocale& locale, QWidget* parent)
     connect(cmbHeatYear, &QComboBox::activated, this, [this](int index) {
         heatMap_->setYear(cmbHeatYear->itemData(index).toInt());
     });
-    // The places where the car stands, most visited first.
+    // The places where the car stands, most visited first: over all time,
+    // or the time spent at each in each week, month or year, for a
+    // timesheet.
+    cmbPlacesPeriod = named(new QComboBox(this), "cmbPlacesPeriod");
+    cmbPlacesPeriod->setToolTip(QStringLiteral("The time spent at each place in each period"));
+    cmbPlacesPeriod->addItem(QStringLiteral("All time"), QString());
+    cmbPlacesPeriod->addItem(QStringLiteral("Week"), places::byName(places::By::Week));
+    cmbPlacesPeriod->addItem(QStringLiteral("Month"), places::byName(places::By::Month));
+    cmbPlacesPeriod->addItem(QStringLiteral("Year"), places::byName(places::By::Year));
+    auto* placesRow = new QHBoxLayout;
+    placesRow->addWidget(new QLabel(QStringLiteral("Places"), this));
+    placesRow->addWidget(cmbPlacesPeriod);
+    placesRow->addStretch(1);
     placesList = named(new QTreeWidget(this), "placesList");
-    placesList->setHeaderLabels({QStringLiteral("Place"), QStringLiteral("Visits"),
-                                 QStringLiteral("Time spent"), QStringLiteral("Last visit")});
     placesList->setRootIsDecorated(false);
     placesList->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    layout->addLayout(placesRow);
     layout->addWidget(placesList, 1);
+    showPlaces();
+    connect(cmbPlacesPeriod, &QComboBox::activated, this, [this] {
+        showPlaces();
+        emit placesPeriodChosen(placesPeriod());
+    });
     connect(summaryTree, &QTreeWidget::itemClicked, this, &SummaryPanel::itemClicked);
     connect(placesList, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
         const int index = item ? item->data(0, Qt::UserRole).toInt() : -1;
@@ -217,24 +242,55 @@ void SummaryPanel::setDays(const std::vector<summary::Day>& days)
 void SummaryPanel::setPlaces(const std::vector<places::Place>& places, const QTimeZone& zone)
 {
     places_ = places;
+    zone_ = zone;
     std::stable_sort(places_.begin(), places_.end(),
                      [](const places::Place& a, const places::Place& b) { return a.visits > b.visits; });
+    showPlaces();
+}
+
+void SummaryPanel::setPlacesPeriod(const QString& name)
+{
+    cmbPlacesPeriod->setCurrentIndex(std::max(0, cmbPlacesPeriod->findData(name)));
+    showPlaces();
+}
+
+QString SummaryPanel::placesPeriod() const
+{
+    return cmbPlacesPeriod->currentData().toString();
+}
+
+void SummaryPanel::showPlaces()
+{
     placesList->clear();
-    for (size_t i = 0; i < places_.size(); ++i) {
-        const places::Place& place = places_[i];
-        const QString name = place.name.isEmpty()
-                                 ? QStringLiteral("%1, %2")
-                                       .arg(place.latitude, 0, 'f', 5)
-                                       .arg(place.longitude, 0, 'f', 5)
-                                 : place.name;
-        auto* item = new QTreeWidgetItem(QStringList{
-            name, QString::number(place.visits), hours(place.spentMs),
-            locale_.toString(QDateTime::fromMSecsSinceEpoch(place.lastVisit, zone),
-                             QStringLiteral("d MMM yyyy HH:mm"))});
-        item->setData(0, Qt::UserRole, int(i));
-        item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
-        item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
+    // Each row keeps the index of its place, which a click shows.
+    const auto add = [this](size_t index, const QStringList& texts) {
+        auto* item = new QTreeWidgetItem(texts);
+        item->setData(0, Qt::UserRole, int(index));
+        item->setTextAlignment(texts.size() - 3, Qt::AlignRight | Qt::AlignVCenter);
+        item->setTextAlignment(texts.size() - 2, Qt::AlignRight | Qt::AlignVCenter);
         placesList->addTopLevelItem(item);
+    };
+    const std::optional<places::By> by = places::byNamed(placesPeriod());
+    if (!by) {
+        placesList->setHeaderLabels({QStringLiteral("Place"), QStringLiteral("Visits"),
+                                     QStringLiteral("Time spent"), QStringLiteral("Last visit")});
+        for (size_t i = 0; i < places_.size(); ++i) {
+            const places::Place& place = places_[i];
+            add(i, {placeName(place), QString::number(place.visits), hours(place.spentMs),
+                    locale_.toString(QDateTime::fromMSecsSinceEpoch(place.lastVisit, zone_),
+                                     QStringLiteral("d MMM yyyy HH:mm"))});
+        }
+        return;
+    }
+    // The periods in order, within one the places in the table's order.
+    placesList->setHeaderLabels({QStringLiteral("Period"), QStringLiteral("Place"),
+                                 QStringLiteral("Visits"), QStringLiteral("Time spent")});
+    for (const places::PeriodTime& time : places::timeByPeriod(places_, *by, zone_)) {
+        const QString period = *by == places::By::Month
+                                   ? locale_.toString(time.first, QStringLiteral("MMMM yyyy"))
+                                   : places::periodName(time.first, *by);
+        add(time.place, {period, placeName(places_[time.place]), QString::number(time.visits),
+                         hours(time.spentMs)});
     }
 }
 
@@ -266,6 +322,8 @@ void SummaryPanel::itemClicked(QTreeWidgetItem* item)
         emit dayChosen(first);
     else if (by == summary::By::Month)
         emit monthChosen(first);
+    else
+        emit yearChosen(first);
 }
 
 } // namespace app

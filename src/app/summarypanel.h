@@ -34,20 +34,30 @@ public:
     void setDays(const std::vector<summary::Day>& days);
     // The places where the car stood, clock times in zone.
     void setPlaces(const std::vector<places::Place>& places, const QTimeZone& zone);
+    // The period the places table adds the time spent up by: "week",
+    // "month" or "year" (places::byName()), or any other text for all time,
+    // today's table. Set without placesPeriodChosen().
+    void setPlacesPeriod(const QString& name);
+    QString placesPeriod() const;
     void clear();
     // While the days are read: what the panel says instead.
     void setWaiting(const QString& text);
     bool hasDays() const { return !days_.empty(); }
 
 signals:
+    void yearChosen(QDate firstDay);
     void monthChosen(QDate firstDay);
     void dayChosen(QDate day);
     // A place of the list: shown on the map on the day of its last visit.
     void placeChosen(const places::Place& place);
+    // The user chose the period of the places table (setPlacesPeriod()'s
+    // names; empty for all time).
+    void placesPeriodChosen(const QString& name);
 
 private:
     void itemClicked(QTreeWidgetItem* item);
     QTreeWidgetItem* row(const summary::Period& period, const QString& name);
+    void showPlaces();
 
     QLocale locale_;
     std::vector<summary::Day> days_;
@@ -57,7 +67,9 @@ private:
     QComboBox* cmbHeatYear = nullptr;
     QTreeWidget* summaryTree = nullptr;
     QTreeWidget* placesList = nullptr;
+    QComboBox* cmbPlacesPeriod = nullptr;
     std::vector<places::Place> places_;
+    QTimeZone zone_;
 };
 
 } // namespace app

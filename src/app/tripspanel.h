@@ -28,6 +28,7 @@ public:
     // The places of the history: each trip says where it started and ended
     // ("Home → Work") where a place is named.
     void setPlaces(const std::vector<places::Place>& places);
+    const std::vector<places::Place>& places() const { return places_; }
 
 signals:
     void tripChosen(const trips::Trip& trip);

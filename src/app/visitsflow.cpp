@@ -63,6 +63,16 @@ void VisitsFlow::pick(double latitude, double longitude)
     find(circle->latitude, circle->longitude, circle->radiusM);
 }
 
+void VisitsFlow::showPlace(double latitude, double longitude, const QString& note)
+{
+    panel_.setPlace(latitude, longitude);
+    const auto circle = panel_.circle();
+    if (!circle)
+        return;
+    map_.markPlace(circle->latitude, circle->longitude, circle->radiusM, note, true);
+    find(circle->latitude, circle->longitude, circle->radiusM);
+}
+
 void VisitsFlow::visitChosen(QDate day, qint64 arrival, qint64 departure)
 {
     // The day with the place's circle, the map zoomed to it.

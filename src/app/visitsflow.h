@@ -27,6 +27,9 @@ public:
     void find(double latitude, double longitude, double radiusM);
     // A place picked on a map: when was the car there?
     void pick(double latitude, double longitude);
+    // A place chosen in the summary: its circle marked on the next map,
+    // zoomed to it, with note beside it, and its visits looked up.
+    void showPlace(double latitude, double longitude, const QString& note);
     void forget();
 
 signals:

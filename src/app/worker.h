@@ -44,7 +44,7 @@ struct JobSteps {
     bool wholeHistory = false;
     // Whether the job was replaced by a newer request: then it is cancelled
     // before it starts, and a read stops where it is.
-    std::function<bool()> stale;
+    std::function<bool()> stale = {};
 };
 
 class Worker;

@@ -26,6 +26,8 @@ void DayFiguresBuilder::restart()
     starts_.clear();
     lastDay_ = -1;
     hasPrevious_ = false;
+    splitter_.restart();
+    splitDay_ = QDate();
     // In doubles: the range of every fix spans more than a qint64 holds.
     if (range_.to > range_.from
         && double(range_.to) - double(range_.from) <= double(boundedRangeMs)) {
@@ -87,6 +89,12 @@ int DayFiguresBuilder::dayOf(qint64 stamp)
 
 void DayFiguresBuilder::add(const store::TimedFix& fix)
 {
+    count(fix);
+    splitTrips(fix);
+}
+
+void DayFiguresBuilder::count(const store::TimedFix& fix)
+{
     const int day = dayOf(fix.stamp);
     if (day < 0) {
         hasPrevious_ = false;
@@ -101,6 +109,38 @@ void DayFiguresBuilder::add(const store::TimedFix& fix)
     previous_ = fix;
     hasPrevious_ = true;
     lastDay_ = day;
+}
+
+void DayFiguresBuilder::splitTrips(const store::TimedFix& fix)
+{
+    // A row beyond the calendar goes with the day before it.
+    if (const QDate day = lastDay(); day != splitDay_) {
+        endDay();
+        splitDay_ = day;
+    }
+    splitter_.add(fix);
+}
+
+void DayFiguresBuilder::finish()
+{
+    endDay();
+    splitDay_ = QDate();
+}
+
+void DayFiguresBuilder::endDay()
+{
+    if (splitDay_.isValid()) {
+        splitter_.finish();
+        // Days only ever grow, at either end: the day split is still there.
+        DayFigures& day = days_[size_t(days_.front().day.daysTo(splitDay_))];
+        for (const trips::Trip& trip : splitter_.take().trips) {
+            ++day.trips;
+            day.drivenM += trip.figures.distance();
+            day.drivingMs += trip.movingMs;
+            day.longestTripM = std::max(day.longestTripM, trip.figures.distance());
+        }
+    }
+    splitter_.restart();
 }
 
 } // namespace chart

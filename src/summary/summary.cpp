@@ -27,19 +27,6 @@ QDate periodStart(QDate day, By by)
     return day;
 }
 
-QDate nextPeriod(QDate first, By by)
-{
-    switch (by) {
-    case By::Year:
-        return first.addYears(1);
-    case By::Month:
-        return first.addMonths(1);
-    case By::Day:
-        return first.addDays(1);
-    }
-    return first.addDays(1);
-}
-
 QString plain(double value, int decimals)
 {
     return QString::number(value, 'f', decimals);
@@ -68,36 +55,16 @@ DaysBuilder::DaysBuilder(store::StampRange range, const QTimeZone& zone)
 void DaysBuilder::restart()
 {
     days_.restart();
-    splitter_.restart();
-    day_ = QDate();
-    trips_.clear();
 }
 
 void DaysBuilder::add(const store::TimedFix& fix)
 {
     days_.add(fix);
-    const QDate day = days_.lastDay();
-    if (day != day_) {
-        endDay();
-        day_ = day;
-    }
-    splitter_.add(fix);
 }
 
 void DaysBuilder::finish()
 {
-    endDay();
-}
-
-void DaysBuilder::endDay()
-{
-    if (day_.isValid()) {
-        splitter_.finish();
-        std::vector<trips::Trip>& trips = trips_[day_];
-        for (trips::Trip& trip : splitter_.take().trips)
-            trips.push_back(std::move(trip));
-    }
-    splitter_.restart();
+    days_.finish();
 }
 
 std::vector<Day> DaysBuilder::take()
@@ -108,16 +75,8 @@ std::vector<Day> DaysBuilder::take()
     for (const chart::DayFigures& figure : figures) {
         // What was driven: the trips of the day, not every hop between its
         // fixes, which counts the scatter of a parked phone too.
-        Day day{figure.day, figure.fixes, 0, figure.figures.maxSpeed()};
-        if (const auto trips = trips_.find(figure.day); trips != trips_.end()) {
-            for (const trips::Trip& trip : trips->second) {
-                ++day.trips;
-                day.distanceM += trip.figures.distance();
-                day.drivingMs += trip.movingMs;
-                day.longestTripM = std::max(day.longestTripM, trip.figures.distance());
-            }
-        }
-        days.push_back(day);
+        days.push_back({figure.day, figure.fixes, figure.drivenM, figure.figures.maxSpeed(),
+                        figure.trips, figure.drivingMs, figure.longestTripM});
     }
     return days;
 }

@@ -67,13 +67,7 @@ public:
     std::vector<Day> take();
 
 private:
-    // The trips of the day that just ended go to it.
-    void endDay();
-
     chart::DayFiguresBuilder days_;
-    trips::RangeSplitter splitter_;
-    QDate day_; // whose rows the splitter holds
-    std::map<QDate, std::vector<trips::Trip>> trips_;
 };
 
 // Every day of source from its first fix to its last (of year only, when

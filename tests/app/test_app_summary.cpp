@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -29,6 +30,8 @@ private slots:
     void initTestCase() { QVERIFY(setUpFiles()); }
 
     void summaryView();
+    void clickShowsWhatItNames_data();
+    void clickShowsWhatItNames();
     void everywhereAndWhenWasIHere();
 };
 
@@ -102,6 +105,68 @@ void TestSummaryWindow::summaryView()
     QCOMPARE(w.calendar()->selectedDate(), QDate(2019, 6, 6));
     QTRY_VERIFY(w.browser()->isVisible());
     QCOMPARE(w.label("lblMapDate")->text(), QStringLiteral("06 June 2019"));
+}
+
+void TestSummaryWindow::clickShowsWhatItNames_data()
+{
+    QTest::addColumn<QString>("click");
+    QTest::addColumn<QString>("heading");
+    QTest::newRow("a month row draws the month") << "month" << "1 May 2019 \u2013 31 May 2019";
+    QTest::newRow("a year row draws the year") << "year" << "1 January 2019 \u2013 31 December 2019";
+    QTest::newRow("a range drawn while the summary is up") << "range" << "1 May 2019 \u2013 2 May 2019";
+    QTest::newRow("a place draws its last day with its circle") << "place" << "02 May 2019";
+}
+
+// Whatever a click draws comes to the front, and is what the click named.
+void TestSummaryWindow::clickShowsWhatItNames()
+{
+    QFETCH(QString, click);
+    QFETCH(QString, heading);
+    const QString file = path(QStringLiteral("named.db"));
+    if (!QFileInfo::exists(file)) {
+        TrackFile track(file);
+        qint64 id = 1;
+        addDrive(track, id, QDate(2019, 5, 1), 8, 90);
+        addDrive(track, id, QDate(2019, 5, 2), 10, 60);
+        addDrive(track, id, QDate(2019, 6, 6), 12, 60);
+    }
+    Window w;
+    w.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+    w.open(file);
+    QPushButton* summary = w.button("btnSummary");
+    summary->click();
+    w.settle();
+    auto* tree = w.get<QTreeWidget>("summaryTree");
+    QTRY_COMPARE(tree->topLevelItemCount(), 1);
+    QTreeWidgetItem* year = tree->topLevelItem(0);
+    if (click == "month") {
+        tree->itemClicked(year->child(0), 0);
+    } else if (click == "year") {
+        tree->itemClicked(year, 0);
+    } else if (click == "range") {
+        w.get<QDateEdit>("dateTo")->setDate(QDate(2019, 5, 2));
+        w.get<QDateEdit>("dateFrom")->setDate(QDate(2019, 5, 1));
+        w.tabs()->setCurrentWidget(w.get<QWidget>("TabItem2"));
+        w.button("btnViewDates")->click();
+    } else {
+        auto* places = w.get<QTreeWidget>("placesList");
+        QTRY_VERIFY(places->topLevelItemCount() > 0);
+        // The place of the most time: where the car stood after the May
+        // drives, last on 2 May.
+        places->itemClicked(places->topLevelItem(0), 0);
+    }
+    w.settle();
+    QVERIFY(!summary->isChecked());
+    QTRY_VERIFY(w.browser()->isVisible());
+    QCOMPARE(w.label("lblMapDate")->text(), heading);
+    if (click == "place") {
+        // "When was I here?" holds the place, and the map shows its circle.
+        QVERIFY(!w.get<QLineEdit>("visitLatitude")->text().isEmpty());
+        const QVariant circle = w.evaluate(QStringLiteral(
+            "(typeof drovantaPlace !== 'undefined' && drovantaPlace !== null) || null"));
+        QVERIFY(circle.toBool());
+    }
 }
 
 // "Everywhere" draws every fix of the history as density tiles over the

@@ -23,12 +23,14 @@
 namespace testsupport {
 
 // n fixes from hh:00 of a UTC day, one a second, about 11 m apart, at speeds
-// of 10 m/s.
+// of 10 m/s. Written at once: a commit a fix costs seconds on a busy disk.
 inline void addDrive(TrackFile& file, qint64& id, QDate day, int hour, int n, double lat = 52.37)
 {
     const qint64 start = utcStamp(day.year(), day.month(), day.day(), hour);
+    file.exec(QStringLiteral("SAVEPOINT drive"));
     for (int k = 0; k < n; ++k, ++id)
         file.add(id, start + k * 1000, 10.0, lat + k * 0.0001, 4.89);
+    file.exec(QStringLiteral("RELEASE drive"));
 }
 
 // The rows query of a range as the window runs it: bounded by the rowids of
