@@ -47,6 +47,7 @@ public:
 
     Worker* worker() const { return worker_; }
     HandlerRunner& handlers() const { return handlers_; }
+    ViewerSettings& settings() const { return settings_; }
 
     // Runs body on the worker, then done with its outcome on the window's
     // thread as one of the window's handlers, once a file read anew on the

@@ -4,6 +4,7 @@
 #include "app/openhistory.h"
 #include "app/summarypanel.h"
 #include "app/tripspanel.h"
+#include "app/viewersettings.h"
 #include "app/worker.h"
 #include "summary/daycache.h"
 #include "places/places.h"
@@ -31,6 +32,11 @@ SummaryFlow::SummaryFlow(OpenHistory& history, SummaryPanel& panel, TripsPanel& 
     , map_(map)
     , zone_(std::move(zone))
 {
+    // The places table's period as the user left it.
+    panel_.setPlacesPeriod(history_.settings().placesPeriod());
+    connect(&panel_, &SummaryPanel::placesPeriodChosen, this, [this](const QString& name) {
+        history_.settings().setPlacesPeriod(name);
+    });
     connect(&map_, &MapPanel::summaryToggled, this, [this](bool shown) {
         if (shown && !panel_.hasDays())
             request();
@@ -47,6 +53,12 @@ void SummaryFlow::request()
             outcome.days = summary::cachedDaysOf(job.source(), zone, job.logger());
         },
         [this](const SummaryOutcome& outcome) {
+            // Stopped: back to the map, as before the summary was asked for.
+            if (outcome.cancelled) {
+                panel_.clear();
+                map_.showSummary(false);
+                return;
+            }
             if (!outcome.error.isEmpty())
                 panel_.setWaiting(outcome.error);
             if (!history_.settled(outcome))

@@ -263,11 +263,11 @@ void SummaryPanel::showPlaces()
 {
     placesList->clear();
     // Each row keeps the index of its place, which a click shows.
-    const auto add = [this](size_t index, const QStringList& texts) {
+    const auto add = [this](size_t index, const QStringList& texts, int visitsColumn) {
         auto* item = new QTreeWidgetItem(texts);
         item->setData(0, Qt::UserRole, int(index));
-        item->setTextAlignment(texts.size() - 3, Qt::AlignRight | Qt::AlignVCenter);
-        item->setTextAlignment(texts.size() - 2, Qt::AlignRight | Qt::AlignVCenter);
+        item->setTextAlignment(visitsColumn, Qt::AlignRight | Qt::AlignVCenter);
+        item->setTextAlignment(visitsColumn + 1, Qt::AlignRight | Qt::AlignVCenter);
         placesList->addTopLevelItem(item);
     };
     const std::optional<places::By> by = places::byNamed(placesPeriod());
@@ -278,7 +278,8 @@ void SummaryPanel::showPlaces()
             const places::Place& place = places_[i];
             add(i, {placeName(place), QString::number(place.visits), hours(place.spentMs),
                     locale_.toString(QDateTime::fromMSecsSinceEpoch(place.lastVisit, zone_),
-                                     QStringLiteral("d MMM yyyy HH:mm"))});
+                                     QStringLiteral("d MMM yyyy HH:mm"))},
+                1);
         }
         return;
     }
@@ -290,7 +291,8 @@ void SummaryPanel::showPlaces()
                                    ? locale_.toString(time.first, QStringLiteral("MMMM yyyy"))
                                    : places::periodName(time.first, *by);
         add(time.place, {period, placeName(places_[time.place]), QString::number(time.visits),
-                         hours(time.spentMs)});
+                         hours(time.spentMs)},
+            2);
     }
 }
 

@@ -35,8 +35,8 @@ public:
     // The places where the car stood, clock times in zone.
     void setPlaces(const std::vector<places::Place>& places, const QTimeZone& zone);
     // The period the places table adds the time spent up by: "week",
-    // "month" or "year" (places::byName()), or any other text for all time,
-    // today's table. Set without placesPeriodChosen().
+    // "month" or "year" (places::byName()), or any other text for the whole
+    // history's table. Set without placesPeriodChosen().
     void setPlacesPeriod(const QString& name);
     QString placesPeriod() const;
     void clear();

@@ -31,6 +31,7 @@ QString optionKey(ViewerSettings::Option option)
 }
 
 const QString timeZoneKey = QStringLiteral("options/timeZone");
+const QString placesPeriodKey = QStringLiteral("summary/placesPeriod");
 const QString geometryKey = QStringLiteral("window/geometry");
 const QString openFolderKey = QStringLiteral("files/lastOpenFolder");
 const QString exportFolderKey = QStringLiteral("files/lastExportFolder");
@@ -91,6 +92,16 @@ QString ViewerSettings::timeZoneName() const
 void ViewerSettings::setTimeZoneName(const QString& name)
 {
     changed(*settings_).setValue(timeZoneKey, name);
+}
+
+QString ViewerSettings::placesPeriod() const
+{
+    return settings_->value(placesPeriodKey).toString();
+}
+
+void ViewerSettings::setPlacesPeriod(const QString& name)
+{
+    changed(*settings_).setValue(placesPeriodKey, name);
 }
 
 QByteArray ViewerSettings::windowGeometry() const

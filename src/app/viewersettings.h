@@ -38,6 +38,11 @@ public:
     QString timeZoneName() const;
     void setTimeZoneName(const QString& name);
 
+    // The period the summary's places table adds up by: "week", "month",
+    // "year", or empty (the default) for the whole history.
+    QString placesPeriod() const;
+    void setPlacesPeriod(const QString& name);
+
     // QWidget::saveGeometry's bytes; empty before the first run ends.
     QByteArray windowGeometry() const;
     void setWindowGeometry(const QByteArray& geometry);
