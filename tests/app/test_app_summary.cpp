@@ -33,6 +33,7 @@ private slots:
     void clickShowsWhatItNames_data();
     void clickShowsWhatItNames();
     void everywhereAndWhenWasIHere();
+    void placesByPeriod();
 };
 
 // "Summary" swaps the map for every year at a glance: the years, their
@@ -239,6 +240,70 @@ void TestSummaryWindow::everywhereAndWhenWasIHere()
         " return i.src.indexOf('/density-') > 0 && i.complete && i.naturalWidth === 256; }))"
         " || null"));
     QVERIFY(rangeTiles.toBool());
+}
+
+// The places table adds the time spent at each place up by week, month or
+// year beside all time; the window remembers the choice.
+void TestSummaryWindow::placesByPeriod()
+{
+    const QString file = path(QStringLiteral("periods.db"));
+    {
+        TrackFile track(file);
+        qint64 id = 1;
+        addDrive(track, id, QDate(2019, 5, 1), 8, 90);
+        addDrive(track, id, QDate(2019, 5, 2), 10, 60);
+        addDrive(track, id, QDate(2019, 6, 6), 12, 60);
+    }
+    const auto rows = [](const QTreeWidget* list) {
+        QStringList texts;
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            QStringList row;
+            for (int column = 0; column < list->columnCount(); ++column)
+                row << list->topLevelItem(i)->text(column);
+            texts << row.join(QLatin1Char('|'));
+        }
+        return texts;
+    };
+    const QString settings = path(QStringLiteral("periods.ini"));
+    {
+        Window w(QLocale(QLocale::English, QLocale::UnitedStates), settings);
+        w.form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+        w.open(file);
+        w.button("btnSummary")->click();
+        w.settle();
+        auto* places = w.get<QTreeWidget>("placesList");
+        QTRY_COMPARE(places->topLevelItemCount(), 2);
+        auto* period = w.get<QComboBox>("cmbPlacesPeriod");
+        QCOMPARE(period->currentText(), QStringLiteral("All time"));
+        const QStringList allTime = rows(places);
+        // Work: from the end of 1 May's drive to the start of 2 May's
+        // (UTC); home from the end of that to 6 June 12:00, split at each
+        // Monday's midnight, and at 1 June's.
+        QCOMPARE(allTime, (QStringList{"Home|1|841:59|2 May 2019 10:00",
+                                       "Work|1|25:58|1 May 2019 08:01"}));
+        const auto choose = [period](const char* text) {
+            period->setCurrentIndex(period->findText(QLatin1String(text)));
+            period->activated(period->currentIndex());
+        };
+        choose("Week");
+        QCOMPARE(places->headerItem()->text(0), QStringLiteral("Period"));
+        QCOMPARE(rows(places), (QStringList{"2019-W18|Home|1|85:59", "2019-W18|Work|1|25:58",
+                                            "2019-W19|Home|1|168:00", "2019-W20|Home|1|168:00",
+                                            "2019-W21|Home|1|168:00", "2019-W22|Home|1|168:00",
+                                            "2019-W23|Home|1|84:00"}));
+        choose("Month");
+        QCOMPARE(rows(places), (QStringList{"May 2019|Home|1|709:59", "May 2019|Work|1|25:58",
+                                            "June 2019|Home|1|132:00"}));
+        choose("All time");
+        QCOMPARE(places->headerItem()->text(0), QStringLiteral("Place"));
+        QCOMPARE(rows(places), allTime);
+        choose("Year");
+    }
+    // The next window starts with the period chosen last.
+    Window again(QLocale(QLocale::English, QLocale::UnitedStates), settings);
+    QCOMPARE(again.get<QComboBox>("cmbPlacesPeriod")->currentText(), QStringLiteral("Year"));
+    QCOMPARE(again.get<QTreeWidget>("placesList")->headerItem()->text(0), QStringLiteral("Period"));
 }
 
 DROVANTA_WINDOW_TEST_MAIN(TestSummaryWindow)
