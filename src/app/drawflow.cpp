@@ -110,6 +110,14 @@ void DrawFlow::shown(const ShowOutcome& outcome)
             history_.handlers().report(error);
         }
     }
+    if (current && outcome.cancelled) {
+        // Stopped: the window stays as it was before the click, and a month
+        // whose listing stopped is listed by the next click on it.
+        panels_.map.drawingStopped();
+        if (request.listGeneration != 0 && !outcome.listed
+            && calendar.isListed(request.year, request.month))
+            calendar.showMonthFailed();
+    }
     if (!current || outcome.cancelled)
         return;
     MapPanel& map = panels_.map;

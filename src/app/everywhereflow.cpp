@@ -30,11 +30,18 @@ EverywhereFlow::EverywhereFlow(OpenHistory& history, MapPanel& map, ChartFlow& c
 
 void EverywhereFlow::request()
 {
+    const QString before = map_.heading();
     map_.setHeading(QStringLiteral("Everywhere"));
     history_.run<HistoryMapOutcome>(
         {.refresh = true, .wholeHistory = true},
         [](const JobContext& job, HistoryMapOutcome& outcome) { outcome.map = job.historyMap(); },
-        [this](const HistoryMapOutcome& outcome) {
+        [this, before](const HistoryMapOutcome& outcome) {
+            // Stopped: the drawing shown before stays, under its heading.
+            if (outcome.cancelled && map_.everywhereShown()) {
+                map_.leaveEverywhere();
+                map_.setHeading(before);
+                return;
+            }
             if (!map_.everywhereShown() || !history_.settled(outcome) || !outcome.map)
                 return;
             map_.setHeading(QStringLiteral("Everywhere: %1 fixes")

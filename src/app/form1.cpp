@@ -196,6 +196,7 @@ void TForm1::connectHandlers()
         btnExportKml->setEnabled(track);
     });
     connect(draw_, &app::DrawFlow::historyChanged, this, &TForm1::forgetSummary);
+    connect(mapSide_, &app::MapPanel::stopClicked, history_->worker(), &app::Worker::stop);
     connect(mapSide_, &app::MapPanel::folderLinkActivated, this,
             [this](const QString& folder) { dialogs.showFolder(folder); });
     connect(export_, &app::ExportFlow::trackFound, this, [this] { btnExportKml->setEnabled(true); });
@@ -236,6 +237,10 @@ void TForm1::addShortcuts()
             mapSide_->showEverywhere(!mapSide_->everywhereShown());
     });
     shortcut("actQuit", QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { close(); });
+    shortcut("actStop", QKeySequence(Qt::Key_Escape), [this] {
+        if (busy())
+            history_->worker()->stop();
+    });
 }
 
 // What the last run left: the options, the window's place and size. The

@@ -133,18 +133,29 @@ MapPanel::MapPanel(const QLocale& locale, QWidget* window,
     auto* mapGrid = new QGridLayout(mapArea);
     mapGrid->setContentsMargins(0, 0, 0, 0);
     mapGrid->addWidget(WebBrowser, 0, 0);
-    ProgressBar1 = named(new QProgressBar(mapArea), "ProgressBar1");
+    // Beside it, Stop (or Escape) ends the work.
+    auto* progress = new QWidget(mapArea);
+    auto* progressRow = new QHBoxLayout(progress);
+    progressRow->setContentsMargins(0, 0, 0, 0);
+    ProgressBar1 = named(new QProgressBar(progress), "ProgressBar1");
     ProgressBar1->setFixedWidth(320);
     ProgressBar1->setFormat(QStringLiteral("%v / %m fixes"));
     ProgressBar1->hide();
-    mapGrid->addWidget(ProgressBar1, 0, 0, Qt::AlignHCenter | Qt::AlignTop);
-    ProgressBar1->raise();
+    btnStop = named(new QPushButton(QStringLiteral("Stop"), progress), "btnStop");
+    btnStop->setToolTip(QStringLiteral("Stop the reading (Esc)"));
+    btnStop->hide();
+    connect(btnStop, &QPushButton::clicked, this, &MapPanel::stopClicked);
+    progressRow->addWidget(ProgressBar1);
+    progressRow->addWidget(btnStop);
+    mapGrid->addWidget(progress, 0, 0, Qt::AlignHCenter | Qt::AlignTop);
+    progress->raise();
     // Work that takes longer than half a second shows how far it got.
     busyTimer_ = new QTimer(this);
     busyTimer_->setSingleShot(true);
     busyTimer_->setInterval(500);
     connect(busyTimer_, &QTimer::timeout, this, [this] {
         ProgressBar1->show();
+        btnStop->show();
         // The heading names the range on its way already: the figures of
         // the one before are greyed until its own arrive.
         if (drawingPending_ && drawingPending_())
@@ -292,6 +303,16 @@ void MapPanel::setFigures(const QString& text)
     lblStats->setEnabled(true);
 }
 
+void MapPanel::drawingStopped()
+{
+    lblStats->setEnabled(true);
+}
+
+QString MapPanel::heading() const
+{
+    return lblMapDate->text();
+}
+
 void MapPanel::drawingLanded()
 {
     lblStats->setEnabled(true);
@@ -378,6 +399,7 @@ void MapPanel::setBusy(bool busy)
     } else {
         busyTimer_->stop();
         ProgressBar1->hide();
+        btnStop->hide();
     }
 }
 

@@ -81,6 +81,10 @@ public:
 
     void setBusy(bool busy);
     void showProgress(qint64 rows, qint64 total);
+    // A drawing asked for was stopped: the figures of the one shown are its
+    // own again.
+    void drawingStopped();
+    QString heading() const;
 
     // "Exported to FILE  Show in folder".
     void showSaved(const QString& fileName);
@@ -114,6 +118,8 @@ signals:
     void everywhereToggled(bool shown);
     // A right click on the map: the place to ask "when was I here?" of.
     void placePicked(double latitude, double longitude);
+    // "Stop" beside the progress of long work.
+    void stopClicked();
 
 private:
     void loadPage(const QByteArray& html);
@@ -130,6 +136,7 @@ private:
     SpeedChart* chart_ = nullptr;
     DayBarsChart* dayBars_ = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
+    QPushButton* btnStop = nullptr;
     QTimer* busyTimer_ = nullptr;
     QSplitter* chartSplitter_ = nullptr;
     QStackedWidget* views_ = nullptr;

@@ -60,6 +60,8 @@ void OpenHistory::open(const QString& path, QDate today, const QTimeZone& zone,
                        std::function<void(const OpenOutcome&)> done)
 {
     writeLog(QStringLiteral("OpenFile: ") + path);
+    // What the old file was still reading for stops: the new one replaces it.
+    worker_->stop();
     // The new file is opened, counted and indexed before anything of the old
     // one is let go: a file that is no track file changes nothing.
     run<OpenOutcome>(

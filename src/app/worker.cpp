@@ -84,10 +84,12 @@ void Worker::post(std::function<Result()> job, std::function<void(const Result&)
         emit busyChanged(true);
     QMetaObject::invokeMethod(
         runner_,
-        [this, job = std::move(job), done = std::move(done)] {
+        [this, job = std::move(job), done = std::move(done), stops = stops_.load()] {
             sinceProgress_.invalidate();
             expected_ = -1;
+            readsBefore_ = lastRows_ = told_ = 0;
             stale_ = {};
+            jobStops_ = stops;
             const Result outcome = job();
             stale_ = {};
             QMetaObject::invokeMethod(
@@ -108,7 +110,8 @@ void Worker::post(std::function<Result()> job, std::function<void(const Result&)
 
 void Worker::execute(const JobSteps& steps, JobOutcome& outcome, const std::function<void()>& body)
 {
-    if ((steps.stale && steps.stale()) || (steps.needsHistory && !history_.isOpen())) {
+    if ((steps.stale && steps.stale()) || (steps.needsHistory && !history_.isOpen())
+        || jobStops_ != stops_.load()) {
         outcome.cancelled = true;
         return;
     }
@@ -122,6 +125,16 @@ void Worker::execute(const JobSteps& steps, JobOutcome& outcome, const std::func
         if (steps.wholeHistory)
             expected_ = history_.total();
         body();
+        // Stopped once done: nothing shows it all the same.
+        if (jobStops_ != stops_.load()) {
+            outcome.cancelled = true;
+            return;
+        }
+        // A job that read rows ends full, whatever the reads told.
+        if (expected_ > 0 && readsBefore_ + lastRows_ > 0 && told_ < expected_) {
+            told_ = expected_;
+            emit progress(expected_, expected_);
+        }
     } catch (const store::Interrupted&) {
         // Replaced by a newer request, or the worker's end: nothing shows it.
         outcome.cancelled = true;
@@ -158,23 +171,34 @@ Reopened Worker::refresh()
 
 void Worker::rowsRead(qint64 rows)
 {
+    // Another read of the job starts from 0: it counts on from the last.
+    if (rows < lastRows_)
+        readsBefore_ += lastRows_;
+    lastRows_ = rows;
+    qint64 done = readsBefore_ + rows;
+    if (expected_ > 0)
+        done = qMin(done, expected_);
     // A few reports a second are enough for a progress bar; the last one,
     // which reaches the row count, always goes.
-    const bool last = expected_ > 0 && rows >= expected_;
+    const bool last = expected_ > 0 && done >= expected_;
     if (!last && sinceProgress_.isValid() && sinceProgress_.elapsed() < 100)
         return;
     sinceProgress_.start();
-    emit progress(rows, expected_);
+    told_ = done;
+    emit progress(done, expected_);
 }
 
 void Worker::rowsExpected(qint64 rows)
 {
-    expected_ = rows;
+    // One total a job: the first known stays.
+    if (expected_ <= 0)
+        expected_ = rows;
 }
 
 bool Worker::stopRequested() const
 {
-    return stopping_.load(std::memory_order_relaxed) || (stale_ && stale_());
+    return stopping_.load(std::memory_order_relaxed) || (stale_ && stale_())
+           || jobStops_ != stops_.load(std::memory_order_relaxed);
 }
 
 } // namespace app

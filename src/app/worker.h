@@ -113,6 +113,9 @@ public:
 
     // Requests given and not yet answered.
     int pending() const { return pending_; }
+    // Everything asked so far stops: what runs at SQLite's next look, what
+    // waits before it starts. Their outcomes come back cancelled.
+    void stop() { ++stops_; }
 
 signals:
     // Lines for the debug log, in the order the work writes them.
@@ -140,13 +143,21 @@ private:
     QObject* runner_ = nullptr; // lives in thread_
     int pending_ = 0;
     std::atomic<bool> stopping_{false};
+    // Stops asked for; a job asked before the last one is cancelled.
+    std::atomic<quint64> stops_{0};
 
     // Touched by the worker thread only.
     JobContext context_{*this};
     store::History history_;
     std::shared_ptr<const historymap::HistoryMap> map_;
     std::function<bool()> stale_; // whether the job in progress is replaced
+    quint64 jobStops_ = 0; // the stops asked for before the job in progress
+    // The job's progress never goes back: a job of several reads (the files
+    // of a folder, a drawing and its chart) counts on from the reads before.
     qint64 expected_ = -1;
+    qint64 readsBefore_ = 0;
+    qint64 lastRows_ = 0;
+    qint64 told_ = 0; // the rows the progress said last
     QElapsedTimer sinceProgress_;
 };
 
