@@ -220,8 +220,9 @@ void TestChart::chartFitsWhatIsShown()
     for (const chart::DayFigures& day : bars->days())
         fixes << day.fixes;
     QCOMPARE(fixes, (QList<qint64>{180, 60, 0, 0, 0, 60, 0}));
-    // Each bar is the distance the figures give for its day alone.
-    QVERIFY(qAbs(bars->days()[1].figures.distance() - 59 * 11.1195) < 0.01);
+    // Each bar is what the trips of its day drove: here the day's one drive.
+    QCOMPARE(bars->days()[1].trips, 1);
+    QVERIFY(qAbs(bars->days()[1].drivenM - 59 * 11.1195) < 0.01);
     QCOMPARE(bars->dayAt(bars->xOf(QDate(2019, 5, 6))), QDate(2019, 5, 6));
 
     // A click on a bar draws its day, as a pick in the calendar does.

@@ -11,6 +11,7 @@
 #include "store/database.h"
 #include "store/fixes.h"
 #include "store/stamp.h"
+#include "trips/trips.h"
 
 #include "fakeleaflet.h"
 #include "heldrows.h"
@@ -20,6 +21,7 @@
 #include "windowtest.h"
 
 #include <QCheckBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -116,6 +118,7 @@ private slots:
     void drawingFailsOnBadRow();
     void largePageDrawsEverySegment();
     void notesBesideStatistics();
+    void noteSaysWhatWasDriven();
 
     void unreachableMapLibraryIsExplained();
     void mapDrawsOffline();
@@ -262,6 +265,75 @@ void TestMapView::notesBesideStatistics()
                  + QStringLiteral("Drawn: the first 60,000 segments; turn on \u201cOptimize long "
                                   "tracks\u201d to see all"));
     QCOMPARE(w.stats(), figures);
+}
+
+// A parked phone keeps recording, its positions scattered round the car:
+// the line drawn holds that scatter, and where it is much longer than the
+// drives, the notes say what was driven, for a day and for the days of a
+// range; a day of a clean drive has no such note.
+void TestMapView::noteSaysWhatWasDriven()
+{
+    const QDate parkedDay(2019, 5, 1);
+    const QDate cleanDay(2019, 5, 3);
+    const QString file = path(QStringLiteral("parked.db"));
+    {
+        TrackFile track(file);
+        qint64 id = 1;
+        track.exec(QStringLiteral("BEGIN"));
+        // Two drives of 20 minutes, 15 m/s, a fix every 10 s, and between
+        // them eight hours parked: a fix every 30 s some 10 m round the car.
+        const auto drive = [&](qint64 start, double latitude) {
+            for (int k = 0; k <= 120; ++k, ++id)
+                track.add(id, start + k * 10000, 15.0, latitude + k * 150.0 / 111195.0, 13.0);
+        };
+        const double parkedAt = 52.0 + 120 * 150.0 / 111195.0;
+        drive(utcStamp(2019, 5, 1, 7), 52.0);
+        for (int k = 0; k < 8 * 120; ++k, ++id)
+            track.add(id, utcStamp(2019, 5, 1, 7, 30) + k * 30000, 0.0,
+                      parkedAt + (k % 3 - 1) * 8.0 / 111195.0,
+                      13.0 + (k % 2 ? 10.0 : -10.0) / 68000.0);
+        drive(utcStamp(2019, 5, 1, 16), parkedAt);
+        track.exec(QStringLiteral("COMMIT"));
+        addDrive(track, id, cleanDay, 10, 600);
+    }
+    // What the trips of the days drove, as their trip lists give them.
+    const store::Database db = store::Database::open(file);
+    const auto driven = [&](QDate day) {
+        double metres = 0;
+        const trips::RangeTrips found = trips::splitRange(db, store::dayRange(day), {});
+        for (const trips::Trip& trip : found.trips)
+            metres += trip.figures.distance();
+        return std::make_pair(metres, int(found.trips.size()));
+    };
+    const auto note = [](double metres, int trips) {
+        return QStringLiteral("driven %1 km in %2 trips; the rest is the scatter of a parked phone")
+            .arg(QLocale(QLocale::English, QLocale::UnitedStates).toString(metres / 1000, 'f', 1))
+            .arg(trips);
+    };
+    const auto [parkedM, parkedTrips] = driven(parkedDay);
+    const auto [cleanM, cleanTrips] = driven(cleanDay);
+    QCOMPARE(parkedTrips, 2);
+    QCOMPARE(cleanTrips, 1);
+
+    Window w;
+    w.form->show();
+    QLabel* notes = w.label("lblNotes");
+    w.open(file);
+    w.calendar()->setSelectedDate(parkedDay);
+    w.settle();
+    QCOMPARE(notes->text(), note(parkedM, parkedTrips));
+    QVERIFY(notes->isVisible());
+    w.calendar()->setSelectedDate(cleanDay);
+    w.settle();
+    QVERIFY2(notes->isHidden(), qPrintable(notes->text()));
+
+    // A week: the drives of its day bars.
+    w.get<QDateEdit>("dateTo")->setDate(QDate(2019, 5, 7));
+    w.get<QDateEdit>("dateFrom")->setDate(QDate(2019, 5, 1));
+    w.button("btnViewDates")->click();
+    w.settle();
+    QCOMPARE(notes->text(), note(parkedM + cleanM, parkedTrips + cleanTrips));
+    QVERIFY(notes->isVisible());
 }
 
 // Without the script library (no network here, and every outside request
