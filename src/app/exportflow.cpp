@@ -62,10 +62,15 @@ void ExportFlow::start(store::StampRange range, QDate first, QDate last, const Q
 QString ExportFlow::askTarget() const
 {
     // In the folder of the last export, or else the user's documents rather
-    // than wherever the program was started from.
+    // than wherever the program was started from, when they exist; else
+    // beside the track, only ever written there once the user chose it.
     QString folder = settings_.lastExportFolder();
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        const QFileInfo track(history_.path());
+        folder = track.isDir() ? track.absoluteFilePath() : track.absolutePath();
+    }
     const QString target = exports::withExtension(
         dialogs_.askSaveFileName(window_, QDir(folder).filePath(proposedName_)));
     // A slip in the dialog must not replace the track being read, nor the

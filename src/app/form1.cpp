@@ -165,6 +165,11 @@ void TForm1::connectHandlers()
     connect(TabItem2, &app::RangePanel::viewClicked, this, &TForm1::btnViewDatesClick);
     connect(TabItem2, &app::RangePanel::lastChanged, this, &TForm1::dateToChange);
     connect(TabItem7, &app::OptionsPanel::zoneChanged, this, &TForm1::zoneChanged);
+    // What is shown is drawn again the way the options now say.
+    connect(TabItem7, &app::OptionsPanel::drawingChanged, this, [this] {
+        if (!mapSide_->everywhereShown())
+            drawAgain();
+    });
     connect(TabItem7, &app::OptionsPanel::speedChartToggled, this,
             [this](bool visible) { handlers_.run([this, visible] { chartFlow_->show(visible); }); });
     connect(mapSide_->dayBars(), &app::DayBarsChart::dayClicked, this, &TForm1::drawDay);

@@ -93,6 +93,8 @@ void OptionsPanel::restore()
         connect(box, &QCheckBox::toggled, this,
                 [this, option](bool on) { settings_.setOption(option, on); });
     }
+    for (QCheckBox* box : {cbOneColor, cbOptimize, cbFitTrack, cbRangeDensity})
+        connect(box, &QCheckBox::toggled, this, &OptionsPanel::drawingChanged);
     // Takes effect at the next opening.
     store::IndexCache::setEnabled(cbIndexCache->isChecked());
     connect(cbIndexCache, &QCheckBox::toggled, this, [](bool on) { store::IndexCache::setEnabled(on); });

@@ -36,6 +36,8 @@ signals:
     // Another zone was picked; name as the settings keep it.
     void zoneChanged(const QString& name);
     void speedChartToggled(bool visible);
+    // An option that changes how a track is drawn.
+    void drawingChanged();
 
 private:
     void fillTimeZones();

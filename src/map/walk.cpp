@@ -34,6 +34,7 @@ void Walk::step(const store::Fix& fix, double distance, bool first)
 {
     if (!walking_) {
         drawing_.cut = true;
+        drawing_.thinned = options_.optimize;
         return;
     }
     int& segments = drawing_.segments;
@@ -89,8 +90,11 @@ Drawing Walk::finish(const QByteArray& end, const TripStats& stats) &&
 
 namespace map {
 
-QString cutNote()
+QString cutNote(bool thinned)
 {
+    if (thinned)
+        return QStringLiteral("Drawn: the first 60,000 segments of the thinned track; draw a "
+                              "shorter range to see all");
     return QStringLiteral("Drawn: the first 60,000 segments; turn on \u201cOptimize long tracks\u201d "
                           "to see all");
 }
@@ -98,7 +102,7 @@ QString cutNote()
 QStringList Drawing::notes() const
 {
     QStringList lines{glitches.note(), geo::implausibleSpeedsNote(implausibleSpeeds),
-                      cut ? cutNote() : QString()};
+                      cut ? cutNote(thinned) : QString()};
     lines.removeAll(QString());
     return lines;
 }

@@ -41,6 +41,9 @@ struct Drawing {
     TripStats stats;
     // The segment cap stopped the drawing before the last row.
     bool cut = false;
+    // The track was thinned ("Optimize long tracks") and passed the cap all
+    // the same.
+    bool thinned = false;
     // Left out before anything was drawn or counted.
     store::Glitches glitches;
     // Left out of the maximum and the average speed.
@@ -51,8 +54,9 @@ struct Drawing {
     QStringList notes() const;
 };
 
-// Said beside the statistics (and on standard error) when the cap cut the drawing.
-QString cutNote();
+// Said beside the statistics (and on standard error) when the cap cut the
+// drawing: what helps differs when the track was thinned already.
+QString cutNote(bool thinned = false);
 
 // One drawing walk over rows given one by one: the segments and the running
 // averages of thinning (the statistics are the caller's, over every row).

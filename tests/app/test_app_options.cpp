@@ -4,6 +4,7 @@
 #include "store/stamp.h"
 
 #include "trackfile.h"
+#include "nextpage.h"
 #include "window.h"
 #include "windowtest.h"
 
@@ -34,6 +35,8 @@ private slots:
     void settingsRoundTrip();
     void timeZoneSetting();
     void speedChartCanBeHidden();
+    void drawingOptionRedraws_data();
+    void drawingOptionRedraws();
 };
 
 // What one run leaves for the next: the options, the window's place, the
@@ -231,6 +234,31 @@ void TestOptions::speedChartCanBeHidden()
     QCOMPARE(chart->profile().rows, 3);
     QVERIFY(QSettings(settings, QSettings::IniFormat).value("chart/visible").toBool());
     QVERIFY(w.messages.isEmpty());
+}
+
+void TestOptions::drawingOptionRedraws_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::newRow("one colour") << "cbOneColor";
+    QTest::newRow("optimize long tracks") << "cbOptimize";
+    QTest::newRow("fit the map") << "cbFitTrack";
+}
+
+// An option that changes how a track is drawn draws what is shown again.
+void TestOptions::drawingOptionRedraws()
+{
+    QFETCH(QString, option);
+    Window w;
+    w.form->show();
+    w.open(thisMonthFile());
+    QVERIFY(w.browser()->url().toString().contains(QStringLiteral("track-")));
+    const QString heading = w.label("lblMapDate")->text();
+    testsupport::NextPage next(w.browser());
+    auto* box = w.get<QCheckBox>(option.toLatin1().constData());
+    box->setChecked(!box->isChecked());
+    QVERIFY(next.wait());
+    w.settle();
+    QCOMPARE(w.label("lblMapDate")->text(), heading);
 }
 
 DROVANTA_WINDOW_TEST_MAIN(TestOptions)

@@ -403,8 +403,8 @@ void TestStore::nativeNames_data()
     QTest::newRow("UTF-8") << QByteArray("/tmp/caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x9a\x97.db") << true;
     QTest::newRow("Latin-1") << QByteArray("/tmp/caf\xe9.db") << false;
     QTest::newRow("cut-off sequence") << QByteArray("a\xe2\x82") << false;
-    QTest::newRow("overlong slash") << QByteArray("a\xc0\xafb") << false;
-    QTest::newRow("encoded surrogate") << QByteArray("a\xed\xb2\x80b") << false;
+    QTest::newRow("overlong slash") << QByteArray("a\xc0\xaf" "b") << false;
+    QTest::newRow("encoded surrogate") << QByteArray("a\xed\xb2\x80" "b") << false;
     QTest::newRow("beyond U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << false;
     QTest::newRow("stray continuation bytes") << QByteArray("\x80\xbf\xff\xfe") << false;
 }
