@@ -29,8 +29,6 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QDir>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QEventLoop>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -65,6 +63,7 @@ TForm1::TForm1(const QLocale& locale, const QString& settingsFile, QWidget* pare
     summaryFlow_ = new app::SummaryFlow(*history_, *summary_, *trips_, *mapSide_, zone, this);
     visitsFlow_ = new app::VisitsFlow(*history_, *visits_, *historyTabs_, *mapSide_, zone, this);
     export_ = new app::ExportFlow(*history_, *settings_, dialogs, this);
+    history_->takeDrops(this, [this](const QString& path) { openFile(path); });
     connectHandlers();
     addShortcuts();
     FormCreate();
@@ -133,8 +132,8 @@ void TForm1::buildControls()
     left->addWidget(GroupBoxFile);
 
     // Drops on the map are the window's, like drops anywhere else on it.
-    mapSide_ = new app::MapPanel(locale_, this, [this](QEvent* event) { QWidget::event(event); },
-                                 sides_);
+    mapSide_ = new app::MapPanel(
+        locale_, this, [this](QEvent* event) { history_->takeDrop(event); }, sides_);
     // The history at a glance and "when was I here?" share the view that
     // "Summary" swaps the map for.
     auto* history = historyTabs_ = named(new QTabWidget, "historyTabs");
@@ -210,7 +209,7 @@ void TForm1::connectHandlers()
     app::Worker* worker = history_->worker();
     connect(worker, &app::Worker::logLine, this, &TForm1::toLog);
     connect(worker, &app::Worker::progress, mapSide_, &app::MapPanel::showProgress);
-    connect(worker, &app::Worker::busyChanged, this, &TForm1::setBusy);
+    connect(worker, &app::Worker::busyChanged, mapSide_, &app::MapPanel::setBusy);
     connect(worker, &app::Worker::idle, this, &TForm1::idle);
 }
 
@@ -588,36 +587,4 @@ bool TForm1::waitIdle(int timeoutMs)
     QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
     loop.exec();
     return !busy();
-}
-
-void TForm1::setBusy(bool busy)
-{
-    if (busy)
-        setCursor(Qt::BusyCursor);
-    else
-        unsetCursor();
-    mapSide_->setBusy(busy);
-}
-
-// --- Dropping a track file ------------------------------------------------
-
-void TForm1::dragEnterEvent(QDragEnterEvent* event)
-{
-    dragMoveEvent(event);
-}
-
-void TForm1::dragMoveEvent(QDragMoveEvent* event)
-{
-    if (!app::OpenHistory::droppedPath(event->mimeData()).isEmpty())
-        event->acceptProposedAction();
-}
-
-void TForm1::dropEvent(QDropEvent* event)
-{
-    const QString path = app::OpenHistory::droppedPath(event->mimeData());
-    if (path.isEmpty())
-        return;
-    event->acceptProposedAction();
-    // Opened once the drag has ended, so a message box cannot hold it up.
-    QTimer::singleShot(0, this, [this, path] { openFile(path); });
 }

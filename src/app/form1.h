@@ -112,9 +112,6 @@ public slots:
     void drawAgain();
 
 protected:
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragMoveEvent(QDragMoveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -145,7 +142,6 @@ private:
     // What was read of every day and place: the days changed (another zone,
     // the file changed).
     void forgetSummary();
-    void setBusy(bool busy);
 
     QLocale locale_;
     std::unique_ptr<app::ViewerSettings> settings_;

@@ -393,6 +393,11 @@ void MapPanel::loadPage(const QByteArray& html)
 
 void MapPanel::setBusy(bool busy)
 {
+    // The whole window says it is at work.
+    if (busy)
+        window()->setCursor(Qt::BusyCursor);
+    else
+        window()->unsetCursor();
     if (busy) {
         ProgressBar1->setRange(0, 0);
         busyTimer_->start();

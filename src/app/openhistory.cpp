@@ -8,7 +8,9 @@
 #include "store/nativename.h"
 
 #include <QFileInfo>
+#include <QDropEvent>
 #include <QMimeData>
+#include <QTimer>
 #include <QUrl>
 
 namespace app {
@@ -131,6 +133,67 @@ void OpenHistory::reopened(const Reopened& reopened)
     index_ = reopened.index;
     if (!reopened.overlaps.isEmpty())
         dialogs_.showMessage(window_, QMessageBox::Information, reopened.overlaps);
+}
+
+namespace {
+
+// The drops on the window, and those handed on to it.
+class TrackDrops : public QObject {
+public:
+    TrackDrops(QWidget* window, std::function<void(const QString&)> open)
+        : QObject(window)
+        , window_(window)
+        , open_(std::move(open))
+    {
+        window->installEventFilter(this);
+    }
+
+    bool take(QEvent* event)
+    {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* drag = static_cast<QDragMoveEvent*>(event);
+            if (!OpenHistory::droppedPath(drag->mimeData()).isEmpty())
+                drag->acceptProposedAction();
+            return true;
+        }
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            const QString path = OpenHistory::droppedPath(drop->mimeData());
+            if (!path.isEmpty()) {
+                drop->acceptProposedAction();
+                QTimer::singleShot(0, window_, [open = open_, path] { open(path); });
+            }
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        return take(event) || QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget* window_;
+    std::function<void(const QString&)> open_;
+};
+
+} // namespace
+
+void OpenHistory::takeDrops(QWidget* window, std::function<void(const QString&)> open)
+{
+    drops_ = new TrackDrops(window, std::move(open));
+}
+
+void OpenHistory::takeDrop(QEvent* event)
+{
+    if (drops_)
+        static_cast<TrackDrops*>(drops_)->take(event);
 }
 
 QString OpenHistory::droppedPath(const QMimeData* mime)

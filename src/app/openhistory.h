@@ -95,6 +95,11 @@ public:
 
     // The one track file, or folder of track files, a drag carries, or "".
     static QString droppedPath(const QMimeData* mime);
+    // A track file or folder dropped on window is opened by open, once the
+    // drag has ended (so that a message box cannot hold it up).
+    void takeDrops(QWidget* window, std::function<void(const QString&)> open);
+    // A drag or drop event aimed elsewhere (the map) taken as the window's.
+    void takeDrop(QEvent* event);
 
 private:
     ViewerSettings& settings_;
@@ -102,6 +107,7 @@ private:
     HandlerRunner& handlers_;
     QWidget* window_;
     Worker* worker_ = nullptr;
+    QObject* drops_ = nullptr; // the window's drops
     QString path_;
     std::shared_ptr<const store::DayIndex> index_;
     QString lastOpenFileName_;

@@ -142,10 +142,11 @@ void TestExportWindow::exportWritesTheRange()
     w.saveAnswer.clear();
     w.button("btnExportKml")->click();
     QCOMPARE(w.proposedNames.last(), QStringLiteral("2019-05-01-drovanta.kml"));
-    // The first proposal is in the user's documents, the next one in the
-    // folder of the last export.
+    // The first proposal is in the user's documents where they exist, else
+    // beside the track; the next one in the folder of the last export.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     QCOMPARE(w.proposedFolders.first(),
-             QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+             QFileInfo(documents).isDir() ? documents : QFileInfo(file).absolutePath());
     QCOMPARE(w.proposedFolders.last(), out.path());
 }
 
