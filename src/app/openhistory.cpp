@@ -72,6 +72,17 @@ void OpenHistory::open(const QString& path, QDate today, const QTimeZone& zone,
             outcome.path = path;
             job.forgetHistoryMap();
             store::History& history = job.history();
+            // A file that is no SQLite database at all is said the way a
+            // folder says it of its files, not in SQLite's words.
+            if (!store::isFolderPath(path)) {
+                const QFileInfo file(path);
+                if (file.isFile() && file.size() > 0) {
+                    if (const auto why = store::notATrackFile(path);
+                        why && *why == QLatin1String("not an SQLite database"))
+                        throw store::Error(
+                            QStringLiteral("\"%1\" is not a track file (%2)").arg(path, *why));
+                }
+            }
             history.open(path);
             outcome.total = history.total();
             outcome.index = history.index();

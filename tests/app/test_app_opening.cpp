@@ -122,7 +122,7 @@ void TestOpening::openingFails_data()
     QTest::newRow("folder") << "folder.db"
                             << "folder";
     QTest::newRow("not a database") << "text.db"
-                                    << "not a database";
+                                    << "is not a track file (not an SQLite database)";
     QTest::newRow("no points table") << "other.db"
                                      << "no such table: points";
 }
