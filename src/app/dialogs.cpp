@@ -2,15 +2,31 @@
 
 #include "export/exportfile.h"
 
+#include <QAbstractItemView>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
+#include <QMenu>
 #include <QUrl>
 
 namespace app {
 QString windowCaption()
 {
     return QStringLiteral("Drovanta GPS tracks viewer " DROVANTA_VERSION);
+}
+
+void offerOnRows(QAbstractItemView* view, const QList<QAction*>& actions)
+{
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(view, &QWidget::customContextMenuRequested, view,
+                     [view, actions](const QPoint& at) {
+                         const QModelIndex row = view->indexAt(at);
+                         if (!row.isValid())
+                             return;
+                         view->setCurrentIndex(row);
+                         QMenu::exec(actions, view->viewport()->mapToGlobal(at), nullptr, view);
+                     });
 }
 } // namespace app
 
@@ -61,6 +77,17 @@ TForm1Dialogs TForm1Dialogs::standard()
     dialogs.showMessage = [](QWidget* parent, QMessageBox::Icon icon, const QString& text) {
         QMessageBox box(icon, app::windowCaption(), text, QMessageBox::Ok, parent);
         box.exec();
+    };
+    dialogs.askText = [](QWidget* parent, const QString& label,
+                         const QString& text) -> std::optional<QString> {
+        QInputDialog dialog(parent);
+        dialog.setObjectName(QStringLiteral("TextDialog"));
+        dialog.setWindowTitle(app::windowCaption());
+        dialog.setLabelText(label);
+        dialog.setTextValue(text);
+        if (dialog.exec() != QDialog::Accepted)
+            return std::nullopt;
+        return dialog.textValue();
     };
     dialogs.showFolder = [](const QString& folder) {
         QDesktopServices::openUrl(QUrl::fromLocalFile(folder));

@@ -4,7 +4,10 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
+class QAbstractItemView;
+class QAction;
 class QWidget;
 
 // The modal dialogs the window shows. Tests put their own answers here so no
@@ -20,6 +23,11 @@ struct TForm1Dialogs {
     // .gpx or .csv, picks the format.
     std::function<QString(QWidget* parent, const QString& proposedName)> askSaveFileName;
     std::function<void(QWidget* parent, QMessageBox::Icon icon, const QString& text)> showMessage;
+    // A line of text, the field starting with text; none when cancelled
+    // (an empty line is an answer).
+    std::function<std::optional<QString>(QWidget* parent, const QString& label,
+                                         const QString& text)>
+        askText;
     // Shows a folder in the desktop's file manager.
     std::function<void(const QString& folder)> showFolder;
 
@@ -29,4 +37,7 @@ struct TForm1Dialogs {
 namespace app {
 // The window's caption, also the title of its message boxes.
 QString windowCaption();
+// A right click on a row of view makes it the current row and offers
+// actions, which act on the current row; elsewhere in view, no menu.
+void offerOnRows(QAbstractItemView* view, const QList<QAction*>& actions);
 } // namespace app

@@ -184,6 +184,13 @@ void TForm1::connectHandlers()
         drawDay(store::stampDay(place.lastVisit, timeZone()));
     });
     connect(visitsFlow_, &app::VisitsFlow::dayChosen, this, &TForm1::drawDay);
+    // "Name this place..." on the places, the ends of a trip, a visit.
+    const auto name = [this](double latitude, double longitude, const QString& current) {
+        summaryFlow_->name(dialogs, this, latitude, longitude, current);
+    };
+    connect(summary_, &app::SummaryPanel::nameRequested, this, name);
+    connect(trips_, &app::TripsPanel::nameRequested, this, name);
+    connect(visits_, &app::VisitsPanel::nameRequested, this, name);
     // A right click on a map: when was the car there?
     connect(mapSide_, &app::MapPanel::placePicked, this, [this](double latitude, double longitude) {
         if (databaseMode())

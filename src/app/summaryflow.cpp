@@ -1,5 +1,6 @@
 #include "app/summaryflow.h"
 
+#include "app/dialogs.h"
 #include "app/mappanel.h"
 #include "app/openhistory.h"
 #include "app/summarypanel.h"
@@ -8,6 +9,8 @@
 #include "app/worker.h"
 #include "summary/daycache.h"
 #include "places/places.h"
+
+#include <QDir>
 
 namespace app {
 
@@ -82,13 +85,50 @@ void SummaryFlow::requestPlaces()
             // The days said what is wrong with the history.
             if (!history_.settled(outcome, false))
                 return;
-            panel_.setPlaces(outcome.places, zone);
-            trips_.setPlaces(outcome.places);
+            // Named again here: a name given while they were gathered holds.
+            places_ = outcome.places;
+            placesZone_ = zone;
+            showPlaces();
         });
+}
+
+void SummaryFlow::showPlaces()
+{
+    places::namePlaces(places_, places::PlaceNames());
+    panel_.setPlaces(places_, placesZone_);
+    trips_.setPlaces(places_);
+}
+
+void SummaryFlow::name(const TForm1Dialogs& dialogs, QWidget* parent, double latitude,
+                       double longitude, const QString& current)
+{
+    places::PlaceNames names;
+    // A point that is no place gathered may still lie where a name was given.
+    const QString shown = current.isEmpty() ? names.nameAt(latitude, longitude) : current;
+    const std::optional<QString> name = dialogs.askText(
+        parent,
+        QStringLiteral("The name of the place at %1, %2 (none to forget its name):")
+            .arg(latitude, 0, 'f', 5)
+            .arg(longitude, 0, 'f', 5),
+        shown);
+    if (!name)
+        return;
+    if (!names.setName(latitude, longitude, *name)) {
+        dialogs.showMessage(parent, QMessageBox::Warning,
+                            QStringLiteral("Cannot write the place names to \"%1\".")
+                                .arg(QDir::toNativeSeparators(places::PlaceNames::userFileName())));
+        return;
+    }
+    // The places as they were gathered, named anew: the history is not
+    // walked again, and a name given away from them shows wherever a place
+    // lies within its reach.
+    if (!places_.empty())
+        showPlaces();
 }
 
 void SummaryFlow::forget()
 {
+    places_.clear();
     panel_.clear();
     trips_.setPlaces({});
     if (map_.summaryShown())

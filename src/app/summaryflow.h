@@ -1,9 +1,15 @@
 #pragma once
 
+#include "places/places.h"
+
 #include <QObject>
 #include <QTimeZone>
 
 #include <functional>
+#include <vector>
+
+struct TForm1Dialogs;
+class QWidget;
 
 namespace app {
 
@@ -13,7 +19,8 @@ class SummaryPanel;
 class TripsPanel;
 
 // "Summary": every day of the history at a glance, then the places where
-// the car stands, which also name the ends of the day's trips.
+// the car stands, which also name the ends of the day's trips; and the
+// names the user gives places in the window.
 class SummaryFlow : public QObject {
     Q_OBJECT
 public:
@@ -25,8 +32,15 @@ public:
     // The days changed (another zone, the file changed): what was read goes,
     // and is read again if the summary is shown.
     void forget();
+    // Asks the name of the place at latitude, longitude (current: the name
+    // it goes by, if any), keeps it where the command line keeps it (an
+    // empty name forgets it), and shows it at once on the places gathered.
+    void name(const TForm1Dialogs& dialogs, QWidget* parent, double latitude, double longitude,
+              const QString& current);
 
 private:
+    // The names as kept now on the places gathered, to both panels.
+    void showPlaces();
     void requestPlaces();
 
     OpenHistory& history_;
@@ -34,6 +48,10 @@ private:
     TripsPanel& trips_;
     MapPanel& map_;
     std::function<QTimeZone()> zone_;
+    // The places gathered last (none before they are) and the zone of their
+    // clock times.
+    std::vector<places::Place> places_;
+    QTimeZone placesZone_;
 };
 
 } // namespace app

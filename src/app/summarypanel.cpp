@@ -2,9 +2,11 @@
 
 #include "app/chartpaint.h"
 #include "app/dayheatmap.h"
+#include "app/dialogs.h"
 #include "app/widgetnames.h"
 #include "geo/units.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -178,6 +180,18 @@ SummaryPanel::SummaryPanel(const QLocale& locale, QWidget* parent)
         const int index = item ? item->data(0, Qt::UserRole).toInt() : -1;
         if (index >= 0 && size_t(index) < places_.size())
             emit placeChosen(places_[size_t(index)]);
+    });
+    // A right click on a place, whichever table shows it, names it.
+    auto* namePlace = named(new QAction(QStringLiteral("Name this place\u2026"), placesList),
+                            "actNamePlace");
+    offerOnRows(placesList, {namePlace});
+    connect(namePlace, &QAction::triggered, this, [this] {
+        const QTreeWidgetItem* item = placesList->currentItem();
+        const int index = item ? item->data(0, Qt::UserRole).toInt() : -1;
+        if (index < 0 || size_t(index) >= places_.size())
+            return;
+        const places::Place& place = places_[size_t(index)];
+        emit nameRequested(place.latitude, place.longitude, place.name);
     });
 }
 

@@ -53,6 +53,9 @@ signals:
     // The user chose the period of the places table (setPlacesPeriod()'s
     // names; empty for all time).
     void placesPeriodChosen(const QString& name);
+    // "Name this place..." on a place of the list: current is the name it
+    // goes by, if any.
+    void nameRequested(double latitude, double longitude, const QString& current);
 
 private:
     void itemClicked(QTreeWidgetItem* item);

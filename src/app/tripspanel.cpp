@@ -1,9 +1,11 @@
 #include "app/tripspanel.h"
 
 #include "app/calendar.h"
+#include "app/dialogs.h"
 #include "app/widgetnames.h"
 #include "trips/tripstext.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QListWidget>
 #include <QVBoxLayout>
@@ -27,6 +29,13 @@ TripsPanel::TripsPanel(const QLocale& locale, QWidget* parent)
     layout->addWidget(lblTrips);
     layout->addWidget(tripsList, 1);
     connect(tripsList, &QListWidget::itemClicked, this, &TripsPanel::itemClicked);
+    auto* startAction = named(new QAction(QStringLiteral("Name the start\u2026"), tripsList),
+                              "actNameTripStart");
+    auto* endAction = named(new QAction(QStringLiteral("Name the end\u2026"), tripsList),
+                            "actNameTripEnd");
+    offerOnRows(tripsList, {startAction, endAction});
+    connect(startAction, &QAction::triggered, this, [this] { nameEnd(true); });
+    connect(endAction, &QAction::triggered, this, [this] { nameEnd(false); });
 }
 
 void TripsPanel::clear()
@@ -67,6 +76,19 @@ void TripsPanel::fill()
         item->setToolTip(trips::figuresText(trips_[i], locale_));
         tripsList->addItem(item);
     }
+}
+
+void TripsPanel::nameEnd(bool start)
+{
+    const QListWidgetItem* item = tripsList->currentItem();
+    const int index = item ? item->data(Qt::UserRole).toInt() : -1;
+    if (index < 0 || size_t(index) >= trips_.size())
+        return;
+    const trips::Point& point = start ? trips_[size_t(index)].start : trips_[size_t(index)].end;
+    if (const places::Place* place = places::placeAt(places_, point.latitude, point.longitude))
+        emit nameRequested(place->latitude, place->longitude, place->name);
+    else
+        emit nameRequested(point.latitude, point.longitude, QString());
 }
 
 void TripsPanel::itemClicked(QListWidgetItem* item)

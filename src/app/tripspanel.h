@@ -16,7 +16,8 @@ class QListWidgetItem;
 namespace app {
 
 // "Trips of the day": the drives of the day shown, one a row; a click on
-// one asks for it to be drawn alone.
+// one asks for it to be drawn alone, a right click offers to name the place
+// it started or ended at.
 class TripsPanel : public QWidget {
     Q_OBJECT
 public:
@@ -32,10 +33,15 @@ public:
 
 signals:
     void tripChosen(const trips::Trip& trip);
+    // "Name the start..." or "Name the end..." of a trip: the place of
+    // the history there (its middle and the name it goes by), else the
+    // trip's first or last fix, without a name.
+    void nameRequested(double latitude, double longitude, const QString& current);
 
 private:
     void itemClicked(QListWidgetItem* item);
     void fill();
+    void nameEnd(bool start);
 
     QLocale locale_;
     // The trips on the list, in its order.

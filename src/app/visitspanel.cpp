@@ -1,9 +1,11 @@
 #include "app/visitspanel.h"
 
 #include "app/calendar.h"
+#include "app/dialogs.h"
 #include "app/widgetnames.h"
 #include "visits/visitstext.h"
 
+#include <QAction>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -80,6 +82,13 @@ VisitsPanel::VisitsPanel(const QLocale& locale, QWidget* parent)
     connect(longitudeEdit, &QLineEdit::editingFinished, this,
             [this] { splitPastedPair(longitudeEdit); });
     connect(visitsList, &QListWidget::itemClicked, this, &VisitsPanel::itemClicked);
+    auto* namePlace = named(new QAction(QStringLiteral("Name this place\u2026"), visitsList),
+                            "actNameVisitPlace");
+    offerOnRows(visitsList, {namePlace});
+    connect(namePlace, &QAction::triggered, this, [this] {
+        if (searched_ && visitsList->currentItem())
+            emit nameRequested(searched_->latitude, searched_->longitude, QString());
+    });
 }
 
 void VisitsPanel::setPlace(double latitude, double longitude)
@@ -100,8 +109,10 @@ std::optional<visits::Circle> VisitsPanel::circle() const
 void VisitsPanel::setBusy(bool busy)
 {
     findButton->setEnabled(!busy);
-    if (busy)
+    if (busy) {
+        searching_ = circle();
         lblVisits->setText(QStringLiteral("Looking for visits\u2026"));
+    }
 }
 
 void VisitsPanel::clear()
@@ -114,6 +125,7 @@ void VisitsPanel::clear()
 void VisitsPanel::show(const visits::RangeVisits& found, const QTimeZone& zone)
 {
     visits_ = found.visits;
+    searched_ = searching_;
     visitsList->clear();
     for (size_t i = 0; i < visits_.size(); ++i) {
         auto* item = new QListWidgetItem(visits::listEntry(visits_[i], zone, locale_));

@@ -22,7 +22,7 @@ namespace app {
 // "When was I here?": a place typed as latitude and longitude (or pasted
 // as "52.52, 13.405" into either field) with a radius, and the visits
 // found there, newest first. A click on a visit asks for its day to be
-// shown with the visit marked.
+// shown with the visit marked; a right click offers to name the place.
 class VisitsPanel : public QWidget {
     Q_OBJECT
 public:
@@ -45,6 +45,9 @@ signals:
     // day: the local date of the arrival; arrival and departure: the stamps
     // of the first and last fix inside.
     void visitChosen(QDate day, qint64 arrival, qint64 departure);
+    // "Name this place..." on a visit: the middle of the circle its
+    // search looked in (the name it goes by is not known here).
+    void nameRequested(double latitude, double longitude, const QString& current);
 
 private:
     void find();
@@ -53,6 +56,10 @@ private:
 
     QLocale locale_;
     std::vector<visits::Visit> visits_;
+    // The circle of the search that runs, then of the visits shown: the
+    // fields may be typed in meanwhile.
+    std::optional<visits::Circle> searching_;
+    std::optional<visits::Circle> searched_;
     QLineEdit* latitudeEdit = nullptr;
     QLineEdit* longitudeEdit = nullptr;
     QSpinBox* radiusSpin = nullptr;

@@ -3,11 +3,13 @@
 
 #include "app/dayheatmap.h"
 #include "app/speedchart.h"
+#include "places/places.h"
 
 #include "trackfile.h"
 #include "window.h"
 #include "windowtest.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -18,6 +20,8 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
+
+#include <optional>
 
 using testsupport::Window;
 using testsupport::addDrive;
@@ -34,6 +38,8 @@ private slots:
     void clickShowsWhatItNames();
     void everywhereAndWhenWasIHere();
     void placesByPeriod();
+    void nameAPlace_data();
+    void nameAPlace();
 };
 
 // "Summary" swaps the map for every year at a glance: the years, their
@@ -304,6 +310,102 @@ void TestSummaryWindow::placesByPeriod()
     Window again(QLocale(QLocale::English, QLocale::UnitedStates), settings);
     QCOMPARE(again.get<QComboBox>("cmbPlacesPeriod")->currentText(), QStringLiteral("Year"));
     QCOMPARE(again.get<QTreeWidget>("placesList")->headerItem()->text(0), QStringLiteral("Period"));
+}
+
+void TestSummaryWindow::nameAPlace_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("proposed"); // what the dialog starts with
+    QTest::newRow("a place of the list") << "list" << "Home";
+    QTest::newRow("the end of a trip") << "trip" << "Home";
+    QTest::newRow("the circle of a visit") << "visit" << "";
+}
+
+// "Name this place..." in the window names it in the file the command line
+// writes, and the places list and the day's trips show it at once; an
+// empty name forgets it, a cancelled dialog changes nothing.
+void TestSummaryWindow::nameAPlace()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, proposed);
+    const QString names = places::PlaceNames::userFileName();
+    QFile::remove(names);
+    const QString file = path(QStringLiteral("naming.db"));
+    if (!QFileInfo::exists(file)) {
+        TrackFile track(file);
+        qint64 id = 1;
+        addDrive(track, id, QDate(2019, 5, 1), 8, 90);
+        addDrive(track, id, QDate(2019, 5, 2), 10, 60); // ends at home: 52.3759, 4.89
+        addDrive(track, id, QDate(2019, 6, 6), 12, 60);
+    }
+    Window w;
+    QStringList asked;
+    std::optional<QString> answer;
+    w.form->dialogs.askText = [&](QWidget*, const QString&, const QString& text) {
+        asked << text;
+        return answer;
+    };
+    w.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+    w.open(file);
+    w.button("btnSummary")->click();
+    w.settle();
+    auto* places = w.get<QTreeWidget>("placesList");
+    QTRY_COMPARE(places->topLevelItemCount(), 2);
+    QCOMPARE(places->topLevelItem(0)->text(0), QStringLiteral("Home"));
+    auto* visits = w.get<QListWidget>("visitsList");
+    if (from == "visit") {
+        w.get<QLineEdit>("visitLatitude")->setText(QStringLiteral("52.3759"));
+        w.get<QLineEdit>("visitLongitude")->setText(QStringLiteral("4.89"));
+        w.button("btnFindVisits")->click();
+        w.settle();
+        QTRY_VERIFY(visits->count() >= 1);
+    }
+    // 2 May drawn: its trip ends at home.
+    auto* tree = w.get<QTreeWidget>("summaryTree");
+    QTRY_COMPARE(tree->topLevelItemCount(), 1);
+    tree->itemClicked(tree->topLevelItem(0)->child(0)->child(1), 0);
+    w.settle();
+    auto* trips = w.get<QListWidget>("tripsList");
+    QTRY_COMPARE(trips->count(), 1);
+    QVERIFY2(trips->item(0)->text().endsWith(QStringLiteral("\u2192 Home")),
+             qPrintable(trips->item(0)->text()));
+
+    const auto name = [&](std::optional<QString> given) {
+        answer = std::move(given);
+        const char* action = "actNamePlace";
+        if (from == "list") {
+            places->setCurrentItem(places->topLevelItem(0));
+        } else if (from == "trip") {
+            trips->setCurrentRow(0);
+            action = "actNameTripEnd";
+        } else {
+            visits->setCurrentRow(0);
+            action = "actNameVisitPlace";
+        }
+        auto* act = w.form->findChild<QAction*>(QLatin1String(action));
+        QVERIFY(act);
+        act->trigger();
+    };
+    name(std::nullopt);
+    QCOMPARE(asked, QStringList{proposed});
+    QVERIFY(!QFile::exists(names));
+    QCOMPARE(places->topLevelItem(0)->text(0), QStringLiteral("Home"));
+
+    name(QStringLiteral("Garage"));
+    QCOMPARE(places->topLevelItem(0)->text(0), QStringLiteral("Garage"));
+    QVERIFY2(trips->item(0)->text().endsWith(QStringLiteral("\u2192 Garage")),
+             qPrintable(trips->item(0)->text()));
+    QCOMPARE(places::PlaceNames(names).nameAt(52.3759, 4.89), QStringLiteral("Garage"));
+
+    // Named again, the dialog proposes the name given; none forgets it.
+    name(QString());
+    QCOMPARE(asked.last(), QStringLiteral("Garage"));
+    QCOMPARE(places->topLevelItem(0)->text(0), QStringLiteral("Home"));
+    QVERIFY2(trips->item(0)->text().endsWith(QStringLiteral("\u2192 Home")),
+             qPrintable(trips->item(0)->text()));
+    QCOMPARE(places::PlaceNames(names).nameAt(52.3759, 4.89), QString());
+    QVERIFY(w.messages.isEmpty());
 }
 
 DROVANTA_WINDOW_TEST_MAIN(TestSummaryWindow)
