@@ -72,16 +72,37 @@ void SummaryFlow::request()
 }
 
 // A walk of everything, so the summary's days do not wait for it.
-void SummaryFlow::requestPlaces()
+void SummaryFlow::requestPlaces(bool background)
 {
     const QTimeZone zone = zone_();
+    const quint64 asked = placesAsked_;
+    Worker* worker = history_.worker();
+    // Whether the walk gave way to a job asked for after it.
+    auto yielded = std::make_shared<std::atomic<bool>>(false);
+    JobSteps steps{.wholeHistory = true};
+    if (background) {
+        steps.stale = [worker, yielded] {
+            const bool other = worker->waiting() > 0;
+            if (other)
+                *yielded = true;
+            return other;
+        };
+    }
     history_.run<PlacesOutcome>(
-        {.wholeHistory = true},
-        [zone](const JobContext& job, PlacesOutcome& outcome) {
-            outcome.places = places::gatherPlaces(job.source(), zone, job.logger());
+        std::move(steps),
+        [zone, background](const JobContext& job, PlacesOutcome& outcome) {
+            // The background walk keeps the debug log to what was asked for.
+            outcome.places =
+                places::gatherPlaces(job.source(), zone, background ? geo::Log{} : job.logger());
             places::namePlaces(outcome.places, places::PlaceNames());
         },
-        [this, zone](const PlacesOutcome& outcome) {
+        [this, zone, asked, background, yielded](const PlacesOutcome& outcome) {
+            if (asked != placesAsked_)
+                return;
+            if (outcome.cancelled && *yielded) {
+                requestPlaces(background);
+                return;
+            }
             // The days said what is wrong with the history.
             if (!history_.settled(outcome, false))
                 return;
@@ -128,11 +149,14 @@ void SummaryFlow::name(const TForm1Dialogs& dialogs, QWidget* parent, double lat
 
 void SummaryFlow::forget()
 {
+    ++placesAsked_;
     places_.clear();
     panel_.clear();
     trips_.setPlaces({});
     if (map_.summaryShown())
         request();
+    else if (history_.index())
+        requestPlaces(true);
 }
 
 } // namespace app

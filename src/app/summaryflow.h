@@ -30,7 +30,8 @@ public:
     // The days read anew, then the places.
     void request();
     // The days changed (another zone, the file changed): what was read goes,
-    // and is read again if the summary is shown.
+    // and is read again if the summary is shown; else the places are
+    // gathered in the background, so that the trips list names them.
     void forget();
     // Asks the name of the place at latitude, longitude (current: the name
     // it goes by, if any), keeps it where the command line keeps it (an
@@ -41,13 +42,17 @@ public:
 private:
     // The names as kept now on the places gathered, to both panels.
     void showPlaces();
-    void requestPlaces();
+    // The places, the trips list's too. In the background they give way to
+    // any other job asked for meanwhile, and go on after it.
+    void requestPlaces(bool background = false);
 
     OpenHistory& history_;
     SummaryPanel& panel_;
     TripsPanel& trips_;
     MapPanel& map_;
     std::function<QTimeZone()> zone_;
+    // Places asked for before the last forget() are not shown.
+    quint64 placesAsked_ = 0;
     // The places gathered last (none before they are) and the zone of their
     // clock times.
     std::vector<places::Place> places_;

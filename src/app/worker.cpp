@@ -82,9 +82,11 @@ void Worker::post(std::function<Result()> job, std::function<void(const Result&)
 {
     if (++pending_ == 1)
         emit busyChanged(true);
+    ++waiting_;
     QMetaObject::invokeMethod(
         runner_,
         [this, job = std::move(job), done = std::move(done), stops = stops_.load()] {
+            --waiting_;
             sinceProgress_.invalidate();
             expected_ = -1;
             readsBefore_ = lastRows_ = told_ = 0;

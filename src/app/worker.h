@@ -116,6 +116,8 @@ public:
     // Everything asked so far stops: what runs at SQLite's next look, what
     // waits before it starts. Their outcomes come back cancelled.
     void stop() { ++stops_; }
+    // Jobs given that have not started yet; read by any thread.
+    int waiting() const { return waiting_.load(std::memory_order_relaxed); }
 
 signals:
     // Lines for the debug log, in the order the work writes them.
@@ -145,6 +147,7 @@ private:
     std::atomic<bool> stopping_{false};
     // Stops asked for; a job asked before the last one is cancelled.
     std::atomic<quint64> stops_{0};
+    std::atomic<int> waiting_{0};
 
     // Touched by the worker thread only.
     JobContext context_{*this};

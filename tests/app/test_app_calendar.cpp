@@ -3,6 +3,7 @@
 // figures in the user's language.
 
 #include "nav/month.h"
+#include "places/places.h"
 #include "store/database.h"
 #include "store/stamp.h"
 #include "trips/tripstext.h"
@@ -338,8 +339,15 @@ void TestCalendar::tripsOfTheDay()
             texts << list->item(i)->text();
         return texts;
     };
-    QCOMPARE(entries(trips), (QStringList{"07:30\u201307:50, 18.0 km, 20 min",
-                                          "18:00\u201318:10, 9.0 km, 10 min"}));
+    // The places, gathered in the background once the file opened, name the
+    // ends of the trips without the summary being asked for.
+    const QStringList listed = entries(trips);
+    QCOMPARE(listed.size(), 2);
+    QVERIFY2(listed[0].startsWith(QStringLiteral("07:30\u201307:50, 18.0 km, 20 min")),
+             qPrintable(listed[0]));
+    QVERIFY2(listed[0].endsWith(QStringLiteral("\u2192 Work")), qPrintable(listed[0]));
+    QVERIFY2(listed[1].startsWith(QStringLiteral("18:00\u201318:10, 9.0 km, 10 min")),
+             qPrintable(listed[1]));
     QCOMPARE(trips->item(1)->toolTip(),
              QStringLiteral("moving 0:10:00 of 0:10:00, max 54.00 km/h, average 54.00 km/h"));
 
@@ -398,7 +406,12 @@ void TestCalendar::tripsOfTheDay()
         const store::Database db = store::Database::open(file);
         const trips::RangeTrips found =
             trips::splitRange(db, store::dayRange(QDate(2021, 6, 10), moscow), {});
-        QCOMPARE(bytes, trips::csvDocument(found.trips, moscow));
+        // The ends named as the list names them: the places of the history.
+        std::vector<places::Place> gathered =
+            places::gatherPlaces(store::Source(db), moscow);
+        places::namePlaces(gathered, places::PlaceNames());
+        QCOMPARE(bytes, trips::csvDocument(found.trips, moscow, places::placeNames(gathered)));
+        QVERIFY(bytes.contains(",Work\r\n"));
     }
     const QList<QByteArray> lines = bytes.split('\n');
     QCOMPARE(lines.size(), 4);
