@@ -7,6 +7,7 @@
 #include "store/stamp.h"
 
 #include "fakeleaflet.h"
+#include "nextpage.h"
 #include "trackfile.h"
 #include "window.h"
 #include "windowtest.h"
@@ -87,12 +88,10 @@ void TestChart::speedChartFollowsTheMap()
     auto* chart = w.get<app::SpeedChart>("SpeedChart");
     QVERIFY(chart->isVisible());
     QCOMPARE(chart->profile().rows, 0);
-    QSignalSpy loaded(w.browser()->page(), &QWebEnginePage::loadFinished);
-    QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 20000); // the welcome page
-    loaded.clear();
+    const testsupport::NextPage page(w.browser());
     w.open(thisMonthFile());
     QVERIFY2(w.messages.isEmpty(), qPrintable(w.messages.join('\n')));
-    QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 20000);
+    QVERIFY(page.wait());
 
     // Today's three fixes at 10:00, 36 km/h.
     const chart::SpeedProfile& profile = chart->profile();
@@ -107,13 +106,10 @@ void TestChart::speedChartFollowsTheMap()
     QCOMPARE(charted, 3);
     QCOMPARE(profile.columns[size_t(profile.columnOf(first))].fixes, 1);
 
-    // The page's answer to script (invalid when it gives none in time).
-    const auto inPage = [&](const QString& script) {
-        const auto answer = std::make_shared<QVariant>();
-        w.browser()->page()->runJavaScript(script, [answer](const QVariant& v) { *answer = v; });
-        return QTest::qWaitFor([&] { return answer->isValid(); }, 10000) ? *answer : QVariant();
-    };
-    QCOMPARE(inPage(QStringLiteral(R"(
+    // The page's functions wrapped: each call the chart makes is noted. The
+    // chart's calls and the test's scripts reach the page in the order they
+    // were made, so a script run after a pointer event sees its calls.
+    QCOMPARE(w.evaluate(QStringLiteral(R"(
         window.calls = [];
         for (const name of ['showFix', 'hideFix', 'centreOnFix']) {
             const original = window[name];
@@ -124,19 +120,19 @@ void TestChart::speedChartFollowsTheMap()
         }
         true)")),
              QVariant(true));
-    const auto calls = [&] { return inPage(QStringLiteral("window.calls.join('; ')")).toString(); };
+    const auto calls = [&] { return w.evaluate(QStringLiteral("window.calls.join('; ')")).toString(); };
 
     const int y = chart->plotArea().center().y();
     const int x = chart->xOf(first);
     QTest::mouseMove(chart, QPoint(x, y));
-    QTRY_COMPARE(calls(), QStringLiteral("showFix(52.37, 4.89)"));
+    QCOMPARE(calls(), QStringLiteral("showFix(52.37, 4.89)"));
     // Nothing was recorded at 03:00, far from the fixes: the mark goes.
     QTest::mouseMove(chart, QPoint(chart->xOf(first - 7 * 3600 * 1000), y));
-    QTRY_COMPARE(calls(), QStringLiteral("showFix(52.37, 4.89); hideFix()"));
+    QCOMPARE(calls(), QStringLiteral("showFix(52.37, 4.89); hideFix()"));
     QTest::mouseClick(chart, Qt::LeftButton, {}, QPoint(x + 2, y));
     // centreOnFix marks the fix through showFix.
-    QTRY_COMPARE(calls(), QStringLiteral("showFix(52.37, 4.89); hideFix(); "
-                                         "centreOnFix(52.37, 4.89); showFix(52.37, 4.89)"));
+    QCOMPARE(calls(), QStringLiteral("showFix(52.37, 4.89); hideFix(); "
+                                     "centreOnFix(52.37, 4.89); showFix(52.37, 4.89)"));
 }
 
 // The chart's time axis spans the fixes of the day or the trip drawn; a
@@ -163,7 +159,7 @@ void TestChart::chartFitsWhatIsShown()
     auto* bars = w.get<app::DayBarsChart>("DayBars");
     const qint64 first = utcStamp(2019, 5, 1, 8);
     const qint64 last = utcStamp(2019, 5, 1, 17) + 89 * 1000;
-    QTRY_COMPARE(chart->profile().rows, 180);
+    QCOMPARE(chart->profile().rows, 180);
     QVERIFY(chart->isVisible());
     QVERIFY(bars->isHidden());
     // From a little before 08:00 to a little after 17:01, not the whole day:
@@ -184,10 +180,10 @@ void TestChart::chartFitsWhatIsShown()
     // pointer meets its fixes alone, after some room, over more than a third
     // of the width (less than five minutes shown).
     auto* trips = w.get<QListWidget>("tripsList");
-    QTRY_COMPARE(trips->count(), 2);
+    QCOMPARE(trips->count(), 2);
     trips->itemClicked(trips->item(1));
     w.settle();
-    QTRY_COMPARE(chart->profile().rows, 90);
+    QCOMPARE(chart->profile().rows, 90);
     swept = sweep(chart);
     QVERIFY(!swept.stamps.isEmpty());
     for (const qint64 stamp : std::as_const(swept.stamps))
@@ -206,11 +202,11 @@ void TestChart::chartFitsWhatIsShown()
     QSignalSpy progress(worker, &app::Worker::progress);
     w.button("btnViewDates")->click();
     w.settle();
-    QTRY_VERIFY(bars->isVisible());
+    QVERIFY(bars->isVisible());
     QVERIFY(chart->isHidden());
     // The drawing and its bars take one pass over the week's rows: no speed
     // profile is read beside them for the hidden chart.
-    QTRY_VERIFY(!w.form->busy());
+    QVERIFY(!w.form->busy());
     int wholeReads = 0;
     for (const QList<QVariant>& told : progress)
         wholeReads += told.at(0).toLongLong() == 300 && told.at(1).toLongLong() == 300;
@@ -231,7 +227,7 @@ void TestChart::chartFitsWhatIsShown()
     QCOMPARE(w.calendar()->selectedDate(), QDate(2019, 5, 2));
     QVERIFY(w.form->singleDay());
     QCOMPARE(w.tabs()->currentWidget(), w.get<QWidget>("TabItem1"));
-    QTRY_VERIFY(chart->isVisible());
+    QVERIFY(chart->isVisible());
     QCOMPARE(w.label("lblMapDate")->text(), QStringLiteral("02 May 2019"));
 }
 

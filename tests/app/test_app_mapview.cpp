@@ -15,6 +15,7 @@
 
 #include "fakeleaflet.h"
 #include "heldrows.h"
+#include "nextpage.h"
 #include "tileserver.h"
 #include "trackfile.h"
 #include "window.h"
@@ -27,12 +28,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
-#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineUrlRequestJob>
@@ -78,6 +79,27 @@ public:
     }
     QStringList asked;
 };
+
+// Counts in window.tilesLoaded the map tiles that reached the page: the
+// load event of each tile image, heard on its way to the image.
+QWebEngineScript tileLoadsCounted()
+{
+    QWebEngineScript script;
+    script.setName(QStringLiteral("tile-loads"));
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setSourceCode(QStringLiteral(R"(
+        window.tilesLoaded = 0;
+        document.addEventListener('load', function (event) {
+            // Not the blank image a tile given up gets in its place.
+            if (event.target instanceof HTMLImageElement
+                && event.target.classList.contains('leaflet-tile')
+                && /^https?:/.test(event.target.src))
+                window.tilesLoaded++;
+        }, true);
+    )"));
+    return script;
+}
 
 // Puts handler in place of the window's shipped library.
 void replaceAssets(QWebEngineProfile* profile, QWebEngineUrlSchemeHandler* handler)
@@ -193,24 +215,20 @@ void TestMapView::largePageDrawsEverySegment()
     QVERIFY2(drawing.html.size() > 2 * 1024 * 1024, QByteArray::number(drawing.html.size()));
     QVERIFY(drawing.segments > 20000);
 
-    int polylines = -1; // before the window, which may answer while it goes
     Window w;
     w.get<QCheckBox>("cbOptimize")->setChecked(false);
     w.browser()->page()->scripts().insert(testsupport::countingLeaflet());
     w.form->show();
-    QSignalSpy loaded(w.browser()->page(), &QWebEnginePage::loadFinished);
-    QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 20000); // the welcome page
+    const testsupport::NextPage page(w.browser());
     w.open(file);
     QVERIFY2(w.messages.isEmpty(), qPrintable(w.messages.join('\n')));
     QCOMPARE(w.logCount(QStringLiteral("total points on map: %1").arg(drawing.segments)), 1);
     QCOMPARE(w.browser()->url().scheme(), QString::fromLatin1(app::pageScheme));
-
-    QTRY_COMPARE_WITH_TIMEOUT(
-        (w.browser()->page()->runJavaScript(
-             QStringLiteral("window.polylines === undefined ? -1 : window.polylines"),
-             [&](const QVariant& v) { polylines = v.toInt(); }),
-         polylines),
-        drawing.segments, 60000);
+    // The page's scripts have all run once it has loaded.
+    QVERIFY(page.wait());
+    QCOMPARE(w.evaluate(QStringLiteral("window.polylines === undefined ? -1 : window.polylines"))
+                 .toInt(),
+             drawing.segments);
 }
 
 // What the figures and the map leave out is said beside the statistics: GPS
@@ -347,18 +365,17 @@ void TestMapView::unreachableMapLibraryIsExplained()
                 info.block(true);
         }
     } refuseOutside;
-    bool shown = false; // before the window, which may answer while it goes
     Window w;
     w.browser()->page()->profile()->setUrlRequestInterceptor(&refuseOutside);
     w.form->show();
+    const testsupport::NextPage page(w.browser());
     w.open(thisMonthFile());
     QVERIFY2(w.messages.isEmpty(), qPrintable(w.messages.join('\n')));
-    QTRY_VERIFY_WITH_TIMEOUT(
-        (w.browser()->page()->runJavaScript(
-             QStringLiteral("document.getElementById('map-unavailable') !== null"),
-             [&](const QVariant& v) { shown = v.toBool(); }),
-         shown),
-        30000);
+    // The window adds the note once the page has loaded, before a script
+    // of the test can reach the page.
+    QVERIFY(page.wait());
+    QCOMPARE(w.evaluate(QStringLiteral("document.getElementById('map-unavailable') !== null")),
+             QVariant(true));
     w.browser()->page()->profile()->setUrlRequestInterceptor(nullptr);
 }
 
@@ -367,16 +384,16 @@ void TestMapView::unreachableMapLibraryIsExplained()
 // holds every segment and both end markers, and no note covers it.
 void TestMapView::mapDrawsOffline()
 {
-    QVariant layers, note, fitted; // before the window, which may answer while it goes
     Window w;
     auto* assets = new CountingAssets(w.form.get());
     replaceAssets(w.browser()->page()->profile(), assets);
     w.form->show();
+    const testsupport::NextPage page(w.browser());
     w.open(thisMonthFile());
     QVERIFY2(w.messages.isEmpty(), qPrintable(w.messages.join('\n')));
     QCOMPARE(w.logCount(QStringLiteral("total points on map: 2")), 1);
-    layers = w.evaluate(drawnLayers);
-    QCOMPARE(layers.toString(), QStringLiteral("2 2"));
+    QVERIFY(page.wait());
+    QCOMPARE(w.evaluate(drawnLayers).toString(), QStringLiteral("2 2"));
     // The drive's two lines of one colour are one run on the canvas.
     QCOMPARE(w.evaluate(QStringLiteral("(function () { var runs = 0; mymap.eachLayer(function (l) {"
                                        " if (l instanceof L.Polyline) runs += l.getLatLngs().length; });"
@@ -393,15 +410,15 @@ void TestMapView::mapDrawsOffline()
                  .toString(),
              QStringLiteral("absolute"));
     // The view is fitted to the track (the option is on by default).
-    fitted = w.evaluate(QStringLiteral(R"(
+    const QVariant fitted = w.evaluate(QStringLiteral(R"(
         (function () {
             var drawn = L.latLngBounds([]);
             mymap.eachLayer(function (l) { if (l instanceof L.Polyline) drawn.extend(l.getBounds()); });
             return mymap.getBounds().contains(drawn) && mymap.getZoom() > 13;
         })())"));
     QVERIFY2(fitted.toBool(), qPrintable(w.evaluate(QStringLiteral("JSON.stringify([mymap.getBounds(), mymap.getZoom(), mymap.getSize()])")).toString()));
-    note = w.evaluate(QStringLiteral("document.getElementById('map-unavailable') === null"));
-    QVERIFY(note.toBool());
+    QCOMPARE(w.evaluate(QStringLiteral("document.getElementById('map-unavailable') === null")),
+             QVariant(true));
 }
 
 // The integrity check runs on the shipped bytes: a copy changed by one
@@ -411,28 +428,29 @@ void TestMapView::tamperedLibraryIsRefused()
 {
     QTemporaryDir copy;
     QVERIFY(copyShippedLibrary(copy.path(), true));
-    QVariant shown, leaflet;
     Window w;
     auto* assets = new CountingAssets(w.form.get(), copy.path());
     replaceAssets(w.browser()->page()->profile(), assets);
     w.form->show();
+    const testsupport::NextPage page(w.browser());
     w.open(thisMonthFile());
     QVERIFY2(w.messages.isEmpty(), qPrintable(w.messages.join('\n')));
-    shown = w.evaluate(
-        QStringLiteral("document.getElementById('map-unavailable') !== null || null"));
-    QVERIFY(shown.toBool());
+    QVERIFY(page.wait());
+    QCOMPARE(w.evaluate(QStringLiteral("document.getElementById('map-unavailable') !== null")),
+             QVariant(true));
     QVERIFY(assets->asked.contains(
         QStringLiteral("drovanta-assets://unpkg.com/leaflet@1.7.1/dist/leaflet.js")));
-    leaflet = w.evaluate(QStringLiteral("typeof L"));
-    QCOMPARE(leaflet.toString(), QStringLiteral("undefined"));
+    QCOMPARE(w.evaluate(QStringLiteral("typeof L")).toString(), QStringLiteral("undefined"));
 
     // The same copy untampered draws.
     QTemporaryDir good;
     QVERIFY(copyShippedLibrary(good.path(), false));
     auto* goodAssets = new CountingAssets(w.form.get(), good.path());
     replaceAssets(w.browser()->page()->profile(), goodAssets);
+    const testsupport::NextPage next(w.browser());
     w.calendar()->setSelectedDate(otherDay_);
     w.settle();
+    QVERIFY(next.wait());
     QCOMPARE(w.evaluate(drawnLayers).toString(), QStringLiteral("1 2"));
 }
 
@@ -452,21 +470,22 @@ void TestMapView::tileRequestsSayWhoAsks()
     testsupport::TileServer tiles(scheme);
     QVERIFY(tiles.listening());
     qputenv("DROVANTA_TILE_URL", tiles.urlTemplate().toUtf8());
-    QVariant loaded;
     QString cachePath;
     {
         Window w;
         qunsetenv("DROVANTA_TILE_URL");
+        w.browser()->page()->scripts().insert(tileLoadsCounted());
         w.form->show();
+        const testsupport::NextPage page(w.browser());
         w.open(thisMonthFile());
         QVERIFY2(w.messages.isEmpty(), qPrintable(w.messages.join('\n')));
-        // Once the tiles are shown, they are in the cache.
-        loaded = w.evaluate(QStringLiteral(R"(
-            (function () {
-                var shown = document.querySelectorAll('.leaflet-tile-loaded');
-                return shown.length >= 4 ? shown.length : null;
-            })())"));
-        QVERIFY(loaded.toInt() >= 4);
+        QVERIFY(page.wait());
+        // Once the page has its tiles, they are in the cache. The browser
+        // fetches them on its own, some after the page's load (as the map
+        // settles into its size): what is waited for is the page's hearing
+        // of each tile's arrival, the bound only against a hang.
+        QTRY_VERIFY_WITH_TIMEOUT(w.evaluate(QStringLiteral("window.tilesLoaded")).toInt() >= 4,
+                                 120000);
         QVERIFY(tiles.requests().size() >= 4);
         for (const testsupport::TileServer::Request& request : tiles.requests()) {
             QVERIFY2(request.path.endsWith(".png"), request.path.constData());

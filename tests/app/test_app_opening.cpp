@@ -13,7 +13,9 @@
 #include <QDir>
 #include <QFile>
 #include <QMimeData>
+#include <QSignalSpy>
 #include <QTest>
+#include <QWebEnginePage>
 
 using testsupport::Window;
 using testsupport::addDrive;
@@ -250,11 +252,15 @@ void TestOpening::droppedFileOpens()
     QFETCH(bool, onMap);
     const QString file = thisMonthFile();
     Window w;
+    // The browser's inner widget, which takes the drops on the map, is there
+    // once the first page (the welcome page) has loaded.
+    QSignalSpy welcomed(w.browser()->page(), &QWebEnginePage::loadFinished);
     w.form->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
     QWidget* target = w.get<QWidget>("LeftSide");
     if (onMap) {
-        QTRY_VERIFY(w.browser()->focusProxy());
+        QVERIFY(!welcomed.isEmpty() || welcomed.wait(120000));
+        QVERIFY(w.browser()->focusProxy());
         target = w.browser()->focusProxy();
     }
     const auto drop = [&](const QString& dropped) {
@@ -270,9 +276,11 @@ void TestOpening::droppedFileOpens()
         return dropEvent.isAccepted();
     };
     QVERIFY(!drop(path(QStringLiteral("notes.txt"))));
+    // The file opens once the drop has ended: its work is heard ending.
+    QSignalSpy idle(w.form.get(), &TForm1::idle);
     QVERIFY(drop(file));
-    QTRY_VERIFY(w.form->databaseMode());
-    w.settle();
+    QVERIFY(idle.wait(120000));
+    QVERIFY(w.form->databaseMode());
     QCOMPARE(w.form->windowTitle(), file);
     QVERIFY(w.memo().startsWith(QStringLiteral("Total: 5 points")));
     QCOMPARE(w.browser()->url().scheme(), QString::fromLatin1(app::pageScheme));
@@ -297,9 +305,12 @@ void TestOpening::badFileAtStart()
         notes.write("not a track file\n");
     }
     Window w;
+    // The file opens once the window is on screen: its work is heard ending.
+    QSignalSpy idle(w.form.get(), &TForm1::idle);
     w.form->startWithFile(bad);
     w.form->show();
-    QTRY_COMPARE(w.messages.size(), 1);
+    QVERIFY(idle.wait(120000));
+    QCOMPARE(w.messages.size(), 1);
     QVERIFY(w.messages[0].contains(bad));
     QCOMPARE(w.tabs()->currentWidget(), w.get<QWidget>("TabItem1"));
     QCOMPARE(w.label("lblMapDate")->text(), QString());

@@ -190,7 +190,7 @@ void TestRange::typedYearsAndArrowKeys()
     dateTo->setDate(QDate(2020, 11, 16));
     dateFrom->setDate(QDate(2020, 11, 10));
     dateTo->setFocus();
-    QTRY_VERIFY(dateTo->hasFocus());
+    QVERIFY(dateTo->hasFocus());
     auto* edit = dateTo->findChild<QLineEdit*>();
     QVERIFY(edit);
     edit->setSelection(int(edit->text().indexOf(QStringLiteral("2020"))), 4);

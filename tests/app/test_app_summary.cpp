@@ -2,9 +2,11 @@
 // and its calendar of the year, Everywhere, and When was I here.
 
 #include "app/dayheatmap.h"
+#include "app/pagescheme.h"
 #include "app/speedchart.h"
 #include "places/places.h"
 
+#include "nextpage.h"
 #include "trackfile.h"
 #include "window.h"
 #include "windowtest.h"
@@ -17,6 +19,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -64,7 +67,7 @@ void TestSummaryWindow::summaryView()
     summary->click();
     w.settle();
     auto* tree = w.get<QTreeWidget>("summaryTree");
-    QTRY_COMPARE(tree->topLevelItemCount(), 1);
+    QCOMPARE(tree->topLevelItemCount(), 1);
     QTreeWidgetItem* year = tree->topLevelItem(0);
     QCOMPARE(year->text(0), QStringLiteral("2019"));
     QCOMPARE(year->text(4), QStringLiteral("3")); // trips
@@ -83,7 +86,7 @@ void TestSummaryWindow::summaryView()
     w.button("btnFindVisits")->click();
     w.settle();
     auto* visits = w.get<QListWidget>("visitsList");
-    QTRY_VERIFY(visits->count() >= 3);
+    QVERIFY(visits->count() >= 3);
     QVERIFY2(visits->item(0)->text().contains(QStringLiteral("2019")),
              qPrintable(visits->item(0)->text()));
     history->setCurrentWidget(w.get<QWidget>("SummaryPanel"));
@@ -93,7 +96,7 @@ void TestSummaryWindow::summaryView()
     w.settle();
     QCOMPARE(w.calendar()->selectedDate(), QDate(2019, 5, 2));
     QVERIFY(!summary->isChecked());
-    QTRY_VERIFY(w.browser()->isVisible());
+    QVERIFY(w.browser()->isVisible());
     QCOMPARE(w.label("lblMapDate")->text(), QStringLiteral("02 May 2019"));
 
     // The calendar of the year: a square a day, darker for more distance;
@@ -101,7 +104,7 @@ void TestSummaryWindow::summaryView()
     summary->click();
     w.settle();
     auto* heat = w.get<app::DayHeatMap>("dayHeatMap");
-    QTRY_VERIFY(heat->isVisible());
+    QVERIFY(heat->isVisible());
     QCOMPARE(heat->year(), 2019);
     QCOMPARE(w.get<QComboBox>("cmbHeatYear")->currentText(), QStringLiteral("2019"));
     QCOMPARE(heat->level(QDate(2019, 5, 3)), 0);
@@ -110,7 +113,7 @@ void TestSummaryWindow::summaryView()
     QTest::mouseClick(heat, Qt::LeftButton, {}, heat->cellRect(QDate(2019, 6, 6)).center());
     w.settle();
     QCOMPARE(w.calendar()->selectedDate(), QDate(2019, 6, 6));
-    QTRY_VERIFY(w.browser()->isVisible());
+    QVERIFY(w.browser()->isVisible());
     QCOMPARE(w.label("lblMapDate")->text(), QStringLiteral("06 June 2019"));
 }
 
@@ -145,8 +148,9 @@ void TestSummaryWindow::clickShowsWhatItNames()
     summary->click();
     w.settle();
     auto* tree = w.get<QTreeWidget>("summaryTree");
-    QTRY_COMPARE(tree->topLevelItemCount(), 1);
+    QCOMPARE(tree->topLevelItemCount(), 1);
     QTreeWidgetItem* year = tree->topLevelItem(0);
+    const testsupport::NextPage page(w.browser());
     if (click == "month") {
         tree->itemClicked(year->child(0), 0);
     } else if (click == "year") {
@@ -158,21 +162,22 @@ void TestSummaryWindow::clickShowsWhatItNames()
         w.button("btnViewDates")->click();
     } else {
         auto* places = w.get<QTreeWidget>("placesList");
-        QTRY_VERIFY(places->topLevelItemCount() > 0);
+        QVERIFY(places->topLevelItemCount() > 0);
         // The place of the most time: where the car stood after the May
         // drives, last on 2 May.
         places->itemClicked(places->topLevelItem(0), 0);
     }
     w.settle();
     QVERIFY(!summary->isChecked());
-    QTRY_VERIFY(w.browser()->isVisible());
+    QVERIFY(w.browser()->isVisible());
     QCOMPARE(w.label("lblMapDate")->text(), heading);
     if (click == "place") {
         // "When was I here?" holds the place, and the map shows its circle.
         QVERIFY(!w.get<QLineEdit>("visitLatitude")->text().isEmpty());
-        const QVariant circle = w.evaluate(QStringLiteral(
-            "(typeof drovantaPlace !== 'undefined' && drovantaPlace !== null) || null"));
-        QVERIFY(circle.toBool());
+        QVERIFY(page.wait());
+        QCOMPARE(w.evaluate(QStringLiteral(
+                     "typeof drovantaPlace !== 'undefined' && drovantaPlace !== null")),
+                 QVariant(true));
     }
 }
 
@@ -196,24 +201,33 @@ void TestSummaryWindow::everywhereAndWhenWasIHere()
     QVERIFY(everywhere->isHidden());
     w.open(file);
     QVERIFY(everywhere->isVisible());
+    const testsupport::NextPage everywherePage(w.browser());
     everywhere->click();
     w.settle();
-    QTRY_COMPARE(w.label("lblMapDate")->text(), QStringLiteral("Everywhere: 210 fixes"));
+    QCOMPARE(w.label("lblMapDate")->text(), QStringLiteral("Everywhere: 210 fixes"));
     QVERIFY(!w.get<QWidget>("SpeedChart")->isVisible());
-    // The density tiles come from the window and hold the drives.
-    const QVariant tile = w.evaluate(QStringLiteral(
-        "Array.from(document.querySelectorAll('img.leaflet-tile')).some(function (i) {"
-        " return i.src.indexOf('/density-') > 0 && i.complete && i.naturalWidth === 256; })"
-        " || null"));
-    QVERIFY(tile.toBool());
+    // The density tiles come from the window and hold the drives: those of
+    // the view the page's script fitted were asked for before its load, so
+    // the page has them once it has loaded.
+    QVERIFY(everywherePage.wait());
+    QCOMPARE(w.evaluate(QStringLiteral(
+                 "Array.from(document.querySelectorAll('img.leaflet-tile')).some(function (i) {"
+                 " return i.src.indexOf('/density-') > 0 && i.complete && i.naturalWidth === 256; })")),
+             QVariant(true));
 
     // A right click at the start of the 1 May drive: its visit, and the
-    // circle on the map.
-    w.evaluate(QStringLiteral(
-        "mymap.fire('contextmenu', {latlng: L.latLng(52.37, 4.89)}) && true"));
-    auto* visits = w.get<QListWidget>("visitsList");
-    QTRY_VERIFY(visits->count() >= 1);
+    // circle on the map. The page asks the window through a request of its
+    // own, and the window's search starts as it hears it.
+    auto* pages = w.form->findChild<app::PageSchemeHandler*>();
+    QVERIFY(pages);
+    QSignalSpy picked(pages, &app::PageSchemeHandler::placePicked);
+    QCOMPARE(w.evaluate(QStringLiteral(
+                 "mymap.fire('contextmenu', {latlng: L.latLng(52.37, 4.89)}) && true")),
+             QVariant(true));
+    QVERIFY(picked.size() == 1 || picked.wait(120000));
     w.settle();
+    auto* visits = w.get<QListWidget>("visitsList");
+    QVERIFY(visits->count() >= 1);
     QCOMPARE(w.get<QTabWidget>("historyTabs")->currentWidget(), w.get<QWidget>("VisitsPanel"));
     QVERIFY(w.button("btnSummary")->isChecked());
     QCOMPARE(w.get<QLineEdit>("visitLatitude")->text(), QStringLiteral("52.370000"));
@@ -221,14 +235,16 @@ void TestSummaryWindow::everywhereAndWhenWasIHere()
              qPrintable(visits->item(visits->count() - 1)->text()));
 
     // The oldest visit drawn: its day, the circle, zoomed to it.
+    const testsupport::NextPage dayPage(w.browser());
     visits->itemClicked(visits->item(visits->count() - 1));
     w.settle();
-    QTRY_COMPARE(w.label("lblMapDate")->text(), QStringLiteral("01 May 2019"));
+    QCOMPARE(w.label("lblMapDate")->text(), QStringLiteral("01 May 2019"));
     QVERIFY(!everywhere->isChecked());
-    const QVariant circle = w.evaluate(QStringLiteral(
-        "(typeof drovantaPlace !== 'undefined' && drovantaPlace !== null"
-        " && mymap.getZoom() >= 15) || null"));
-    QVERIFY(circle.toBool());
+    QVERIFY(dayPage.wait());
+    QCOMPARE(w.evaluate(QStringLiteral(
+                 "typeof drovantaPlace !== 'undefined' && drovantaPlace !== null"
+                 " && mymap.getZoom() >= 15")),
+             QVariant(true));
 
     // On the Options' choice, a range of more than two days is drawn as its
     // density, with the figures of its drawing.
@@ -236,16 +252,17 @@ void TestSummaryWindow::everywhereAndWhenWasIHere()
     w.get<QDateEdit>("dateTo")->setDate(QDate(2019, 6, 6));
     w.get<QDateEdit>("dateFrom")->setDate(QDate(2019, 5, 1));
     w.tabs()->setCurrentWidget(w.get<QWidget>("TabItem2"));
+    const testsupport::NextPage rangePage(w.browser());
     w.button("btnViewDates")->click();
     w.settle();
-    QTRY_COMPARE(w.label("lblMapDate")->text(), QStringLiteral("1 May 2019 \u2013 6 June 2019"));
+    QCOMPARE(w.label("lblMapDate")->text(), QStringLiteral("1 May 2019 \u2013 6 June 2019"));
     QVERIFY2(w.stats().startsWith(QStringLiteral("Total distance")), qPrintable(w.stats()));
-    const QVariant rangeTiles = w.evaluate(QStringLiteral(
-        "(document.location.href.indexOf('track-') > 0 && Array.from("
-        "document.querySelectorAll('img.leaflet-tile')).some(function (i) {"
-        " return i.src.indexOf('/density-') > 0 && i.complete && i.naturalWidth === 256; }))"
-        " || null"));
-    QVERIFY(rangeTiles.toBool());
+    QVERIFY(rangePage.wait());
+    QCOMPARE(w.evaluate(QStringLiteral(
+                 "document.location.href.indexOf('track-') > 0 && Array.from("
+                 "document.querySelectorAll('img.leaflet-tile')).some(function (i) {"
+                 " return i.src.indexOf('/density-') > 0 && i.complete && i.naturalWidth === 256; })")),
+             QVariant(true));
 }
 
 // The places table adds the time spent at each place up by week, month or
@@ -279,7 +296,7 @@ void TestSummaryWindow::placesByPeriod()
         w.button("btnSummary")->click();
         w.settle();
         auto* places = w.get<QTreeWidget>("placesList");
-        QTRY_COMPARE(places->topLevelItemCount(), 2);
+        QCOMPARE(places->topLevelItemCount(), 2);
         auto* period = w.get<QComboBox>("cmbPlacesPeriod");
         QCOMPARE(period->currentText(), QStringLiteral("All time"));
         const QStringList allTime = rows(places);

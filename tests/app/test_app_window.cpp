@@ -33,12 +33,14 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 
 using testsupport::Window;
@@ -72,10 +74,9 @@ private slots:
 
 void TestWindow::startState()
 {
-    // Declared before the window: a script's answer may still arrive while
-    // the page is being destroyed.
-    QString text;
     Window w;
+    // The welcome page loads once the event loop runs: heard from now on.
+    QSignalSpy welcomed(w.browser()->page(), &QWebEnginePage::loadFinished);
     TForm1& form = *w.form;
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -124,10 +125,10 @@ void TestWindow::startState()
 
     // The welcome page, loaded from a string.
     QVERIFY(w.browser()->isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(
-        (w.browser()->page()->toPlainText([&](const QString& t) { text = t; }),
-         text.contains(QStringLiteral("Copy all such files to your computer"))),
-        15000);
+    QVERIFY(!welcomed.isEmpty() || welcomed.wait(120000));
+    QCOMPARE(welcomed.first().value(0), QVariant(true));
+    const QString text = w.pageText();
+    QVERIFY2(text.contains(QStringLiteral("Copy all such files to your computer")), qPrintable(text));
     QVERIFY(text.startsWith(QStringLiteral("Drovanta GPS tracks viewer")));
 }
 
@@ -392,7 +393,7 @@ void TestWindow::listsShowTheirRows()
     w.open(file);
     w.calendar()->setSelectedDate(QDate(2019, 5, 10));
     w.settle();
-    QTRY_COMPARE(w.get<QListWidget>("tripsList")->count(), 5);
+    QCOMPARE(w.get<QListWidget>("tripsList")->count(), 5);
     const auto visibleRows = [](QListWidget* list) {
         return list->viewport()->height() / list->sizeHintForRow(0);
     };
@@ -453,7 +454,7 @@ void TestWindow::shortcuts()
     auto* view =
         w.calendar()->findChild<QAbstractItemView*>(QStringLiteral("qt_calendar_calendarview"));
     view->setFocus();
-    QTRY_VERIFY(view->hasFocus());
+    QVERIFY(view->hasFocus());
     QTest::keyClick(view, Qt::Key_Left);
     QCOMPARE(w.calendar()->selectedDate(), QDate(2024, 1, 30));
     QTest::keyClick(view, Qt::Key_PageDown);
@@ -462,7 +463,7 @@ void TestWindow::shortcuts()
     QCOMPARE(w.label("lblMapDate")->text(), QStringLiteral("29 February 2024"));
 
     QTest::keyClick(w.form.get(), Qt::Key_Q, Qt::ControlModifier);
-    QTRY_VERIFY(!w.form->isVisible());
+    QVERIFY(!w.form->isVisible());
 }
 
 void TestWindow::commandLine_data()

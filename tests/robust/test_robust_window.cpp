@@ -90,14 +90,9 @@ struct Window : testsupport::Window {
     // loaded (NextPage).
     int drawnLines() const
     {
-        // Shared with the callback, which may answer after a timeout.
-        const auto lines = std::make_shared<std::optional<int>>();
-        browser()->page()->runJavaScript(
-            QStringLiteral("window.polylines === undefined ? -1 : window.polylines"),
-            [lines](const QVariant& v) { *lines = v.toInt(); });
-        if (!QTest::qWaitFor([&] { return lines->has_value(); }, 60000))
-            return -2;
-        return **lines;
+        const QVariant lines =
+            evaluate(QStringLiteral("window.polylines === undefined ? -1 : window.polylines"));
+        return lines.isValid() ? lines.toInt() : -2;
     }
 };
 

@@ -40,8 +40,9 @@ public:
     // After the action: waits until the page on screen is a page of the
     // window newer than the one before and has loaded, its scripts run.
     // False, with what is on screen in the test's output, when that did not
-    // happen within timeoutMs.
-    bool wait(int timeoutMs = 60000) const
+    // happen within timeoutMs: a bound against a hang, not a time the page
+    // is expected to take.
+    bool wait(int timeoutMs = 120000) const
     {
         const auto landed = [this] {
             const QUrl shown = view_->url();

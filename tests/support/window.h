@@ -11,7 +11,6 @@
 
 #include <QCalendarWidget>
 #include <QDate>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
@@ -28,6 +27,7 @@
 #include <QWebEngineView>
 
 #include <memory>
+#include <optional>
 
 namespace testsupport {
 
@@ -98,26 +98,33 @@ struct Window {
         return n;
     }
 
-    // What a script gives on the page shown, once it gives something other
-    // than null (or the time is up: null).
-    QVariant evaluate(const QString& script, int timeout = 30000) const
+    // What a script gives on the page shown, run once: wait for the page it
+    // reads first (NextPage, or the page's own load), since a page still
+    // loading answers for what it holds so far. Invalid when the page gave
+    // no answer within timeout, a bound against a hung browser only.
+    QVariant evaluate(const QString& script, int timeout = 120000) const
     {
-        QVariant result;
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < timeout) {
-            bool answered = false;
-            browser()->page()->runJavaScript(script, [&](const QVariant& v) {
-                result = v;
-                answered = true;
-            });
-            while (!answered && timer.elapsed() < timeout + 10000)
-                QTest::qWait(20);
-            if (!result.isNull())
-                break;
-            QTest::qWait(100);
+        // Shared with the callback, which may still answer after a timeout.
+        const auto answer = std::make_shared<std::optional<QVariant>>();
+        browser()->page()->runJavaScript(script,
+                                         [answer](const QVariant& v) { *answer = v; });
+        if (!QTest::qWaitFor([&] { return answer->has_value(); }, timeout)) {
+            qWarning("the page gave no answer to: %s", qPrintable(script));
+            return QVariant();
         }
-        return result;
+        return **answer;
+    }
+
+    // The text of the page shown, read once it has loaded.
+    QString pageText(int timeout = 120000) const
+    {
+        const auto text = std::make_shared<std::optional<QString>>();
+        browser()->page()->toPlainText([text](const QString& t) { *text = t; });
+        if (!QTest::qWaitFor([&] { return text->has_value(); }, timeout)) {
+            qWarning("the page gave no text");
+            return QString();
+        }
+        return **text;
     }
 
     // What a user sees of the window, to show that something changed nothing.
