@@ -54,6 +54,7 @@ private slots:
     void drivenDistanceIsTheTrips_data();
     void drivenDistanceIsTheTrips();
     void strayFixAddsItsMonthOnly();
+    void missingYearHasNoRow();
     void csv();
     void keptDays_data();
     void keptDays();
@@ -247,6 +248,28 @@ void TestSummary::strayFixAddsItsMonthOnly()
     // 31 December 1969, June 2020 from the 1st, February 2021 up to the 10th.
     QCOMPARE(names(summary::By::Day).size(), 1 + 30 + 10);
     QCOMPARE(int(summary::inMonthsWithFixes(days).size()), 1 + 30 + 10);
+}
+
+// A folder of the years 2019 and 2021, the file of 2020 missing: no row of
+// 2020, nor of its months.
+void TestSummary::missingYearHasNoRow()
+{
+    std::vector<HistoryFix> fixes;
+    drive(fixes, utc(2019, 7, 1, 8), 10);
+    drive(fixes, utc(2021, 7, 1, 8), 10);
+    const QString folder = dir_.filePath(QStringLiteral("missing-year"));
+    QVERIFY(QDir().mkpath(folder));
+    QCOMPARE(testsupport::writeYearFiles(folder, fixes).size(), 2);
+    store::History history;
+    history.open(folder);
+    const std::vector<summary::Day> days = summary::daysOf(history.source(), QTimeZone::utc());
+    QStringList years, months;
+    for (const summary::Period& period : summary::addUp(days, summary::By::Year))
+        years << period.name();
+    for (const summary::Period& period : summary::addUp(days, summary::By::Month))
+        months << period.name();
+    QCOMPARE(years.join(' '), QStringLiteral("2019 2021"));
+    QCOMPARE(months.join(' '), QStringLiteral("2019-07 2021-07"));
 }
 
 void TestSummary::csv()
