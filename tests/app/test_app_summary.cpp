@@ -368,7 +368,7 @@ void TestSummaryWindow::nameAPlace()
     w.button("btnSummary")->click();
     w.settle();
     auto* places = w.get<QTreeWidget>("placesList");
-    QTRY_COMPARE(places->topLevelItemCount(), 2);
+    QCOMPARE(places->topLevelItemCount(), 2);
     QCOMPARE(places->topLevelItem(0)->text(0), QStringLiteral("Home"));
     auto* visits = w.get<QListWidget>("visitsList");
     if (from == "visit") {
@@ -376,15 +376,15 @@ void TestSummaryWindow::nameAPlace()
         w.get<QLineEdit>("visitLongitude")->setText(QStringLiteral("4.89"));
         w.button("btnFindVisits")->click();
         w.settle();
-        QTRY_VERIFY(visits->count() >= 1);
+        QVERIFY(visits->count() >= 1);
     }
     // 2 May drawn: its trip ends at home.
     auto* tree = w.get<QTreeWidget>("summaryTree");
-    QTRY_COMPARE(tree->topLevelItemCount(), 1);
+    QCOMPARE(tree->topLevelItemCount(), 1);
     tree->itemClicked(tree->topLevelItem(0)->child(0)->child(1), 0);
     w.settle();
     auto* trips = w.get<QListWidget>("tripsList");
-    QTRY_COMPARE(trips->count(), 1);
+    QCOMPARE(trips->count(), 1);
     QVERIFY2(trips->item(0)->text().endsWith(QStringLiteral("\u2192 Home")),
              qPrintable(trips->item(0)->text()));
 
