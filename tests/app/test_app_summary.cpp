@@ -43,20 +43,28 @@ private slots:
     void placesByPeriod();
     void nameAPlace_data();
     void nameAPlace();
+
+private:
+    // Drives on 1 and 2 May and 6 June 2019, the last one from latitude.
+    QString threeDrives(const QString& name, double latitude = 52.37)
+    {
+        const QString file = path(name);
+        if (!QFileInfo::exists(file)) {
+            TrackFile track(file);
+            qint64 id = 1;
+            addDrive(track, id, QDate(2019, 5, 1), 8, 90);
+            addDrive(track, id, QDate(2019, 5, 2), 10, 60);
+            addDrive(track, id, QDate(2019, 6, 6), 12, 60, latitude);
+        }
+        return file;
+    }
 };
 
 // "Summary" swaps the map for every year at a glance: the years, their
 // months and days with what was driven; a click on a day draws it.
 void TestSummaryWindow::summaryView()
 {
-    const QString file = path(QStringLiteral("summary.db"));
-    {
-        TrackFile track(file);
-        qint64 id = 1;
-        addDrive(track, id, QDate(2019, 5, 1), 8, 90);
-        addDrive(track, id, QDate(2019, 5, 2), 10, 60);
-        addDrive(track, id, QDate(2019, 6, 6), 12, 60);
-    }
+    const QString file = threeDrives(QStringLiteral("summary.db"));
     Window w;
     w.form->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
@@ -132,14 +140,7 @@ void TestSummaryWindow::clickShowsWhatItNames()
 {
     QFETCH(QString, click);
     QFETCH(QString, heading);
-    const QString file = path(QStringLiteral("named.db"));
-    if (!QFileInfo::exists(file)) {
-        TrackFile track(file);
-        qint64 id = 1;
-        addDrive(track, id, QDate(2019, 5, 1), 8, 90);
-        addDrive(track, id, QDate(2019, 5, 2), 10, 60);
-        addDrive(track, id, QDate(2019, 6, 6), 12, 60);
-    }
+    const QString file = threeDrives(QStringLiteral("named.db"));
     Window w;
     w.form->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
@@ -186,14 +187,7 @@ void TestSummaryWindow::clickShowsWhatItNames()
 // shows the place's circle, the map zoomed to it.
 void TestSummaryWindow::everywhereAndWhenWasIHere()
 {
-    const QString file = path(QStringLiteral("everywhere.db"));
-    {
-        TrackFile track(file);
-        qint64 id = 1;
-        addDrive(track, id, QDate(2019, 5, 1), 8, 90);
-        addDrive(track, id, QDate(2019, 5, 2), 10, 60);
-        addDrive(track, id, QDate(2019, 6, 6), 12, 60, 52.5);
-    }
+    const QString file = threeDrives(QStringLiteral("everywhere.db"), 52.5);
     Window w;
     w.form->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
@@ -269,14 +263,7 @@ void TestSummaryWindow::everywhereAndWhenWasIHere()
 // year beside all time; the window remembers the choice.
 void TestSummaryWindow::placesByPeriod()
 {
-    const QString file = path(QStringLiteral("periods.db"));
-    {
-        TrackFile track(file);
-        qint64 id = 1;
-        addDrive(track, id, QDate(2019, 5, 1), 8, 90);
-        addDrive(track, id, QDate(2019, 5, 2), 10, 60);
-        addDrive(track, id, QDate(2019, 6, 6), 12, 60);
-    }
+    const QString file = threeDrives(QStringLiteral("periods.db"));
     const auto rows = [](const QTreeWidget* list) {
         QStringList texts;
         for (int i = 0; i < list->topLevelItemCount(); ++i) {
