@@ -377,7 +377,7 @@ const Place* placeAt(const std::vector<Place>& places, double latitude, double l
 
 trips::PointName placeNames(const std::vector<Place>& places)
 {
-    return [&places](const trips::Point& point) {
+    return [places](const trips::Point& point) {
         const Place* place = placeAt(places, point.latitude, point.longitude);
         return place ? place->name : QString();
     };
