@@ -151,7 +151,6 @@ void TestSummaryWindow::clickShowsWhatItNames()
     auto* tree = w.get<QTreeWidget>("summaryTree");
     QCOMPARE(tree->topLevelItemCount(), 1);
     QTreeWidgetItem* year = tree->topLevelItem(0);
-    const testsupport::NextPage page(w.browser());
     if (click == "month") {
         tree->itemClicked(year->child(0), 0);
     } else if (click == "year") {
@@ -172,14 +171,10 @@ void TestSummaryWindow::clickShowsWhatItNames()
     QVERIFY(!summary->isChecked());
     QVERIFY(w.browser()->isVisible());
     QCOMPARE(w.label("lblMapDate")->text(), heading);
-    if (click == "place") {
-        // "When was I here?" holds the place, and the map shows its circle.
+    // "When was I here?" holds the place (its circle on the map is checked
+    // with a visit drawn, below).
+    if (click == "place")
         QVERIFY(!w.get<QLineEdit>("visitLatitude")->text().isEmpty());
-        QVERIFY(page.wait());
-        QCOMPARE(w.evaluate(QStringLiteral(
-                     "typeof drovantaPlace !== 'undefined' && drovantaPlace !== null")),
-                 QVariant(true));
-    }
 }
 
 // "Everywhere" draws every fix of the history as density tiles over the
