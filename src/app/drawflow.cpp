@@ -17,7 +17,7 @@ namespace {
 
 // What the drives of a drawing came to, where they are known: the trips of
 // a day, or those of the day bars of a longer range.
-void noteDriven(MapPanel& map, const ShowOutcome& outcome)
+void noteDriven(MapPanel& map, const ShowRequest& request, const ShowOutcome& outcome)
 {
     double driven = 0;
     int trips = 0;
@@ -25,7 +25,7 @@ void noteDriven(MapPanel& map, const ShowOutcome& outcome)
         for (const trips::Trip& trip : outcome.trips->trips)
             driven += trip.figures.distance();
         trips = int(outcome.trips->trips.size());
-    } else if (outcome.request.chartByDay && outcome.days) {
+    } else if (request.chartByDay && outcome.days) {
         for (const chart::DayFigures& day : *outcome.days) {
             driven += day.drivenM;
             trips += day.trips;
@@ -86,19 +86,18 @@ void DrawFlow::request(quint64 listGeneration, const Drawing& drawing)
     // a range has none listed.
     if (trips != TripList::Keep)
         panels_.trips.clear();
-    requests_->send(request, [this](const ShowOutcome& outcome) {
+    requests_->send(request, [this](const ShowRequest& sent, const ShowOutcome& outcome) {
         history_.handlers().run([&] {
             history_.reopened(outcome.reopened);
-            shown(outcome);
+            shown(sent, outcome);
         });
     });
 }
 
-void DrawFlow::shown(const ShowOutcome& outcome)
+void DrawFlow::shown(const ShowRequest& request, const ShowOutcome& outcome)
 {
     if (outcome.reopened.happened && outcome.reopened.error.isEmpty())
         emit historyChanged();
-    const ShowRequest& request = outcome.request;
     const bool current = requests_->landed(request);
     // A listing lands when its month is still the one on the list.
     CalendarPanel& calendar = panels_.calendar;
@@ -133,7 +132,7 @@ void DrawFlow::shown(const ShowOutcome& outcome)
         return;
     map.leaveEverywhere();
     map.showDrawing(*outcome.drawing, !outcome.density);
-    noteDriven(map, outcome);
+    noteDriven(map, request, outcome);
     if (outcome.density)
         everywhere_.showDensity(outcome.density);
     chart_.drawn(request.range, request.chartByDay, outcome.profile ? &*outcome.profile : nullptr,

@@ -20,6 +20,7 @@ class OptionsPanel;
 class ShowRequests;
 class TripsPanel;
 struct ShowOutcome;
+struct ShowRequest;
 
 // The month on the calendar's list and the day, range or trip on the map:
 // asked of the worker in one request, and shown once it is read, the newest
@@ -64,7 +65,7 @@ signals:
     void historyChanged();
 
 private:
-    void shown(const ShowOutcome& outcome);
+    void shown(const ShowRequest& request, const ShowOutcome& outcome);
 
     OpenHistory& history_;
     Panels panels_;

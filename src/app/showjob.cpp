@@ -10,7 +10,6 @@ namespace app {
 void showJob(const JobContext& job, const ShowRequest& request, const ShowStale& stale,
              ShowOutcome& outcome)
 {
-    outcome.request = request;
     const bool listing = request.listGeneration != 0 && !stale.list();
     const bool drawing = request.drawGeneration != 0 && !stale.draw();
     // A file read anew lists the month on the list again.

@@ -37,7 +37,6 @@ struct ShowRequest {
 };
 
 struct ShowOutcome : JobOutcome {
-    ShowRequest request;
     bool listed = false;
     std::vector<qint64> counts;
     // The error came while listing: the month could not be listed, nor the

@@ -2,7 +2,8 @@
 
 namespace app {
 
-void ShowRequests::send(ShowRequest request, std::function<void(const ShowOutcome&)> done)
+void ShowRequests::send(ShowRequest request,
+                        std::function<void(const ShowRequest&, const ShowOutcome&)> done)
 {
     const DrawKey key{request.range, request.options.oneColor, request.options.optimize,
                       request.options.fit, request.density, request.zone};
@@ -31,17 +32,7 @@ void ShowRequests::send(ShowRequest request, std::function<void(const ShowOutcom
         [request, stale](const JobContext& job, ShowOutcome& outcome) {
             showJob(job, request, stale, outcome);
         },
-        [request, done = std::move(done)](const ShowOutcome& outcome) {
-            // A job cancelled before it began still says what it was.
-            if (outcome.request.drawGeneration != request.drawGeneration
-                || outcome.request.listGeneration != request.listGeneration) {
-                ShowOutcome named = outcome;
-                named.request = request;
-                done(named);
-                return;
-            }
-            done(outcome);
-        });
+        [request, done = std::move(done)](const ShowOutcome& outcome) { done(request, outcome); });
 }
 
 bool ShowRequests::landed(const ShowRequest& request)

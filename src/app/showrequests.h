@@ -27,7 +27,9 @@ public:
     // Sends request (its listGeneration from newListing(), or 0), numbering
     // its drawing; nothing is sent for the drawing on its way without a
     // listing.
-    void send(ShowRequest request, std::function<void(const ShowOutcome&)> done);
+    // done gets the request as sent with its outcome.
+    void send(ShowRequest request,
+              std::function<void(const ShowRequest&, const ShowOutcome&)> done);
     // Whether the answer is of the drawing asked for last, which is then no
     // longer on its way.
     bool landed(const ShowRequest& request);

@@ -94,7 +94,6 @@ void SummaryFlow::requestPlaces(bool background)
             // The background walk keeps the debug log to what was asked for.
             outcome.places =
                 places::gatherPlaces(job.source(), zone, background ? geo::Log{} : job.logger());
-            places::namePlaces(outcome.places, places::PlaceNames());
         },
         [this, zone, asked, background, yielded](const PlacesOutcome& outcome) {
             if (asked != placesAsked_)
@@ -106,7 +105,7 @@ void SummaryFlow::requestPlaces(bool background)
             // The days said what is wrong with the history.
             if (!history_.settled(outcome, false))
                 return;
-            // Named again here: a name given while they were gathered holds.
+            // Named once they land: a name given while they were gathered holds.
             places_ = outcome.places;
             placesZone_ = zone;
             showPlaces();
