@@ -132,7 +132,7 @@ void TestSummaryWindow::clickShowsWhatItNames_data()
     QTest::newRow("a month row draws the month") << "month" << "1 May 2019 \u2013 31 May 2019";
     QTest::newRow("a year row draws the year") << "year" << "1 January 2019 \u2013 31 December 2019";
     QTest::newRow("a range drawn while the summary is up") << "range" << "1 May 2019 \u2013 2 May 2019";
-    QTest::newRow("a place draws its last day with its circle") << "place" << "02 May 2019";
+    QTest::newRow("a place draws its last day, When was I here filled") << "place" << "02 May 2019";
 }
 
 // Whatever a click draws comes to the front, and is what the click named.
