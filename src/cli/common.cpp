@@ -134,6 +134,23 @@ QTimeZone zoneFrom(const QCommandLineParser& parser)
     return *zone;
 }
 
+void addUnitsOption(QCommandLineParser& parser)
+{
+    parser.addOption({QStringLiteral("units"),
+                      QStringLiteral("Distances and speeds in km and km/h (km, the default) or in "
+                                     "miles and mph (mi)."),
+                      QStringLiteral("UNITS"), QStringLiteral("km")});
+}
+
+geo::Units unitsFrom(const QCommandLineParser& parser)
+{
+    const QString name = parser.value(QStringLiteral("units"));
+    const std::optional<geo::Units> units = geo::unitsNamed(name);
+    if (!units)
+        throw UsageError(QStringLiteral("--units takes km or mi, not \"%1\".").arg(name));
+    return *units;
+}
+
 void addRangeOptions(QCommandLineParser& parser)
 {
     parser.addOption(

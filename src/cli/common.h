@@ -1,5 +1,6 @@
 #pragma once
 
+#include "geo/units.h"
 #include "store/nativename.h"
 #include "store/database.h"
 #include "store/source.h"
@@ -46,6 +47,11 @@ QStringList positionals(const QCommandLineParser& parser, int count);
 // --tz ZONE|local|UTC: the time zone whose days the dates mean (UTC without it).
 void addZoneOption(QCommandLineParser& parser);
 QTimeZone zoneFrom(const QCommandLineParser& parser);
+
+// --units km|mi: distances and speeds in kilometres and km/h (the default)
+// or in miles and mph.
+void addUnitsOption(QCommandLineParser& parser);
+geo::Units unitsFrom(const QCommandLineParser& parser);
 
 // --day YYYY-MM-DD, or --from YYYY-MM-DD --to YYYY-MM-DD (both days
 // included), with --tz.

@@ -15,6 +15,7 @@ void addDrawOptions(QCommandLineParser& parser)
     parser.addOption({QStringLiteral("no-thinning"),
                       QStringLiteral("Draw every close fix (\"Optimize long tracks\" cleared).")});
     addRangeOptions(parser);
+    addUnitsOption(parser);
 }
 
 map::Drawing drawFromArguments(const QCommandLineParser& parser, map::DrawOptions options)
@@ -24,6 +25,7 @@ map::Drawing drawFromArguments(const QCommandLineParser& parser, map::DrawOption
     options.oneColor = !parser.isSet(QStringLiteral("speed-colors"));
     options.optimize = !parser.isSet(QStringLiteral("no-thinning"));
     options.zone = zoneFrom(parser);
+    options.units = unitsFrom(parser);
     toLog(QStringLiteral("OpenFile: ") + path);
     const Track track(path);
     store::Glitches glitches;
@@ -32,10 +34,10 @@ map::Drawing drawFromArguments(const QCommandLineParser& parser, map::DrawOption
                        [&](const map::RangeFound& found) { glitches = found.glitches; });
     if (!drawing) {
         if (glitches.count)
-            printNote(glitches.note());
+            printNote(glitches.note(options.units));
         throw Failure(QString::fromLatin1(map::noTrack));
     }
-    for (const QString& note : drawing->notes())
+    for (const QString& note : drawing->notes(options.units))
         printNote(note);
     return std::move(*drawing);
 }

@@ -18,7 +18,10 @@ int runStats(const QStringList& args)
     addDrawOptions(parser);
     return runCommand(parser, args, [&] {
         const map::Drawing drawing = drawFromArguments(parser, {});
-        writeStandardOutput(map::statsLabel(drawing.stats, QLocale()).toLocal8Bit() + '\n');
+        writeStandardOutput(map::statsLabel(drawing.stats, QLocale(), map::Thousands::Plain,
+                                            unitsFrom(parser))
+                                .toLocal8Bit()
+                            + '\n');
     });
 }
 

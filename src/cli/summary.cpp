@@ -24,6 +24,7 @@ int runSummary(const QStringList& args)
                       QStringLiteral("PERIOD"), QStringLiteral("month")});
     addZoneOption(parser);
     addCsvOption(parser);
+    addUnitsOption(parser);
     addOutputOption(parser);
     return runCommand(parser, args, [&] {
         const QString path = positionals(parser, 1).at(0);
@@ -46,6 +47,7 @@ int runSummary(const QStringList& args)
             year = first.year();
         }
         const QTimeZone zone = zoneFrom(parser);
+        const geo::Units units = unitsFrom(parser);
         refuseTrackFileAsOutput(parser, path);
         toLog(QStringLiteral("OpenFile: ") + path);
         // With the cache, the figures of each day are kept there: the next
@@ -57,9 +59,9 @@ int runSummary(const QStringList& args)
                    : summary::daysOf(track.source(), zone, year, toLog);
         const std::vector<summary::Period> periods = summary::addUp(days, by);
         if (parser.isSet(QStringLiteral("csv")))
-            writeOutput(parser, summary::csvDocument(periods, by));
+            writeOutput(parser, summary::csvDocument(periods, by, units));
         else
-            writeOutput(parser, summary::textDocument(periods, QLocale()).toUtf8());
+            writeOutput(parser, summary::textDocument(periods, QLocale(), units).toUtf8());
     });
 }
 

@@ -21,11 +21,13 @@ int runTrips(const QStringList& args)
     addTrackArgument(parser);
     addRangeOptions(parser);
     addCsvOption(parser);
+    addUnitsOption(parser);
     addOutputOption(parser);
     return runCommand(parser, args, [&] {
         const QString path = positionals(parser, 1).at(0);
         const store::StampRange range = rangeFrom(parser);
         const QTimeZone zone = zoneFrom(parser);
+        const geo::Units units = unitsFrom(parser);
         refuseTrackFileAsOutput(parser, path);
         toLog(QStringLiteral("OpenFile: ") + path);
         const Track track(path);
@@ -40,7 +42,7 @@ int runTrips(const QStringList& args)
             splitter.listen(&gatherer);
         store::walkRange(track.source(), range, {&splitter}, {.log = toLog, .logQueries = true});
         const trips::RangeTrips found = splitter.take();
-        for (const QString& note : found.notes())
+        for (const QString& note : found.notes(units))
             printNote(note);
         if (found.positions == 0)
             throw Failure(QString::fromLatin1(map::noTrack));
@@ -52,11 +54,12 @@ int runTrips(const QStringList& args)
             } else {
                 places = namedPlaces(track.source(), zone);
             }
-            writeOutput(parser, trips::csvDocument(found.trips, zone, places::placeNames(places)));
+            writeOutput(parser, trips::csvDocument(found.trips, zone, places::placeNames(places),
+                                                   units));
             return;
         }
         QByteArray text;
-        for (const QString& line : trips::textLines(found.trips, zone))
+        for (const QString& line : trips::textLines(found.trips, zone, units))
             text += line.toUtf8() + '\n';
         writeOutput(parser, text);
     });

@@ -42,14 +42,14 @@ double TrackFigures::averageSpeed() const
     return speeds_ ? speedSum_ / double(speeds_) : 0.0;
 }
 
-QString implausibleSpeedsNote(qint64 count)
+QString implausibleSpeedsNote(qint64 count, Units units)
 {
     if (count <= 0)
         return {};
-    return QStringLiteral("%1 %2 above %3 km/h left out of the maximum and the average")
+    return QStringLiteral("%1 %2 above %3 %4 left out of the maximum and the average")
         .arg(count)
         .arg(count == 1 ? QStringLiteral("speed") : QStringLiteral("speeds"))
-        .arg(maxPlausibleSpeedKmh);
+        .arg(wholeSpeedText(maxPlausibleSpeedKmh, units), speedSymbol(units));
 }
 
 } // namespace geo

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "geo/units.h"
+
 #include <QString>
 
 namespace geo {
@@ -34,7 +36,8 @@ private:
     qint64 implausible_ = 0;
 };
 
-// "2 speeds above 500 km/h left out of the maximum and the average"; empty for 0.
-QString implausibleSpeedsNote(qint64 count);
+// "2 speeds above 500 km/h left out of the maximum and the average" ("above
+// 311 mph" in miles); empty for 0.
+QString implausibleSpeedsNote(qint64 count, Units units = Units::Kilometres);
 
 } // namespace geo

@@ -19,7 +19,7 @@ PositionFault positionFault(double latitude, double longitude)
     return PositionFault::None;
 }
 
-QString positionFaultText(PositionFault fault)
+QString positionFaultText(PositionFault fault, Units units)
 {
     switch (fault) {
     case PositionFault::None:
@@ -33,7 +33,8 @@ QString positionFaultText(PositionFault fault)
     case PositionFault::ZeroZero:
         return QStringLiteral("a position of exactly 0,0 (a receiver without a fix)");
     case PositionFault::JumpOffTrack:
-        return QStringLiteral("a jump off the track at over %1 km/h").arg(maxPlausibleSpeedKmh);
+        return QStringLiteral("a jump off the track at over %1 %2")
+            .arg(wholeSpeedText(maxPlausibleSpeedKmh, units), speedSymbol(units));
     }
     return QStringLiteral("a valid position");
 }

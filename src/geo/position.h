@@ -1,5 +1,7 @@
 #pragma once
 
+#include "geo/units.h"
+
 #include <QString>
 
 namespace geo {
@@ -24,8 +26,8 @@ inline constexpr int positionFaultCount = 6;
 // a position. Only positions are drawn, counted, exported or split into trips.
 PositionFault positionFault(double latitude, double longitude);
 
-// "a latitude outside -90 to 90", for messages.
-QString positionFaultText(PositionFault fault);
+// "a latitude outside -90 to 90", for messages; a speed in units.
+QString positionFaultText(PositionFault fault, Units units = Units::Kilometres);
 
 // Faster than any car: a fix that reports more is a glitch of the speed
 // sensor, left out of the maximum and the average.

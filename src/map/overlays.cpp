@@ -38,12 +38,13 @@ QString endLabel(const QString& what, qint64 stamp, const QTimeZone& zone)
     return what + QLatin1Char(' ') + time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
-QString speedBandsScript()
+QString speedBandsScript(geo::Units units)
 {
     QStringList bands;
     for (const geo::SpeedBand& band : geo::speedBands) {
-        const QString limit =
-            std::isfinite(band.aboveKmh) ? QString::number(band.aboveKmh) : QStringLiteral("null");
+        const QString limit = std::isfinite(band.aboveKmh)
+                                  ? geo::wholeSpeedText(band.aboveKmh, units)
+                                  : QStringLiteral("null");
         bands << QStringLiteral("[%1, '%2']").arg(limit, QLatin1String(band.color));
     }
     return QLatin1Char('[') + bands.join(QStringLiteral(", ")) + QLatin1Char(']');
@@ -56,7 +57,8 @@ void appendOverlays(QByteArray& page, const DrawOptions& options, const store::F
         appendBlock(page, templateFile("scale.js"));
     if (options.legend && !options.oneColor)
         appendBlock(page, templateFile("legend.js")
-                              .replace(QLatin1String("@SPEED_BANDS@"), speedBandsScript()));
+                              .replace(QLatin1String("@SPEED_UNIT@"), geo::speedSymbol(options.units))
+                              .replace(QLatin1String("@SPEED_BANDS@"), speedBandsScript(options.units)));
     if (options.markers) {
         appendBlock(page,
                     templateFile("markers.js")

@@ -23,7 +23,7 @@ void appendOverlays(QByteArray& page, const DrawOptions& options, const store::F
 QString endLabel(const QString& what, qint64 stamp, const QTimeZone& zone = QTimeZone::utc());
 
 // The bands of geo::speedBands as a script array, fastest first: [lower
-// limit in km/h, colour], the last band's limit null.
-QString speedBandsScript();
+// limit in km/h (or in whole mph), colour], the last band's limit null.
+QString speedBandsScript(geo::Units units = geo::Units::Kilometres);
 
 } // namespace map

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "geo/figures.h"
+#include "geo/units.h"
 
 #include <QLocale>
 #include <QString>
@@ -19,13 +20,15 @@ struct TripStats {
     }
 };
 
-// How the whole kilometres of the distance are written: plain digits
+// How the whole kilometres (or miles) of the distance are written: plain digits
 // ("94014"), or with the regional settings' digit grouping ("94,014" in
 // English) where a person reads them.
 enum class Thousands { Plain, Grouped };
 
-// "Total distance: 2 km, Max speed: 108.00 km/h Avr speed: 81.00 km/h"
+// "Total distance: 2 km, Max speed: 108.00 km/h Avr speed: 81.00 km/h", or
+// in miles "Total distance: 1 mi, Max speed: 67.11 mph Avr speed: 50.33 mph".
 QString statsLabel(const TripStats& stats, const QLocale& locale,
-                   Thousands thousands = Thousands::Plain);
+                   Thousands thousands = Thousands::Plain,
+                   geo::Units units = geo::Units::Kilometres);
 
 } // namespace map

@@ -99,9 +99,9 @@ QString cutNote(bool thinned)
                           "to see all");
 }
 
-QStringList Drawing::notes() const
+QStringList Drawing::notes(geo::Units units) const
 {
-    QStringList lines{glitches.note(), geo::implausibleSpeedsNote(implausibleSpeeds),
+    QStringList lines{glitches.note(units), geo::implausibleSpeedsNote(implausibleSpeeds, units),
                       cut ? cutNote(thinned) : QString()};
     lines.removeAll(QString());
     return lines;

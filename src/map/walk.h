@@ -25,6 +25,8 @@ struct DrawOptions {
     // lines stays light to hold, zoom and pan.
     bool canvas = false;
     QTimeZone zone = QTimeZone::utc(); // the clock times of the markers
+    // The speeds of the legend; the colours keep their bands in any units.
+    geo::Units units = geo::Units::Kilometres;
 };
 
 // The values of each row a drawing with these options reads.
@@ -50,8 +52,8 @@ struct Drawing {
     qint64 implausibleSpeeds = 0;
 
     // What the map and the figures leave out, one note a line, for beside
-    // the statistics (and standard error).
-    QStringList notes() const;
+    // the statistics (and standard error), speeds in units.
+    QStringList notes(geo::Units units = geo::Units::Kilometres) const;
 };
 
 // Said beside the statistics (and on standard error) when the cap cut the

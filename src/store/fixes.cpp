@@ -143,7 +143,7 @@ void Glitches::add(const Glitches& other)
         byFault[fault] += other.byFault[fault];
 }
 
-QString Glitches::note() const
+QString Glitches::note(geo::Units units) const
 {
     if (count == 0)
         return {};
@@ -153,7 +153,7 @@ QString Glitches::note() const
             continue;
         parts << QStringLiteral("%1 with %2")
                      .arg(byFault[f])
-                     .arg(geo::positionFaultText(geo::PositionFault(f)));
+                     .arg(geo::positionFaultText(geo::PositionFault(f), units));
     }
     return QStringLiteral("%1 %2 left out as GPS glitches: %3")
         .arg(count)

@@ -56,7 +56,8 @@ struct Glitches {
     void add(const Glitches& other);
     // "3 fixes left out as GPS glitches: 2 with a latitude outside -90 to 90,
     // 1 with a longitude outside -180 to 180"; empty when there is none.
-    QString note() const;
+    // Speeds in units.
+    QString note(geo::Units units = geo::Units::Kilometres) const;
     // "GPS glitch left out: row with id 17 (latitude 91, longitude 10): a
     // latitude outside -90 to 90", naming the first one.
     QString logLine() const;

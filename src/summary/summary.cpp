@@ -166,46 +166,55 @@ QString periodColumn(By by)
     return {};
 }
 
-QByteArray csvDocument(const std::vector<Period>& periods, By by)
+QByteArray csvDocument(const std::vector<Period>& periods, By by, geo::Units units)
 {
-    QByteArray out = periodColumn(by).toUtf8()
-                     + ",distance km,driving time,days driven,trips,longest trip km,"
-                       "top speed km/h\r\n";
+    const QString distanceUnit = geo::distanceSymbol(units);
+    QByteArray out = (periodColumn(by) + QStringLiteral(",distance ") + distanceUnit
+                      + QStringLiteral(",driving time,days driven,trips,longest trip ")
+                      + distanceUnit + QStringLiteral(",top speed ") + geo::speedSymbol(units))
+                         .toUtf8()
+                     + "\r\n";
     for (const Period& period : periods) {
         const QStringList fields{period.name(),
-                                 plain(period.distanceM / 1000, 3),
+                                 plain(geo::distanceIn(period.distanceM, units), 3),
                                  trips::durationText(period.drivingMs),
                                  QString::number(period.daysDriven),
                                  QString::number(period.trips),
-                                 plain(period.longestTripM / 1000, 3),
-                                 plain(geo::toKmh(period.topSpeedMS), 2)};
+                                 plain(geo::distanceIn(period.longestTripM, units), 3),
+                                 plain(geo::speedIn(period.topSpeedMS, units), 2)};
         out += fields.join(QLatin1Char(',')).toUtf8() + "\r\n";
     }
     return out;
 }
 
-QString textDocument(const std::vector<Period>& periods, const QLocale& locale)
+QString textDocument(const std::vector<Period>& periods, const QLocale& locale, geo::Units units)
 {
+    const QString distanceUnit = geo::distanceSymbol(units);
+    const QString line = QStringLiteral("%1  %2 ") + distanceUnit
+                         + QStringLiteral("  driving %3  %4 days  %5 trips  longest %6 ")
+                         + distanceUnit + QStringLiteral("  top %7 ") + geo::speedSymbol(units)
+                         + QLatin1Char('\n');
     QString out;
     double distance = 0;
     qint64 driving = 0;
     int days = 0;
     int trips = 0;
     for (const Period& period : periods) {
-        out += QStringLiteral("%1  %2 km  driving %3  %4 days  %5 trips  longest %6 km  top %7 km/h\n")
-                   .arg(period.name(), locale.toString(period.distanceM / 1000, 'f', 1),
+        out += line.arg(period.name(), locale.toString(geo::distanceIn(period.distanceM, units), 'f', 1),
                         trips::durationText(period.drivingMs))
                    .arg(period.daysDriven)
                    .arg(period.trips)
-                   .arg(locale.toString(period.longestTripM / 1000, 'f', 1),
-                        locale.toString(geo::toKmh(period.topSpeedMS), 'f', 1));
+                   .arg(locale.toString(geo::distanceIn(period.longestTripM, units), 'f', 1),
+                        locale.toString(geo::speedIn(period.topSpeedMS, units), 'f', 1));
         distance += period.distanceM;
         driving += period.drivingMs;
         days += period.daysDriven;
         trips += period.trips;
     }
-    out += QStringLiteral("Total: %1 km, driving %2, %3 days, %4 trips\n")
-               .arg(locale.toString(distance / 1000, 'f', 1), trips::durationText(driving))
+    out += (QStringLiteral("Total: %1 ") + distanceUnit
+            + QStringLiteral(", driving %2, %3 days, %4 trips\n"))
+               .arg(locale.toString(geo::distanceIn(distance, units), 'f', 1),
+                    trips::durationText(driving))
                .arg(days)
                .arg(trips);
     return out;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "geo/log.h"
+#include "geo/units.h"
 #include "chart/dayfigures.h"
 #include "store/source.h"
 #include "store/stamp.h"
@@ -92,9 +93,12 @@ std::vector<Period> addUp(const std::vector<Day>& days, By by);
 // The column of the periods in the CSV: "year", "month" or "date".
 QString periodColumn(By by);
 // RFC 4180 with a header line: the period, "distance km", "driving time",
-// "days driven", "trips", "longest trip km", "top speed km/h".
-QByteArray csvDocument(const std::vector<Period>& periods, By by);
+// "days driven", "trips", "longest trip km", "top speed km/h"; in miles
+// "distance mi", "longest trip mi", "top speed mph".
+QByteArray csvDocument(const std::vector<Period>& periods, By by,
+                       geo::Units units = geo::Units::Kilometres);
 // One period a line, human-readable, and a total line.
-QString textDocument(const std::vector<Period>& periods, const QLocale& locale);
+QString textDocument(const std::vector<Period>& periods, const QLocale& locale,
+                     geo::Units units = geo::Units::Kilometres);
 
 } // namespace summary

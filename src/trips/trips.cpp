@@ -274,9 +274,9 @@ std::vector<Trip> Splitter::finish()
     return std::exchange(trips_, {});
 }
 
-QStringList RangeTrips::notes() const
+QStringList RangeTrips::notes(geo::Units units) const
 {
-    QStringList lines{glitches.note(), geo::implausibleSpeedsNote(implausibleSpeeds)};
+    QStringList lines{glitches.note(units), geo::implausibleSpeedsNote(implausibleSpeeds, units)};
     lines.removeAll(QString());
     return lines;
 }

@@ -173,8 +173,8 @@ struct RangeTrips {
     store::Glitches glitches; // the rows left out
     std::vector<Trip> trips;
     qint64 implausibleSpeeds = 0; // left out of the trips' speeds
-    // What was left out, one note a line.
-    QStringList notes() const;
+    // What was left out, one note a line, speeds in units.
+    QStringList notes(geo::Units units = geo::Units::Kilometres) const;
 };
 
 // What takes the trips of a split as they end, and the walk's ends: the

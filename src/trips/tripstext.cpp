@@ -13,14 +13,14 @@ QDateTime localTime(qint64 stamp, const QTimeZone& zone)
     return QDateTime::fromMSecsSinceEpoch(stamp, zone);
 }
 
-QString kilometres(const Trip& trip, int decimals)
+QString distance(const Trip& trip, int decimals, geo::Units units)
 {
-    return QString::number(trip.figures.distance() / 1000.0, 'f', decimals);
+    return QString::number(geo::distanceIn(trip.figures.distance(), units), 'f', decimals);
 }
 
-QString kmh(double metresPerSecond)
+QString speed(double metresPerSecond, geo::Units units)
 {
-    return QString::number(geo::toKmh(metresPerSecond), 'f', 2);
+    return QString::number(geo::speedIn(metresPerSecond, units), 'f', 2);
 }
 
 QString coordinate(double degrees)
@@ -61,27 +61,32 @@ QString durationText(qint64 ms)
         .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
-QString listEntry(const Trip& trip, const QTimeZone& zone, const QLocale& locale, bool withDate)
+QString listEntry(const Trip& trip, const QTimeZone& zone, const QLocale& locale, bool withDate,
+                  geo::Units units)
 {
     QString entry;
     if (withDate)
         entry = locale.toString(localTime(trip.start.stamp, zone).date(), QStringLiteral("d MMM"))
                 + QStringLiteral(", ");
     return entry + timeSpan(trip, zone) + QStringLiteral(", ")
-           + locale.toString(trip.figures.distance() / 1000.0, 'f', 1) + QStringLiteral(" km, ")
+           + locale.toString(geo::distanceIn(trip.figures.distance(), units), 'f', 1)
+           + QLatin1Char(' ') + geo::distanceSymbol(units) + QStringLiteral(", ")
            + roughDuration(trip.durationMs());
 }
 
-QString figuresText(const Trip& trip, const QLocale& locale)
+QString figuresText(const Trip& trip, const QLocale& locale, geo::Units units)
 {
-    return QStringLiteral("moving %1 of %2, max %3 km/h, average %4 km/h")
+    return QStringLiteral("moving %1 of %2, max %3 %5, average %4 %5")
         .arg(durationText(trip.movingMs), durationText(trip.durationMs()),
-             locale.toString(geo::toKmh(trip.figures.maxSpeed()), 'f', 2),
-             locale.toString(geo::toKmh(trip.figures.averageSpeed()), 'f', 2));
+             locale.toString(geo::speedIn(trip.figures.maxSpeed(), units), 'f', 2),
+             locale.toString(geo::speedIn(trip.figures.averageSpeed(), units), 'f', 2),
+             geo::speedSymbol(units));
 }
 
-QStringList textLines(const std::vector<Trip>& trips, const QTimeZone& zone)
+QStringList textLines(const std::vector<Trip>& trips, const QTimeZone& zone, geo::Units units)
 {
+    const QString distanceUnit = geo::distanceSymbol(units);
+    const QString speedUnit = geo::speedSymbol(units);
     QStringList lines;
     double metres = 0;
     qint64 ms = 0;
@@ -91,18 +96,19 @@ QStringList textLines(const std::vector<Trip>& trips, const QTimeZone& zone)
         const QString endText = end.date() == start.date()
                                     ? end.toString(QStringLiteral("HH:mm:ss"))
                                     : end.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        lines << QStringLiteral("%1 - %2  %3  moving %4  %5 km  max %6 km/h  avg %7 km/h")
+        lines << QStringLiteral("%1 - %2  %3  moving %4  %5 %8  max %6 %9  avg %7 %9")
                      .arg(start.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), endText,
                           durationText(trip.durationMs()), durationText(trip.movingMs),
-                          kilometres(trip, 2), kmh(trip.figures.maxSpeed()),
-                          kmh(trip.figures.averageSpeed()));
+                          distance(trip, 2, units), speed(trip.figures.maxSpeed(), units),
+                          speed(trip.figures.averageSpeed(), units), distanceUnit, speedUnit);
         metres += trip.figures.distance();
         ms += trip.durationMs();
     }
-    lines << QStringLiteral("Total: %1 %2, %3 km in %4")
+    lines << QStringLiteral("Total: %1 %2, %3 %4 in %5")
                  .arg(trips.size())
                  .arg(trips.size() == 1 ? QStringLiteral("trip") : QStringLiteral("trips"))
-                 .arg(QString::number(metres / 1000.0, 'f', 2), durationText(ms));
+                 .arg(QString::number(geo::distanceIn(metres, units), 'f', 2), distanceUnit,
+                      durationText(ms));
     return lines;
 }
 
@@ -117,7 +123,7 @@ QByteArray csvField(const QString& text)
 }
 
 QByteArray csvDocument(const std::vector<Trip>& trips, const QTimeZone& zone,
-                       const PointName& pointName)
+                       const PointName& pointName, geo::Units units)
 {
     const auto placeName = [&pointName](const Point& point) {
         return pointName ? pointName(point) : QString();
@@ -126,9 +132,9 @@ QByteArray csvDocument(const std::vector<Trip>& trips, const QTimeZone& zone,
                              QStringLiteral("start time"),
                              QStringLiteral("end time"),
                              QStringLiteral("duration"),
-                             QStringLiteral("distance km"),
-                             QStringLiteral("max km/h"),
-                             QStringLiteral("average km/h"),
+                             QStringLiteral("distance ") + geo::distanceSymbol(units),
+                             QStringLiteral("max ") + geo::speedSymbol(units),
+                             QStringLiteral("average ") + geo::speedSymbol(units),
                              QStringLiteral("start latitude"),
                              QStringLiteral("start longitude"),
                              QStringLiteral("end latitude"),
@@ -149,8 +155,9 @@ QByteArray csvDocument(const std::vector<Trip>& trips, const QTimeZone& zone,
         const QDateTime start = localTime(trip.start.stamp, zone);
         addLine({start.toString(QStringLiteral("yyyy-MM-dd")),
                  start.toString(QStringLiteral("HH:mm:ss")), clockTime(trip.end.stamp, zone, true),
-                 durationText(trip.durationMs()), kilometres(trip, 3), kmh(trip.figures.maxSpeed()),
-                 kmh(trip.figures.averageSpeed()), coordinate(trip.start.latitude),
+                 durationText(trip.durationMs()), distance(trip, 3, units),
+                 speed(trip.figures.maxSpeed(), units), speed(trip.figures.averageSpeed(), units),
+                 coordinate(trip.start.latitude),
                  coordinate(trip.start.longitude), coordinate(trip.end.latitude),
                  coordinate(trip.end.longitude), placeName(trip.start), placeName(trip.end)});
     }

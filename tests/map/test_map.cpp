@@ -881,7 +881,9 @@ void TestMap::additions()
             QCOMPARE(lines.mid(1), file.mid(1));
         } else if (name == QLatin1String("legend.js")) {
             QCOMPARE(lines.last(), QStringLiteral("\t})(%1);").arg(map::speedBandsScript()));
-            QCOMPARE(lines.mid(0, file.size() - 1), file.mid(0, file.size() - 1));
+            QCOMPARE(lines.mid(0, file.size() - 1),
+                     file.mid(0, file.size() - 1)
+                         .replaceInStrings(QStringLiteral("@SPEED_UNIT@"), QStringLiteral("km/h")));
         } else {
             QCOMPARE(lines, file);
         }

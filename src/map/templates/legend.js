@@ -4,7 +4,7 @@
 			var box = L.DomUtil.create('div', 'speed-legend');
 			box.style.cssText = 'background: rgba(255, 255, 255, 0.9); padding: 6px 10px; border-radius: 4px;' +
 				' box-shadow: 0 1px 5px rgba(0, 0, 0, 0.4); font: 12px/18px sans-serif; color: #222;';
-			var rows = ['<b>Speed, km/h</b>'];
+			var rows = ['<b>Speed, @SPEED_UNIT@</b>'];
 			bands.forEach(function (band, i) {
 				var text = i === 0 ? 'over ' + band[0]
 					: band[0] === null ? bands[i - 1][0] + ' or less'
