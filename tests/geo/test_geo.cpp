@@ -4,6 +4,7 @@
 #include "geo/figures.h"
 #include "geo/gap.h"
 #include "geo/position.h"
+#include "geo/units.h"
 
 #include <QList>
 #include <QLocale>
@@ -54,6 +55,10 @@ private slots:
     void plausibleSpeed_data();
     void plausibleSpeed();
     void figures();
+    void units_data();
+    void units();
+    void unitsNamed_data();
+    void unitsNamed();
 };
 
 void TestGeo::distance_data()
@@ -313,6 +318,88 @@ void TestGeo::figures()
     QCOMPARE(geo::implausibleSpeedsNote(2),
              QStringLiteral("2 speeds above 500 km/h left out of the maximum and the average"));
     QCOMPARE(geo::implausibleSpeedsNote(0), QString());
+}
+
+// Distances and speeds as each of the units reads them, with their names
+// and the texts that say a speed limit in them.
+void TestGeo::units_data()
+{
+    QTest::addColumn<int>("units");
+    QTest::addColumn<double>("metres");
+    QTest::addColumn<double>("speedMS");
+    QTest::addColumn<QString>("distance"); // three decimals
+    QTest::addColumn<QString>("speed");    // three decimals
+    QTest::addColumn<QString>("distanceSymbol");
+    QTest::addColumn<QString>("speedSymbol");
+    QTest::addColumn<QString>("limit"); // 500 km/h, in whole units
+    const int km = int(geo::Units::Kilometres);
+    const int mi = int(geo::Units::Miles);
+    QTest::newRow("a mile at 1 mph, in km") << km << 1609.344 << 0.44704 << "1.609" << "1.609"
+                                           << "km" << "km/h" << "500";
+    QTest::newRow("a mile at 1 mph, in miles") << mi << 1609.344 << 0.44704 << "1.000" << "1.000"
+                                              << "mi" << "mph" << "311";
+    QTest::newRow("a marathon at 90 km/h, in km") << km << 42195.0 << 25.0 << "42.195" << "90.000"
+                                                  << "km" << "km/h" << "500";
+    QTest::newRow("a marathon at 90 km/h, in miles") << mi << 42195.0 << 25.0 << "26.219"
+                                                     << "55.923" << "mi" << "mph" << "311";
+    QTest::newRow("standing, in miles") << mi << 0.0 << 0.0 << "0.000" << "0.000" << "mi"
+                                        << "mph" << "311";
+    QTest::newRow("reversing, in miles") << mi << 0.0 << -2.0 << "0.000" << "-4.474" << "mi"
+                                         << "mph" << "311";
+}
+
+void TestGeo::units()
+{
+    QFETCH(int, units);
+    QFETCH(double, metres);
+    QFETCH(double, speedMS);
+    QFETCH(QString, distance);
+    QFETCH(QString, speed);
+    QFETCH(QString, distanceSymbol);
+    QFETCH(QString, speedSymbol);
+    QFETCH(QString, limit);
+    const auto in = geo::Units(units);
+    QCOMPARE(QString::number(geo::distanceIn(metres, in), 'f', 3), distance);
+    QCOMPARE(QString::number(geo::speedIn(speedMS, in), 'f', 3), speed);
+    // km/h is what the colours' bands and the plausible limit are given in.
+    QCOMPARE(QString::number(geo::kmhIn(geo::toKmh(speedMS), in), 'f', 3), speed);
+    // In kilometres every figure is what it always was.
+    if (in == geo::Units::Kilometres) {
+        QCOMPARE(geo::distanceIn(metres, in), metres / 1000.0);
+        QCOMPARE(geo::speedIn(speedMS, in), geo::toKmh(speedMS));
+    }
+    QCOMPARE(geo::distanceSymbol(in), distanceSymbol);
+    QCOMPARE(geo::speedSymbol(in), speedSymbol);
+    QCOMPARE(geo::wholeSpeedText(geo::maxPlausibleSpeedKmh, in), limit);
+    QCOMPARE(geo::implausibleSpeedsNote(1, in),
+             QStringLiteral("1 speed above %1 %2 left out of the maximum and the average")
+                 .arg(limit, speedSymbol));
+    QCOMPARE(geo::positionFaultText(geo::PositionFault::JumpOffTrack, in),
+             QStringLiteral("a jump off the track at over %1 %2").arg(limit, speedSymbol));
+    QCOMPARE(geo::implausibleSpeedsNote(0, in), QString());
+}
+
+void TestGeo::unitsNamed_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("units"); // -1: none
+    QTest::newRow("km") << "km" << int(geo::Units::Kilometres);
+    QTest::newRow("mi") << "mi" << int(geo::Units::Miles);
+    QTest::newRow("spelt out") << "miles" << -1;
+    QTest::newRow("capitals") << "MI" << -1;
+    QTest::newRow("a space") << " km" << -1;
+    QTest::newRow("a speed") << "mph" << -1;
+    QTest::newRow("empty") << "" << -1;
+}
+
+void TestGeo::unitsNamed()
+{
+    QFETCH(QString, name);
+    QFETCH(int, units);
+    const std::optional<geo::Units> named = geo::unitsNamed(name);
+    QCOMPARE(named ? int(*named) : -1, units);
+    if (named)
+        QCOMPARE(geo::distanceSymbol(*named), name);
 }
 
 QTEST_GUILESS_MAIN(TestGeo)
