@@ -3,6 +3,7 @@
 #include "cli/track.h"
 
 #include "historymap/historymap.h"
+#include "pass/historypass.h"
 #include "store/indexcache.h"
 
 #include <QLocale>
@@ -35,7 +36,10 @@ int runDensity(const QStringList& args)
         // With the cache, the map is made once and read from there after.
         const Track track(path, store::IndexCache::enabled() ? store::Indexing::Build
                                                              : store::Indexing::None);
-        const historymap::HistoryMap map = historymap::historyMapOf(track.source(), toLog);
+        // The walk that makes the map learns the summary's days too (of the
+        // command line's default zone), so that nothing walks the files again.
+        const historymap::HistoryMap map =
+            pass::learnHistory(track.source(), QTimeZone::utc(), toLog);
         const std::vector<historymap::Cell> cells = map.grid.cellsAt(level);
         if (parser.isSet(QStringLiteral("csv"))) {
             QByteArray out = "level,x,y,south,west,north,east,fixes\r\n";

@@ -4,7 +4,9 @@
 #include "cli/common.h"
 #include "cli/track.h"
 
+#include "pass/historypass.h"
 #include "store/database.h"
+#include "store/indexcache.h"
 #include "store/rangewalk.h"
 #include "trips/tripstext.h"
 
@@ -41,15 +43,15 @@ Naming namingFrom(const QString& text)
     return naming;
 }
 
-std::vector<places::Place> walkPlaces(const store::Source& source, const QTimeZone& zone,
+std::vector<places::Place> learntPlaces(const store::Source& source, const QTimeZone& zone,
                                      const geo::Log& log, store::RangeCount* count)
 {
-    places::PlacesBuilder builder(zone);
-    const store::RangeCount walked = store::walkRange(source, store::wholeHistory(), {&builder},
-                                                      {.log = log, .logQueries = true});
+    // The stops of each file come from the one walk that learns the whole
+    // history (and keeps what it learnt), not from a walk of their own.
+    const historymap::HistoryMap map = pass::learnHistory(source, zone, log, false);
     if (count)
-        *count = walked;
-    std::vector<places::Place> places = builder.take();
+        *count = map.count();
+    std::vector<places::Place> places = places::placesOf(map, zone);
     places::namePlaces(places, places::PlaceNames());
     return places;
 }
@@ -80,7 +82,7 @@ bool holdsWholeHistory(const store::Source& source, store::StampRange range)
 
 std::vector<places::Place> namedPlaces(const store::Source& source, const QTimeZone& zone)
 {
-    return walkPlaces(source, zone, {}, nullptr);
+    return learntPlaces(source, zone, {}, nullptr);
 }
 
 int runPlaces(const QStringList& args)
@@ -125,7 +127,10 @@ int runPlaces(const QStringList& args)
             namings.push_back(namingFrom(text));
         refuseTrackFileAsOutput(parser, path);
         toLog(QStringLiteral("OpenFile: ") + path);
-        const Track track(path);
+        // With the cache, what the walk of each file learns is kept, and
+        // the places after it cost no walk.
+        const Track track(path, store::IndexCache::enabled() ? store::Indexing::Build
+                                                             : store::Indexing::None);
         places::PlaceNames names;
         for (const Naming& naming : namings) {
             if (!names.setName(naming.latitude, naming.longitude, naming.name))
@@ -133,7 +138,7 @@ int runPlaces(const QStringList& args)
                                   .arg(places::PlaceNames::userFileName()));
         }
         store::RangeCount count;
-        const std::vector<places::Place> places = walkPlaces(track.source(), zone, toLog, &count);
+        const std::vector<places::Place> places = learntPlaces(track.source(), zone, toLog, &count);
         if (const QString note = count.glitches.note(); !note.isEmpty())
             printNote(note);
         if (count.positions == 0)

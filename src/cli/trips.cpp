@@ -5,6 +5,7 @@
 
 #include "map/range.h"
 #include "store/database.h"
+#include "store/indexcache.h"
 #include "store/rangewalk.h"
 #include "places/places.h"
 #include "trips/tripstext.h"
@@ -30,11 +31,14 @@ int runTrips(const QStringList& args)
         const geo::Units units = unitsFrom(parser);
         refuseTrackFileAsOutput(parser, path);
         toLog(QStringLiteral("OpenFile: ") + path);
-        const Track track(path);
         const bool csv = parser.isSet(QStringLiteral("csv"));
         // The log names the places where trips start and end: those of the
         // whole history. A range that holds it gathers them from its own
-        // split; another is read whole once more.
+        // split; another takes them from what the walk of each file learnt,
+        // kept in the cache (with the cache, the files open with their day
+        // indexes for that).
+        const Track track(path, csv && store::IndexCache::enabled() ? store::Indexing::Build
+                                                                    : store::Indexing::None);
         const bool whole = csv && holdsWholeHistory(track.source(), range);
         places::PlaceGatherer gatherer(zone);
         trips::RangeSplitter splitter(toLog);

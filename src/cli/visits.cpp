@@ -4,6 +4,7 @@
 
 #include "historymap/historymap.h"
 #include "map/range.h"
+#include "pass/historypass.h"
 #include "store/indexcache.h"
 #include "visits/nearby.h"
 #include "visits/visitstext.h"
@@ -111,7 +112,7 @@ int runVisits(const QStringList& args)
         const Track track(path, indexed ? store::Indexing::Build : store::Indexing::None);
         const visits::RangeVisits found =
             indexed ? visits::visitsNear(track.source(),
-                                             historymap::historyMapOf(track.source(), toLog, false),
+                                             pass::learnHistory(track.source(), zone, toLog, false),
                                              circle, zone, toLog)
                     : visits::findVisits(track.source(), circle, range, zone, toLog);
         for (const QString& note : found.notes())

@@ -18,7 +18,7 @@ namespace historymap {
 namespace {
 
 constexpr char magic[8] = {'D', 'R', 'V', 'H', 'M', 'A', 'P', '1'};
-constexpr quint32 formatVersion = 3;
+constexpr quint32 formatVersion = 4;
 const QString kind = QStringLiteral("grid");
 
 constexpr double pi = 3.141592653589793;
@@ -131,6 +131,9 @@ void FileMapBuilder::restart()
     pairs_.clear();
     trips_.clear();
     splitter_.restart();
+    hasFixes_ = false;
+    firstFix_ = {};
+    lastStamp_ = 0;
 }
 
 void FileMapBuilder::add(const store::TimedFix& fix)
@@ -143,6 +146,11 @@ void FileMapBuilder::add(const store::TimedFix& fix)
     if (pairs_.empty() || pairs_.back() != pair)
         pairs_.push_back(pair);
     splitter_.add(fix);
+    if (!hasFixes_) {
+        hasFixes_ = true;
+        firstFix_ = {fix.stamp, fix.latitude, fix.longitude};
+    }
+    lastStamp_ = fix.stamp;
 }
 
 void FileMapBuilder::finish()
@@ -159,6 +167,9 @@ FileMap FileMapBuilder::take()
     map.where = Where(pairs_);
     pairs_.clear();
     map.trips = splitter_.take().trips;
+    map.hasFixes = hasFixes_;
+    map.firstFix = firstFix_;
+    map.lastStamp = lastStamp_;
     return map;
 }
 
@@ -197,6 +208,13 @@ QByteArray encodeFileMap(const FileMap& map, quint64 generation)
             w.fixed(std::bit_cast<quint64>(point.longitude));
         }
         w.signedNumber(trip.movingMs);
+    }
+    w.number(map.hasFixes ? 1 : 0);
+    if (map.hasFixes) {
+        w.signedNumber(map.firstFix.stamp);
+        w.fixed(std::bit_cast<quint64>(map.firstFix.latitude));
+        w.fixed(std::bit_cast<quint64>(map.firstFix.longitude));
+        w.signedNumber(map.lastStamp);
     }
     // Last: the visits read up to here only.
     const std::vector<Cell>& cells = map.cells;
@@ -258,6 +276,16 @@ bool decodeFileMap(const QByteArray& bytes, quint64 generation, FileMap& map, QS
         sane = r.ok();
         map.trips.push_back(trip);
     }
+    const quint64 ends = sane ? r.number() : 0;
+    sane = sane && r.ok() && ends <= 1;
+    if (sane && ends == 1) {
+        map.hasFixes = true;
+        map.firstFix.stamp = r.signedNumber();
+        map.firstFix.latitude = std::bit_cast<double>(r.fixed());
+        map.firstFix.longitude = std::bit_cast<double>(r.fixed());
+        map.lastStamp = r.signedNumber();
+        sane = r.ok();
+    }
     if (sane && !withCells) {
         map.where = Where(pairs);
         return true;
@@ -283,6 +311,17 @@ bool decodeFileMap(const QByteArray& bytes, quint64 generation, FileMap& map, QS
     map.cells = std::move(cells);
     map.where = Where(pairs);
     return true;
+}
+
+store::RangeCount HistoryMap::count() const
+{
+    store::RangeCount sum;
+    for (const std::shared_ptr<const FileMap>& file : files) {
+        sum.rows += file->count.rows;
+        sum.positions += file->count.positions;
+        sum.glitches.add(file->count.glitches);
+    }
+    return sum;
 }
 
 namespace {
@@ -317,7 +356,8 @@ Kept keptMap(const store::Database& file, const QString& path, bool withCells)
 
 } // namespace
 
-HistoryMap historyMapOf(const store::Source& source, const geo::Log& log, bool withGrid)
+HistoryMap historyMapOf(const store::Source& source, const geo::Log& log, bool withGrid,
+                        FileWalkListener* listener)
 {
     HistoryMap history;
     std::vector<std::shared_ptr<FileMap>> maps;
@@ -352,9 +392,14 @@ HistoryMap historyMapOf(const store::Source& source, const geo::Log& log, bool w
         if (!found) {
             history.fromCache = false;
             FileMapBuilder builder;
+            std::vector<store::TimedFixConsumer*> consumers{&builder};
+            if (store::TimedFixConsumer* also = listener ? listener->walking(i) : nullptr)
+                consumers.push_back(also);
             const store::Source one(*file);
-            const store::RangeCount count = store::walkRange(one, store::wholeHistory(), {&builder},
+            const store::RangeCount count = store::walkRange(one, store::wholeHistory(), consumers,
                                                              {.log = log, .logQueries = true});
+            if (listener)
+                listener->walked(i);
             *map = builder.take();
             map->count = count;
             map->rows = index ? index->total() : 0;
@@ -383,6 +428,7 @@ HistoryMap historyMapOf(const store::Source& source, const geo::Log& log, bool w
     }
     if (withGrid)
         history.grid = Grid(mergeCells(std::move(cells)));
+    history.hasGrid = withGrid;
     return history;
 }
 

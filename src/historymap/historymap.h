@@ -63,6 +63,11 @@ struct FileMap {
     std::vector<Cell> cells;
     Where where;
     std::vector<trips::Trip> trips; // their ends and moving time only
+    // The ends of the walk, which the places' first and last stops need:
+    // the first fix, and the stamp of the last (none without fixes).
+    bool hasFixes = false;
+    trips::Point firstFix;
+    qint64 lastStamp = 0;
     // What the walk of the file found: rows, fixes, and the GPS glitches
     // by kind (the first one's id and place are not kept).
     store::RangeCount count;
@@ -94,6 +99,9 @@ private:
     std::vector<std::pair<quint64, qint64>> pairs_;
     trips::RangeSplitter splitter_;
     std::vector<trips::Trip> trips_;
+    bool hasFixes_ = false;
+    trips::Point firstFix_;
+    qint64 lastStamp_ = 0;
 };
 
 QByteArray encodeFileMap(const FileMap& map, quint64 generation);
@@ -107,15 +115,33 @@ bool decodeFileMap(const QByteArray& bytes, quint64 generation, FileMap& map, QS
 struct HistoryMap {
     std::vector<std::shared_ptr<const FileMap>> files; // as the source's files
     Grid grid; // none when not asked for
+    bool hasGrid = false; // it was asked for
     bool fromCache = true; // every file's map came from the cache
+
+    // The rows, fixes and glitches of the files' walks, added up.
+    store::RangeCount count() const;
+};
+
+// What else the walk of a file learns while it makes the file's map, so
+// that no other view walks the file again: the summary's figures of its
+// days.
+class FileWalkListener {
+public:
+    virtual ~FileWalkListener() = default;
+    // A consumer for the walk of file (an index of the source's files), or
+    // none.
+    virtual store::TimedFixConsumer* walking(size_t file) = 0;
+    // The walk of file ended well.
+    virtual void walked(size_t file) = 0;
 };
 
 // The map of each file of source: from the cache when it keeps one for the
 // file as it is (same index generation, same rows), else by a walk of that
 // file, kept in the cache when it is on. A file without a day index is
 // walked all the same. Throws store::Error as a walk does.
-// withGrid false leaves the grid out, for the visits alone.
+// withGrid false leaves the grid out, for the visits alone; listener, when
+// given, learns from each walk.
 HistoryMap historyMapOf(const store::Source& source, const geo::Log& log = {},
-                        bool withGrid = true);
+                        bool withGrid = true, FileWalkListener* listener = nullptr);
 
 } // namespace historymap

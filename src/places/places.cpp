@@ -262,13 +262,47 @@ void PlacesBuilder::finish()
     places_ = gatherer_.take();
 }
 
-std::vector<Place> gatherPlaces(const store::Source& source, const QTimeZone& zone,
-                                const geo::Log& log)
+std::vector<Place> placesOf(const historymap::HistoryMap& map, const QTimeZone& zone)
 {
-    PlacesBuilder builder(zone);
-    store::walkRange(source, store::wholeHistory(), {&builder}, {.log = log, .logQueries = true});
-    return builder.take();
+    PlaceGatherer gatherer(zone);
+    gatherer.restart();
+    const historymap::FileMap* before = nullptr; // the last file with fixes
+    // The trip that ended with the file before, while the car still drove.
+    std::optional<Trip> driving;
+    for (const std::shared_ptr<const historymap::FileMap>& file : map.files) {
+        if (!file->hasFixes)
+            continue;
+        if (!before)
+            gatherer.firstFix(file->firstFix.stamp, file->firstFix.latitude,
+                              file->firstFix.longitude);
+        std::vector<Trip> trips = file->trips;
+        if (driving) {
+            // A drive across the turn of the year is one drive: the file
+            // before ended it at its last fix, this one starts it at its
+            // first, with no more time between than the phone takes to
+            // record on.
+            if (!trips.empty() && trips.front().start.stamp == file->firstFix.stamp
+                && trips.front().start.stamp - driving->end.stamp < Thresholds::recordingGapMs)
+                trips.front().start = driving->start;
+            else
+                gatherer.trip(*driving);
+            driving.reset();
+        }
+        if (!trips.empty() && trips.back().end.stamp == file->lastStamp) {
+            driving = trips.back();
+            trips.pop_back();
+        }
+        for (const Trip& trip : trips)
+            gatherer.trip(trip);
+        before = file.get();
+    }
+    if (driving)
+        gatherer.trip(*driving);
+    if (before)
+        gatherer.finish(before->lastStamp);
+    return gatherer.take();
 }
+
 
 QString PlaceNames::userFileName()
 {

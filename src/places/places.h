@@ -1,6 +1,7 @@
 #pragma once
 
 #include "geo/log.h"
+#include "historymap/historymap.h"
 #include "store/rangewalk.h"
 #include "store/source.h"
 #include "trips/trips.h"
@@ -124,11 +125,12 @@ private:
     std::vector<Place> places_;
 };
 
-// The places of every fix of source, by a walk of its own (a read that
-// another program's write spoilt is made again); unnamed. Throws
-// store::Error for a row whose stamp or position does not convert.
-std::vector<Place> gatherPlaces(const store::Source& source, const QTimeZone& zone,
-                                const geo::Log& log = {});
+// The places of the stops that the history map keeps of each file: no row
+// is read. The stops of the files follow on from one another, so a car
+// parked over the turn of the year stands once, from its arrival in one file
+// to its departure in the next; unnamed.
+std::vector<Place> placesOf(const historymap::HistoryMap& map, const QTimeZone& zone);
+
 
 // The names the user gave places, kept in drovanta/places.ini in the user's
 // configuration folder (never beside the track files), keyed by the

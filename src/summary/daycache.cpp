@@ -68,6 +68,18 @@ std::map<QDate, HeldDay> heldDays(const std::vector<const store::Database*>& fil
     return held;
 }
 
+// Whether the cache keeps the days of the files: it is on, and each file has
+// an exact index with rowids kept in it.
+bool keepsDays(const std::vector<const store::Database*>& files)
+{
+    return store::IndexCache::enabled() && !files.empty()
+           && std::all_of(files.begin(), files.end(), [](const store::Database* file) {
+                  const store::DayIndex* index = file->dayIndex();
+                  return index && file->cacheGeneration() != 0 && index->exact()
+                         && index->hasRowids();
+              });
+}
+
 // The kept days of file in zone; none when there are none or they cannot
 // be trusted (log says why).
 std::map<QDate, KeptDay> readKept(const store::Database& file, const QString& path,
@@ -173,18 +185,44 @@ bool decodeKeptDays(const QByteArray& bytes, quint64 generation, const QTimeZone
     return true;
 }
 
+FileDaysKeeper::FileDaysKeeper(const store::Source& source, size_t file, const QTimeZone& zone,
+                               geo::Log log)
+    : source_(source)
+    , file_(file)
+    , zone_(zone)
+    , log_(std::move(log))
+    , builder_(store::wholeHistory(), zone)
+{
+}
+
+void FileDaysKeeper::keep()
+{
+    const std::vector<const store::Database*>& files = source_.files();
+    if (!keepsDays(files))
+        return;
+    const store::Database& file = *files[file_];
+    const std::map<QDate, HeldDay> held = heldDays(files, zone_);
+    std::map<QDate, KeptDay> keep;
+    const std::vector<Day> days = builder_.take();
+    for (size_t d = file_ > 0 ? 1 : 0; d < days.size(); ++d) {
+        const Day& figures = days[d];
+        const auto day = held.find(figures.day);
+        if (day != held.end() && day->second.files == std::vector<size_t>{file_})
+            keep.emplace_hint(keep.end(), figures.day,
+                              KeptDay{file.dayIndex()->slotsDigest(day->second.range), figures});
+    }
+    QString why;
+    if (!store::CacheFile(store::IndexCache::companionPath(file.realFile(), kindOf(zone_)))
+             .write(encodeKeptDays(file.cacheGeneration(), zone_, keep), why)
+        && log_)
+        log_(QStringLiteral("Days of %1: not kept in the cache: %2").arg(file.path(), why));
+}
+
 std::vector<Day> cachedDaysOf(const store::Source& source, const QTimeZone& zone,
                               const geo::Log& log)
 {
     const std::vector<const store::Database*>& files = source.files();
-    const bool cached =
-        store::IndexCache::enabled() && !files.empty()
-        && std::all_of(files.begin(), files.end(), [](const store::Database* file) {
-               const store::DayIndex* index = file->dayIndex();
-               return index && file->cacheGeneration() != 0 && index->exact()
-                      && index->hasRowids();
-           });
-    if (!cached)
+    if (!keepsDays(files))
         return daysOf(source, zone, std::nullopt, log);
 
     const std::map<QDate, HeldDay> held = heldDays(files, zone);

@@ -36,6 +36,32 @@ QByteArray encodeKeptDays(quint64 generation, const QTimeZone& zone,
 bool decodeKeptDays(const QByteArray& bytes, quint64 generation, const QTimeZone& zone,
                     std::map<QDate, KeptDay>& days, QString& why);
 
+// The figures of the days of one file of source, made in a walk of that
+// file alone (the history map's, so that the summary reads no row after
+// it), kept as cachedDaysOf() keeps them: every day the file holds alone
+// but, after the first file, its first day, where a walk of everything
+// would carry the fixes of the file before into the glitch filter and the
+// trips. Nothing is kept where cachedDaysOf() keeps nothing.
+class FileDaysKeeper final : public store::TimedFixConsumer {
+public:
+    FileDaysKeeper(const store::Source& source, size_t file, const QTimeZone& zone,
+                   geo::Log log = {});
+
+    void restart() override { builder_.restart(); }
+    void add(const store::TimedFix& fix) override { builder_.add(fix); }
+    void finish() override { builder_.finish(); }
+
+    // Writes them to the cache, once the walk ended well.
+    void keep();
+
+private:
+    const store::Source& source_;
+    size_t file_;
+    QTimeZone zone_;
+    geo::Log log_;
+    DaysBuilder builder_;
+};
+
 // Every day of source from its first fix to its last in the days of zone:
 // what daysOf() gives, the days' figures taken from the cache where it
 // keeps them for the file as it is, the other days read by walks over them

@@ -247,6 +247,12 @@ void TestHistoryMap::keptBytes()
     QCOMPARE(back.trips.size(), map.trips.size());
     QCOMPARE(back.count.glitches.count, qsizetype(2));
     QCOMPARE(back.highestRowid, qint64(3000));
+    // The ends of the walk, for the places' first and last stops.
+    QVERIFY(back.hasFixes);
+    QCOMPARE(back.firstFix.stamp, qint64(1'600'000'000'000));
+    QCOMPARE(back.firstFix.latitude, spots.front().latitude);
+    QCOMPARE(back.firstFix.longitude, spots.front().longitude);
+    QCOMPARE(back.lastStamp, qint64(1'600'000'000'000) + 2999 * 1000);
     QVERIFY(!historymap::decodeFileMap(bytes, 78, back, why));
     QCOMPARE(why, QStringLiteral("the day index was built anew since"));
     QVERIFY(!historymap::decodeFileMap(bytes.left(bytes.size() - 3), 77, back, why));

@@ -111,6 +111,8 @@ private slots:
     void givenNames();
     void namesSurviveReading();
     void theSplitsPlacesAreTheWalks();
+    void keptStopsGiveTheWalksPlaces_data();
+    void keptStopsGiveTheWalksPlaces();
     void tripsLogNamesPlaces();
     void texts();
     void timeByPeriod_data();
@@ -258,6 +260,55 @@ void TestPlaces::theSplitsPlacesAreTheWalks()
         QCOMPARE(shared[i].nights, own[i].nights);
     }
     QCOMPARE(splitter.take().trips.size(), size_t(2 * 23 + 2 * 5 + 2 * 4));
+}
+
+void TestPlaces::keptStopsGiveTheWalksPlaces_data()
+{
+    QTest::addColumn<QList<QDateTime>>("splits");
+    QTest::newRow("one file") << QList<QDateTime>{};
+    // Files of a year ending while the car stands: it stands once, from its
+    // arrival in one file to its departure in the next.
+    QTest::newRow("split while parked at night")
+        << QList<QDateTime>{QDateTime(QDate(2021, 3, 10), QTime(2, 0), berlin)};
+    QTest::newRow("split at work and at home")
+        << QList<QDateTime>{QDateTime(QDate(2021, 3, 16), QTime(12, 0), berlin),
+                            QDateTime(QDate(2021, 3, 27), QTime(0, 0), berlin)};
+}
+
+void TestPlaces::keptStopsGiveTheWalksPlaces()
+{
+    // The places of the history map's kept stops, made file by file, are
+    // those of one walk over every fix.
+    QFETCH(QList<QDateTime>, splits);
+    historymap::HistoryMap map;
+    const std::vector<store::TimedFix>& fixes = month_.fixes();
+    auto from = fixes.begin();
+    for (int i = 0; i <= splits.size(); ++i) {
+        const auto to = i < splits.size()
+                            ? std::lower_bound(from, fixes.end(), splits[i].toMSecsSinceEpoch(),
+                                               [](const store::TimedFix& fix, qint64 stamp) {
+                                                   return fix.stamp < stamp;
+                                               })
+                            : fixes.end();
+        historymap::FileMapBuilder builder;
+        builder.restart();
+        for (auto fix = from; fix != to; ++fix)
+            builder.add(*fix);
+        builder.finish();
+        map.files.push_back(std::make_shared<const historymap::FileMap>(builder.take()));
+        from = to;
+    }
+    const std::vector<places::Place> kept = places::placesOf(map, berlin);
+    const std::vector<places::Place> walked = gathered(month_);
+    QCOMPARE(kept.size(), walked.size());
+    for (size_t i = 0; i < walked.size(); ++i) {
+        QCOMPARE(kept[i].latitude, walked[i].latitude);
+        QCOMPARE(kept[i].longitude, walked[i].longitude);
+        QCOMPARE(kept[i].visits, walked[i].visits);
+        QCOMPARE(kept[i].spentMs, walked[i].spentMs);
+        QCOMPARE(kept[i].nights, walked[i].nights);
+        QCOMPARE(kept[i].workdayMs, walked[i].workdayMs);
+    }
 }
 
 void TestPlaces::tripsLogNamesPlaces()
