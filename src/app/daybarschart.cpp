@@ -11,17 +11,6 @@
 
 namespace app {
 
-namespace {
-
-// What the day's trips drove: the line of a day holds the scatter of a
-// parked phone too, which can outgrow the drives.
-double kilometres(const chart::DayFigures& day)
-{
-    return day.drivenM / 1000.0;
-}
-
-} // namespace
-
 DayBarsChart::DayBarsChart(QWidget* parent)
     : QWidget(parent)
 {
@@ -36,15 +25,32 @@ QSize DayBarsChart::sizeHint() const
     return {400, 150};
 }
 
+// What the day's trips drove: the line of a day holds the scatter of a
+// parked phone too, which can outgrow the drives.
+double DayBarsChart::driven(const chart::DayFigures& day) const
+{
+    return geo::distanceIn(day.drivenM, units_);
+}
+
 void DayBarsChart::setDays(std::vector<chart::DayFigures> days)
 {
     days_ = std::move(days);
     double most = 0;
     for (const chart::DayFigures& day : days_)
-        most = std::max(most, kilometres(day));
+        most = std::max(most, driven(day));
     axis_ = ValueAxis::upTo(most);
     hovered_ = -1;
     update();
+}
+
+void DayBarsChart::setUnits(geo::Units units)
+{
+    if (units == units_)
+        return;
+    units_ = units;
+    const int hovered = hovered_;
+    setDays(std::move(days_));
+    hovered_ = hovered;
 }
 
 QRect DayBarsChart::plotArea() const
@@ -84,9 +90,10 @@ QString DayBarsChart::dayText(const chart::DayFigures& day) const
     if (day.fixes == 0)
         return date + QStringLiteral(": no fixes");
     return date
-           + QStringLiteral(": %1 km, top %2 km/h")
-                 .arg(locale().toString(kilometres(day), 'f', 1),
-                      locale().toString(geo::toKmh(day.figures.maxSpeed()), 'f', 1));
+           + QStringLiteral(": %1 %2, top %3 %4")
+                 .arg(locale().toString(driven(day), 'f', 1), geo::distanceSymbol(units_),
+                      locale().toString(geo::speedIn(day.figures.maxSpeed(), units_), 'f', 1),
+                      geo::speedSymbol(units_));
 }
 
 void DayBarsChart::paintEvent(QPaintEvent*)
@@ -102,7 +109,7 @@ void DayBarsChart::paintEvent(QPaintEvent*)
     const QColor grid = colours.color(QPalette::Mid);
     const QColor accent = colours.color(QPalette::Highlight);
     const QFontMetrics metrics = fontMetrics();
-    const auto yOf = [&](double km) { return axis_.yOf(km, plot); };
+    const auto yOf = [&](double distance) { return axis_.yOf(distance, plot); };
     axis_.draw(painter, plot, *this);
 
     // The days: a label at the first day of each month, or of each week
@@ -140,12 +147,12 @@ void DayBarsChart::paintEvent(QPaintEvent*)
         QColor colour = accent;
         if (int(i) != hovered_)
             colour.setAlpha(190);
-        painter.fillRect(QRect(QPoint(left, yOf(kilometres(days_[i]))), QPoint(right, plot.bottom())),
+        painter.fillRect(QRect(QPoint(left, yOf(driven(days_[i]))), QPoint(right, plot.bottom())),
                          colour);
     }
 
     // The caption over the bars, on a patch of the plot's colour.
-    const QString caption = QStringLiteral("km a day");
+    const QString caption = geo::distanceSymbol(units_) + QStringLiteral(" a day");
     QRect captionBox = metrics.boundingRect(caption).adjusted(-4, -1, 4, 1);
     captionBox.moveTopRight(plot.topRight() + QPoint(-4, 2));
     painter.fillRect(captionBox, colours.color(QPalette::Base));

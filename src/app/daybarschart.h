@@ -2,6 +2,7 @@
 
 #include "app/chartpaint.h"
 #include "chart/dayfigures.h"
+#include "geo/units.h"
 
 #include <QDate>
 #include <QWidget>
@@ -23,6 +24,8 @@ public:
     void setDays(std::vector<chart::DayFigures> days);
     void clear() { setDays({}); }
     const std::vector<chart::DayFigures>& days() const { return days_; }
+    // What the bars, their axis and the pointer's note are read in.
+    void setUnits(geo::Units units);
 
     // Where the bars are drawn, inside the axes' labels.
     QRect plotArea() const;
@@ -43,9 +46,11 @@ protected:
 private:
     int indexAt(int x) const;
     QString dayText(const chart::DayFigures& day) const;
+    double driven(const chart::DayFigures& day) const;
 
     std::vector<chart::DayFigures> days_;
-    ValueAxis axis_; // km
+    geo::Units units_ = geo::Units::Kilometres;
+    ValueAxis axis_; // in units_
     int hovered_ = -1;
 };
 

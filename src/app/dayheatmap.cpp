@@ -107,6 +107,12 @@ void DayHeatMap::clear()
     setDays({});
 }
 
+void DayHeatMap::setUnits(geo::Units units)
+{
+    units_ = units;
+    update();
+}
+
 void DayHeatMap::setYear(int year)
 {
     if (year == year_)
@@ -223,9 +229,11 @@ QString DayHeatMap::dayText(QDate day) const
     if (it == days_.end() || it->second.fixes == 0)
         return date + QStringLiteral(": no fixes");
     return date
-           + QStringLiteral(": %1 km, top %2 km/h")
-                 .arg(locale().toString(it->second.distanceM / 1000, 'f', 1),
-                      locale().toString(geo::toKmh(it->second.topSpeedMS), 'f', 1));
+           + QStringLiteral(": %1 %2, top %3 %4")
+                 .arg(locale().toString(geo::distanceIn(it->second.distanceM, units_), 'f', 1),
+                      geo::distanceSymbol(units_),
+                      locale().toString(geo::speedIn(it->second.topSpeedMS, units_), 'f', 1),
+                      geo::speedSymbol(units_));
 }
 
 void DayHeatMap::paintEvent(QPaintEvent*)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "geo/units.h"
 #include "summary/summary.h"
 
 #include <QColor>
@@ -29,6 +30,9 @@ public:
 
     void setDays(const std::vector<summary::Day>& days);
     void clear();
+    // What the pointer's note says distances and speeds in; the colours
+    // stay those of the distances.
+    void setUnits(geo::Units units);
 
     // The year shown; setDays moves it to the latest year with fixes when
     // the one shown has none.
@@ -77,6 +81,7 @@ private:
 
     std::map<QDate, summary::Day> days_;
     std::map<int, double> mostKm_; // the longest day of each year
+    geo::Units units_ = geo::Units::Kilometres;
     int year_;
     QDate hovered_;
 };

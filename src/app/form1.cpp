@@ -164,6 +164,13 @@ void TForm1::connectHandlers()
     connect(TabItem2, &app::RangePanel::viewClicked, this, &TForm1::btnViewDatesClick);
     connect(TabItem2, &app::RangePanel::lastChanged, this, &TForm1::dateToChange);
     connect(TabItem7, &app::OptionsPanel::zoneChanged, this, &TForm1::zoneChanged);
+    // Kilometres or miles: the lists and the charts say their figures anew,
+    // the map's with its drawing again (drawingChanged follows).
+    connect(TabItem7, &app::OptionsPanel::unitsChanged, this, [this](geo::Units units) {
+        mapSide_->setUnits(units);
+        summary_->setUnits(units);
+        trips_->setUnits(units);
+    });
     // What is shown is drawn again the way the options now say.
     connect(TabItem7, &app::OptionsPanel::drawingChanged, this, [this] {
         if (!mapSide_->everywhereShown())

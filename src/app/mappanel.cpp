@@ -324,7 +324,8 @@ bool MapPanel::showFound(const map::RangeFound& found)
 {
     const bool track = found.positions > 0;
     // A range of glitches only says why it holds no track.
-    showNotes(track || !found.glitches.count ? QStringList() : QStringList{found.glitches.note()});
+    showNotes(track || !found.glitches.count ? QStringList()
+                                             : QStringList{found.glitches.note(units_)});
     WebBrowser->setVisible(track);
     if (!track) {
         WebBrowser->setUrl(QUrl(QStringLiteral("about:blank")));
@@ -342,8 +343,15 @@ void MapPanel::showDrawing(const map::Drawing& drawing, bool page)
 {
     if (page)
         loadPage(drawing.html);
-    lblStats->setText(map::statsLabel(drawing.stats, locale_, map::Thousands::Grouped));
-    showNotes(drawing.notes());
+    lblStats->setText(map::statsLabel(drawing.stats, locale_, map::Thousands::Grouped, units_));
+    showNotes(drawing.notes(units_));
+}
+
+void MapPanel::setUnits(geo::Units units)
+{
+    units_ = units;
+    chart_->setUnits(units);
+    dayBars_->setUnits(units);
 }
 
 bool MapPanel::setChartVisible(bool visible, bool byDay)
@@ -371,8 +379,9 @@ void MapPanel::noteDriven(double drivenM, int trips, double lineM)
     QString notes = lblNotes->text();
     if (!notes.isEmpty())
         notes += QLatin1Char('\n');
-    notes += QStringLiteral("driven %1 km in %2 %3; the rest is the scatter of a parked phone")
-                 .arg(locale_.toString(drivenM / 1000, 'f', 1))
+    notes += (QStringLiteral("driven %1 ") + geo::distanceSymbol(units_)
+              + QStringLiteral(" in %2 %3; the rest is the scatter of a parked phone"))
+                 .arg(locale_.toString(geo::distanceIn(drivenM, units_), 'f', 1))
                  .arg(trips)
                  .arg(trips == 1 ? QStringLiteral("trip") : QStringLiteral("trips"));
     lblNotes->setText(notes);

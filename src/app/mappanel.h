@@ -3,6 +3,7 @@
 #include "map/range.h"
 #include "historymap/grid.h"
 #include "chart/speedprofile.h"
+#include "geo/units.h"
 
 #include <QByteArray>
 #include <QLocale>
@@ -70,6 +71,10 @@ public:
     // The figures of a drawing on its way turn grey once it takes long.
     void setDrawingPending(std::function<bool()> pending) { drawingPending_ = std::move(pending); }
 
+    // What the figures, the notes and the charts below the map say distances
+    // and speeds in, from the next drawing shown (the charts at once).
+    void setUnits(geo::Units units);
+
     SpeedChart* chart() const { return chart_; }
     // Takes the chart's place for a range of more than two days.
     DayBarsChart* dayBars() const { return dayBars_; }
@@ -126,6 +131,7 @@ private:
     void showNotes(const QStringList& notes);
 
     QLocale locale_;
+    geo::Units units_ = geo::Units::Kilometres;
     std::function<bool()> drawingPending_;
     PageSchemeHandler* pages_ = nullptr;
     QLabel* lblMapDate = nullptr;

@@ -68,6 +68,15 @@ OptionsPanel::OptionsPanel(ViewerSettings& settings, QWidget* parent)
     fillTimeZones();
     options->addWidget(lblTimeZone);
     options->addWidget(cbTimeZone);
+    options->addSpacing(10);
+    lblUnits = named(new QLabel(QStringLiteral("Distances and speeds in:"), this), "lblUnits");
+    cbUnits = named(new QComboBox(this), "cbUnits");
+    cbUnits->addItem(QStringLiteral("Kilometres (km, km/h)"),
+                     geo::distanceSymbol(geo::Units::Kilometres));
+    cbUnits->addItem(QStringLiteral("Miles (mi, mph)"), geo::distanceSymbol(geo::Units::Miles));
+    lblUnits->setBuddy(cbUnits);
+    options->addWidget(lblUnits);
+    options->addWidget(cbUnits);
     options->addStretch(1);
 
     connect(cbSpeedChart, &QCheckBox::toggled, this, [this](bool visible) {
@@ -106,6 +115,21 @@ void OptionsPanel::restore()
         cbTimeZone->setCurrentIndex(index >= 0 ? index : 0);
     }
     connect(cbTimeZone, &QComboBox::activated, this, &OptionsPanel::zonePicked);
+    units_ = settings_.units();
+    {
+        const QSignalBlocker quiet(cbUnits);
+        cbUnits->setCurrentIndex(cbUnits->findData(geo::distanceSymbol(units_)));
+    }
+    emit unitsChanged(units_);
+    connect(cbUnits, &QComboBox::currentIndexChanged, this, [this](int index) {
+        const std::optional<geo::Units> units = geo::unitsNamed(cbUnits->itemData(index).toString());
+        if (!units || *units == units_)
+            return;
+        units_ = *units;
+        settings_.setUnits(units_);
+        emit unitsChanged(units_);
+        emit drawingChanged();
+    });
     // A name typed that is no zone gives way to the zone in use.
     connect(cbTimeZone->lineEdit(), &QLineEdit::editingFinished, this, [this] {
         if (cbTimeZone->findText(cbTimeZone->currentText()) >= 0)
@@ -127,6 +151,7 @@ map::DrawOptions OptionsPanel::drawOptions() const
     // page and pans slowly; one canvas does not.
     options.canvas = true;
     options.zone = zone_;
+    options.units = units_;
     return options;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "geo/units.h"
 #include "map/walk.h"
 
 #include <QTimeZone>
@@ -21,10 +22,12 @@ class OptionsPanel : public QWidget {
 public:
     OptionsPanel(ViewerSettings& settings, QWidget* parent = nullptr);
 
-    // Takes the choices of the last run.
+    // Takes the choices of the last run; unitsChanged() tells its units.
     void restore();
 
     const QTimeZone& zone() const { return zone_; }
+    // What distances and speeds are shown in.
+    geo::Units units() const { return units_; }
     // The drawing's options as the boxes say, with the markers, the legend
     // and the scale that the window always shows.
     map::DrawOptions drawOptions() const;
@@ -36,6 +39,9 @@ signals:
     // Another zone was picked; name as the settings keep it.
     void zoneChanged(const QString& name);
     void speedChartToggled(bool visible);
+    // Kilometres or miles were picked; drawingChanged() follows, for the
+    // figures and the legend of the map.
+    void unitsChanged(geo::Units units);
     // An option that changes how a track is drawn.
     void drawingChanged();
 
@@ -45,6 +51,7 @@ private:
 
     ViewerSettings& settings_;
     QTimeZone zone_ = QTimeZone::utc();
+    geo::Units units_ = geo::Units::Kilometres;
     QCheckBox* cbOneColor = nullptr;
     QCheckBox* cbOptimize = nullptr;
     QCheckBox* cbFitTrack = nullptr;
@@ -53,6 +60,8 @@ private:
     QCheckBox* cbIndexCache = nullptr;
     QLabel* lblTimeZone = nullptr;
     QComboBox* cbTimeZone = nullptr;
+    QLabel* lblUnits = nullptr;
+    QComboBox* cbUnits = nullptr;
 };
 
 } // namespace app

@@ -62,7 +62,7 @@ void SpeedChart::setProfile(chart::SpeedProfile profile)
         const qint64 pad = std::max<qint64>((profile_.lastStamp - profile_.firstStamp) / 40, minute);
         view_ = {profile_.firstStamp - pad, profile_.lastStamp + pad + 1};
     }
-    axis_ = ValueAxis::upTo(geo::toKmh(profile_.maxSpeedMS));
+    axis_ = ValueAxis::upTo(geo::speedIn(profile_.maxSpeedMS, units_));
     endHover();
     reduceToPixels();
     update();
@@ -71,6 +71,16 @@ void SpeedChart::setProfile(chart::SpeedProfile profile)
 void SpeedChart::clear()
 {
     setProfile({});
+}
+
+void SpeedChart::setUnits(geo::Units units)
+{
+    if (units == units_)
+        return;
+    units_ = units;
+    axis_ = ValueAxis::upTo(geo::speedIn(profile_.maxSpeedMS, units_));
+    reduceToPixels();
+    update();
 }
 
 void SpeedChart::setTimeZone(const QTimeZone& zone)
@@ -111,14 +121,14 @@ void SpeedChart::reduceToPixels()
             const chart::ProfileColumn& column = profile_.columns[size_t(c)];
             if (column.fixes == 0)
                 continue;
-            const double low = geo::toKmh(column.minSpeedMS);
-            const double high = geo::toKmh(column.maxSpeedMS);
-            if (!pixel.recorded || high > pixel.maxKmh) {
-                pixel.maxKmh = high;
+            const double low = geo::speedIn(column.minSpeedMS, units_);
+            const double high = geo::speedIn(column.maxSpeedMS, units_);
+            if (!pixel.recorded || high > pixel.maxSpeed) {
+                pixel.maxSpeed = high;
                 pixel.fastest = column.fastest;
             }
-            if (!pixel.recorded || low < pixel.minKmh)
-                pixel.minKmh = low;
+            if (!pixel.recorded || low < pixel.minSpeed)
+                pixel.minSpeed = low;
             if (first < 0)
                 first = c;
             pixel.recorded = true;
@@ -188,14 +198,14 @@ void SpeedChart::paintEvent(QPaintEvent*)
     const QColor grid = colours.color(QPalette::Mid);
     const QColor accent = colours.color(QPalette::Highlight);
     const QFontMetrics metrics = fontMetrics();
-    const auto yOf = [&](double kmh) { return axis_.yOf(kmh, plot); };
+    const auto yOf = [&](double speed) { return axis_.yOf(speed, plot); };
 
     // The speed grid and its labels.
     axis_.draw(painter, plot, *this);
     if (axis_.top > 0) {
         painter.setPen(muted);
         painter.drawText(plot.adjusted(6, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop,
-                         QStringLiteral("km/h"));
+                         geo::speedSymbol(units_));
     }
 
     // The time axis: the smallest step whose labels do not crowd.
@@ -251,29 +261,29 @@ void SpeedChart::paintEvent(QPaintEvent*)
         if (!pixel.recorded)
             continue;
         const int x = plot.left() + int(p);
-        double low = pixel.minKmh;
-        double high = pixel.maxKmh;
+        double low = pixel.minSpeed;
+        double high = pixel.maxSpeed;
         if (pixel.joinsPrevious) {
             const Pixel& before = pixels_[p - 1];
-            low = std::min(low, before.maxKmh);
-            high = std::max(high, before.minKmh);
+            low = std::min(low, before.maxSpeed);
+            high = std::max(high, before.minSpeed);
         }
-        painter.fillRect(QRect(QPoint(x, yOf(pixel.maxKmh)), QPoint(x, plot.bottom())), fill);
+        painter.fillRect(QRect(QPoint(x, yOf(pixel.maxSpeed)), QPoint(x, plot.bottom())), fill);
         painter.drawLine(x, yOf(low), x, yOf(high));
     }
 
     // The fix under the pointer: a mark on the line and its time and speed.
     if (hovered_) {
         const int x = hoverX_;
-        const int y = yOf(geo::toKmh(hovered_->speedMS));
+        const int y = yOf(geo::speedIn(hovered_->speedMS, units_));
         painter.setPen(colours.color(QPalette::Text));
         painter.drawLine(x, plot.top(), x, plot.bottom());
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setBrush(accent);
         painter.drawEllipse(QPoint(x, y), 4, 4);
         const QString text = timeText(hovered_->stamp, true) + QStringLiteral("   ")
-                             + locale().toString(geo::toKmh(hovered_->speedMS), 'f', 1)
-                             + QStringLiteral(" km/h");
+                             + locale().toString(geo::speedIn(hovered_->speedMS, units_), 'f', 1)
+                             + QLatin1Char(' ') + geo::speedSymbol(units_);
         drawPointerNote(painter, plot, x, text, *this);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "app/chartpaint.h"
 #include "chart/speedprofile.h"
+#include "geo/units.h"
 
 #include <QTimeZone>
 #include <QWidget>
@@ -11,7 +12,7 @@
 
 namespace app {
 
-// Speed in km/h against clock time, painted from a speed profile: each pixel
+// Speed in km/h (or mph) against clock time, painted from a speed profile: each pixel
 // column shows the lowest and highest speed of its slice of time, so a year
 // of fixes costs no more to draw than a day. Times without recording and
 // jumps of the map's gap rule are gaps in the line. The pointer over a column
@@ -35,6 +36,9 @@ public:
     // The clock the time axis and the pointer's time are read in.
     void setTimeZone(const QTimeZone& zone);
     const QTimeZone& timeZone() const { return zone_; }
+
+    // What the axis and the pointer's speed are read in.
+    void setUnits(geo::Units units);
 
     // Where the speeds are drawn, inside the axes' labels.
     QRect plotArea() const;
@@ -62,8 +66,8 @@ private:
     struct Pixel {
         bool recorded = false;
         bool joinsPrevious = false;
-        double minKmh = 0;
-        double maxKmh = 0;
+        double minSpeed = 0; // in units_
+        double maxSpeed = 0;
         chart::ProfileFix fastest;
     };
     void reduceToPixels();
@@ -75,8 +79,9 @@ private:
     // The time the axis spans: the fixes of the profile, padded.
     store::StampRange view_;
     QTimeZone zone_ = QTimeZone::utc();
+    geo::Units units_ = geo::Units::Kilometres;
     std::vector<Pixel> pixels_; // one per x of plotArea()
-    ValueAxis axis_;            // km/h
+    ValueAxis axis_;            // in units_
     std::optional<chart::ProfileFix> hovered_;
     int hoverX_ = -1;
 };

@@ -13,7 +13,9 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSet>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -36,13 +38,16 @@ public:
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
 
+    void setUnits(geo::Units units) { units_ = units; }
+
     void setMonths(const std::vector<summary::Period>& months)
     {
         byYear_.clear();
         double most = 0;
         for (const summary::Period& month : months) {
-            byYear_[month.first.year()][month.first.month() - 1] = month.distanceM / 1000;
-            most = std::max(most, month.distanceM / 1000);
+            const double distance = geo::distanceIn(month.distanceM, units_);
+            byYear_[month.first.year()][month.first.month() - 1] = distance;
+            most = std::max(most, distance);
         }
         axis_ = ValueAxis::upTo(most);
         update();
@@ -60,7 +65,7 @@ protected:
         painter.fillRect(plot, colours.color(QPalette::Base));
         if (byYear_.empty() || plot.width() <= 0 || plot.height() <= 0)
             return;
-        const auto yOf = [&](double km) { return axis_.yOf(km, plot); };
+        const auto yOf = [&](double distance) { return axis_.yOf(distance, plot); };
         axis_.draw(painter, plot, *this);
         const double slot = plot.width() / 12.0;
         const int years = int(byYear_.size());
@@ -94,7 +99,8 @@ protected:
 
 private:
     std::map<int, std::array<double, 12>> byYear_;
-    ValueAxis axis_; // km
+    geo::Units units_ = geo::Units::Kilometres;
+    ValueAxis axis_; // in units_
 };
 
 namespace {
@@ -126,10 +132,7 @@ SummaryPanel::SummaryPanel(const QLocale& locale, QWidget* parent)
     lblSummary->setWordWrap(true);
     bars_ = new MonthBarsChart(locale, this);
     summaryTree = named(new QTreeWidget(this), "summaryTree");
-    summaryTree->setHeaderLabels({QStringLiteral("Period"), QStringLiteral("km"),
-                                  QStringLiteral("Driving"), QStringLiteral("Days"),
-                                  QStringLiteral("Trips"), QStringLiteral("Longest km"),
-                                  QStringLiteral("Top km/h")});
+    setHeaders();
     summaryTree->header()->setStretchLastSection(false);
     summaryTree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     summaryTree->setRootIsDecorated(true);
@@ -195,13 +198,49 @@ SummaryPanel::SummaryPanel(const QLocale& locale, QWidget* parent)
     });
 }
 
+void SummaryPanel::setHeaders()
+{
+    const QString distance = geo::distanceSymbol(units_);
+    summaryTree->setHeaderLabels({QStringLiteral("Period"), distance, QStringLiteral("Driving"),
+                                  QStringLiteral("Days"), QStringLiteral("Trips"),
+                                  QStringLiteral("Longest ") + distance,
+                                  QStringLiteral("Top ") + geo::speedSymbol(units_)});
+}
+
+void SummaryPanel::setUnits(geo::Units units)
+{
+    if (units == units_)
+        return;
+    units_ = units;
+    setHeaders();
+    bars_->setUnits(units);
+    heatMap_->setUnits(units);
+    if (days_.empty())
+        return;
+    // The rows are made anew: the year shown by the squares and the rows
+    // opened stay as they were.
+    const int heatYear = heatMap_->year();
+    QSet<std::pair<int, QDate>> opened;
+    for (QTreeWidgetItemIterator it(summaryTree); *it; ++it) {
+        if ((*it)->isExpanded())
+            opened.insert({(*it)->data(0, Qt::UserRole + 1).toInt(),
+                           (*it)->data(0, Qt::UserRole).toDate()});
+    }
+    setDays(std::vector<summary::Day>(days_));
+    heatMap_->setYear(heatYear);
+    cmbHeatYear->setCurrentIndex(cmbHeatYear->findData(heatMap_->year()));
+    for (QTreeWidgetItemIterator it(summaryTree); *it; ++it)
+        (*it)->setExpanded(opened.contains({(*it)->data(0, Qt::UserRole + 1).toInt(),
+                                            (*it)->data(0, Qt::UserRole).toDate()}));
+}
+
 QTreeWidgetItem* SummaryPanel::row(const summary::Period& period, const QString& name)
 {
     auto* item = new QTreeWidgetItem(QStringList{
-        name, locale_.toString(period.distanceM / 1000, 'f', 1), hours(period.drivingMs),
-        QString::number(period.daysDriven), QString::number(period.trips),
-        locale_.toString(period.longestTripM / 1000, 'f', 1),
-        locale_.toString(geo::toKmh(period.topSpeedMS), 'f', 1)});
+        name, locale_.toString(geo::distanceIn(period.distanceM, units_), 'f', 1),
+        hours(period.drivingMs), QString::number(period.daysDriven), QString::number(period.trips),
+        locale_.toString(geo::distanceIn(period.longestTripM, units_), 'f', 1),
+        locale_.toString(geo::speedIn(period.topSpeedMS, units_), 'f', 1)});
     for (int column = 1; column < 7; ++column)
         item->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
     item->setData(0, Qt::UserRole, period.first);
@@ -245,8 +284,9 @@ void SummaryPanel::setDays(const std::vector<summary::Day>& days)
         summaryTree->topLevelItem(int(years.size()) - 1)->setExpanded(true);
     lblSummary->setText(
         years.empty() ? QStringLiteral("No fixes.")
-                      : QStringLiteral("%1 km in %2 days driven, %3 to %4")
-                            .arg(locale_.toString(total / 1000, 'f', 0))
+                      : (QStringLiteral("%1 ") + geo::distanceSymbol(units_)
+                         + QStringLiteral(" in %2 days driven, %3 to %4"))
+                            .arg(locale_.toString(geo::distanceIn(total, units_), 'f', 0))
                             .arg(std::count_if(days.begin(), days.end(),
                                                [](const summary::Day& day) { return day.trips > 0; }))
                             .arg(locale_.toString(days.front().day, QStringLiteral("d MMMM yyyy")),

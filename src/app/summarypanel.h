@@ -1,5 +1,6 @@
 #pragma once
 
+#include "geo/units.h"
 #include "summary/summary.h"
 #include "places/places.h"
 
@@ -43,6 +44,9 @@ public:
     // While the days are read: what the panel says instead.
     void setWaiting(const QString& text);
     bool hasDays() const { return !days_.empty(); }
+    // What distances and speeds are shown in: the table, the bars and the
+    // day squares follow at once.
+    void setUnits(geo::Units units);
 
 signals:
     void yearChosen(QDate firstDay);
@@ -61,8 +65,10 @@ private:
     void itemClicked(QTreeWidgetItem* item);
     QTreeWidgetItem* row(const summary::Period& period, const QString& name);
     void showPlaces();
+    void setHeaders();
 
     QLocale locale_;
+    geo::Units units_ = geo::Units::Kilometres;
     std::vector<summary::Day> days_;
     QLabel* lblSummary = nullptr;
     MonthBarsChart* bars_ = nullptr;

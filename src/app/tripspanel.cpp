@@ -57,6 +57,14 @@ void TripsPanel::setPlaces(const std::vector<places::Place>& places)
     fill();
 }
 
+void TripsPanel::setUnits(geo::Units units)
+{
+    if (units == units_)
+        return;
+    units_ = units;
+    fill();
+}
+
 void TripsPanel::fill()
 {
     tripsList->clear();
@@ -65,7 +73,7 @@ void TripsPanel::fill()
         return place ? place->name : QString();
     };
     for (size_t i = 0; i < trips_.size(); ++i) {
-        QString text = trips::listEntry(trips_[i], zone_, locale_, false);
+        QString text = trips::listEntry(trips_[i], zone_, locale_, false, units_);
         const QString from = nameAt(trips_[i].start);
         const QString to = nameAt(trips_[i].end);
         if (!from.isEmpty() || !to.isEmpty())
@@ -73,7 +81,7 @@ void TripsPanel::fill()
                     + QStringLiteral(" \u2192 ") + (to.isEmpty() ? QStringLiteral("\u2026") : to);
         auto* item = new QListWidgetItem(text);
         item->setData(Qt::UserRole, int(i));
-        item->setToolTip(trips::figuresText(trips_[i], locale_));
+        item->setToolTip(trips::figuresText(trips_[i], locale_, units_));
         tripsList->addItem(item);
     }
 }

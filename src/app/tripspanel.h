@@ -1,5 +1,6 @@
 #pragma once
 
+#include "geo/units.h"
 #include "places/places.h"
 #include "trips/trips.h"
 
@@ -30,6 +31,8 @@ public:
     // ("Home → Work") where a place is named.
     void setPlaces(const std::vector<places::Place>& places);
     const std::vector<places::Place>& places() const { return places_; }
+    // What the rows say distances and speeds in; the list follows at once.
+    void setUnits(geo::Units units);
 
 signals:
     void tripChosen(const trips::Trip& trip);
@@ -48,6 +51,7 @@ private:
     std::vector<trips::Trip> trips_;
     std::vector<places::Place> places_;
     QTimeZone zone_;
+    geo::Units units_ = geo::Units::Kilometres;
     QLabel* lblTrips = nullptr;
     QListWidget* tripsList = nullptr;
 };

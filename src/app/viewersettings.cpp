@@ -32,6 +32,7 @@ QString optionKey(ViewerSettings::Option option)
 
 const QString timeZoneKey = QStringLiteral("options/timeZone");
 const QString placesPeriodKey = QStringLiteral("summary/placesPeriod");
+const QString unitsKey = QStringLiteral("options/units");
 const QString geometryKey = QStringLiteral("window/geometry");
 const QString openFolderKey = QStringLiteral("files/lastOpenFolder");
 const QString exportFolderKey = QStringLiteral("files/lastExportFolder");
@@ -92,6 +93,16 @@ QString ViewerSettings::timeZoneName() const
 void ViewerSettings::setTimeZoneName(const QString& name)
 {
     changed(*settings_).setValue(timeZoneKey, name);
+}
+
+geo::Units ViewerSettings::units() const
+{
+    return geo::unitsNamed(settings_->value(unitsKey).toString()).value_or(geo::Units::Kilometres);
+}
+
+void ViewerSettings::setUnits(geo::Units units)
+{
+    changed(*settings_).setValue(unitsKey, geo::distanceSymbol(units));
 }
 
 QString ViewerSettings::placesPeriod() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "geo/units.h"
+
 #include <QByteArray>
 #include <QSettings>
 #include <QString>
@@ -37,6 +39,11 @@ public:
     // "local" for this computer's zone, or an IANA name.
     QString timeZoneName() const;
     void setTimeZoneName(const QString& name);
+
+    // What distances and speeds are shown in: kilometres (the default, also
+    // for a name no longer known) or miles.
+    geo::Units units() const;
+    void setUnits(geo::Units units);
 
     // The period the summary's places table adds up by: "week", "month",
     // "year", or empty (the default) for the whole history.

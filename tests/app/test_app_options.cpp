@@ -14,12 +14,14 @@
 #include <QDateEdit>
 #include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
 #include <QToolButton>
+#include <QTreeWidget>
 
 using testsupport::Window;
 using testsupport::indexedRowsQuery;
@@ -37,6 +39,7 @@ private slots:
     void speedChartCanBeHidden();
     void drawingOptionRedraws_data();
     void drawingOptionRedraws();
+    void unitsFollowTheChoice();
 };
 
 // What one run leaves for the next: the options, the window's place, the
@@ -259,6 +262,94 @@ void TestOptions::drawingOptionRedraws()
     QVERIFY(next.wait());
     w.settle();
     QCOMPARE(w.label("lblMapDate")->text(), heading);
+}
+
+// Miles picked on the Options tab: the figures over the map, the trips of
+// the day and the summary say miles and mph at once, the next window too;
+// kilometres again give the texts of before.
+void TestOptions::unitsFollowTheChoice()
+{
+    // 300 fixes at 10 m/s, 11.1 m apart: 3.32 km, 2.07 mi, at 36 km/h.
+    const QString file = path(QStringLiteral("units.db"));
+    {
+        TrackFile track(file);
+        qint64 id = 1;
+        testsupport::addDrive(track, id, today_, 10, 300);
+    }
+    QTemporaryDir settingsDir;
+    const QString settings = settingsDir.filePath(QStringLiteral("viewer.ini"));
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const QString kmStats =
+        QStringLiteral("Total distance: 3 km, Max speed: 36.00 km/h Avr speed: 36.00 km/h");
+    const QString mileStats =
+        QStringLiteral("Total distance: 2 mi, Max speed: 22.37 mph Avr speed: 22.37 mph");
+    const auto trip = [](const Window& w) {
+        const QListWidgetItem* first = w.get<QListWidget>("tripsList")->item(0);
+        return first ? first->text() : QString();
+    };
+    // The summary's table: its head, and the year's distance, longest trip
+    // and top speed.
+    const auto table = [](const Window& w) {
+        auto* tree = w.get<QTreeWidget>("summaryTree");
+        const QTreeWidgetItem* year = tree->topLevelItem(0);
+        QStringList texts;
+        for (const int column : {1, 5, 6})
+            texts << tree->headerItem()->text(column) << year->text(column);
+        return texts;
+    };
+    const QStringList kmTable{"km", "3.3", "Longest km", "3.3", "Top km/h", "36.0"};
+    const QStringList mileTable{"mi", "2.1", "Longest mi", "2.1", "Top mph", "22.4"};
+    {
+        Window w(english, settings);
+        w.form->show();
+        w.open(file);
+        QCOMPARE(w.stats(), kmStats);
+        QCOMPARE(trip(w), QStringLiteral("10:00\u201310:04, 3.3 km, 5 min"));
+        const QString kmTrip = trip(w);
+        w.button("btnSummary")->click();
+        w.settle();
+        QCOMPARE(table(w), kmTable);
+        const QString kmSummary = w.label("lblSummary")->text();
+        QVERIFY2(kmSummary.startsWith(QStringLiteral("3 km in 1 days driven")), qPrintable(kmSummary));
+
+        auto* units = w.get<QComboBox>("cbUnits");
+        QCOMPARE(units->currentData().toString(), QStringLiteral("km"));
+        units->setCurrentIndex(units->findData(QStringLiteral("mi")));
+        // The summary in front says miles at once; the map behind it is
+        // drawn again with its figures and its trips.
+        QCOMPARE(table(w), mileTable);
+        QVERIFY2(w.label("lblSummary")->text().startsWith(QStringLiteral("2 mi in 1 days driven")),
+                 qPrintable(w.label("lblSummary")->text()));
+        w.settle();
+        QVERIFY(w.button("btnSummary")->isChecked());
+        QCOMPARE(w.stats(), mileStats);
+        QCOMPARE(trip(w), QStringLiteral("10:00\u201310:04, 2.1 mi, 5 min"));
+        QCOMPARE(w.get<QListWidget>("tripsList")->item(0)->toolTip(),
+                 QStringLiteral("moving 0:04:59 of 0:04:59, max 22.37 mph, average 22.37 mph"));
+        QCOMPARE(QSettings(settings, QSettings::IniFormat).value("options/units").toString(),
+                 QStringLiteral("mi"));
+
+        // Back to kilometres: every text as it was.
+        units->setCurrentIndex(units->findData(QStringLiteral("km")));
+        w.settle();
+        QCOMPARE(table(w), kmTable);
+        QCOMPARE(w.label("lblSummary")->text(), kmSummary);
+        QCOMPARE(trip(w), kmTrip);
+        QCOMPARE(w.stats(), kmStats);
+        units->setCurrentIndex(units->findData(QStringLiteral("mi")));
+        w.settle();
+        QVERIFY(w.messages.isEmpty());
+    }
+    // The next window starts in miles.
+    Window w(english, settings);
+    QCOMPARE(w.get<QComboBox>("cbUnits")->currentData().toString(), QStringLiteral("mi"));
+    w.form->show();
+    w.open(file);
+    QCOMPARE(w.stats(), mileStats);
+    QCOMPARE(trip(w), QStringLiteral("10:00\u201310:04, 2.1 mi, 5 min"));
+    w.button("btnSummary")->click();
+    w.settle();
+    QCOMPARE(table(w), mileTable);
 }
 
 DROVANTA_WINDOW_TEST_MAIN(TestOptions)
