@@ -18,13 +18,14 @@ struct HistoryMapOutcome : JobOutcome {
 
 EverywhereFlow::EverywhereFlow(OpenHistory& history, MapPanel& map, ChartFlow& chart,
                                const QLocale& locale, const map::Credentials& credentials,
-                               QObject* parent)
+                               std::function<QTimeZone()> zone, QObject* parent)
     : QObject(parent)
     , history_(history)
     , map_(map)
     , chart_(chart)
     , locale_(locale)
     , credentials_(credentials)
+    , zone_(std::move(zone))
 {
 }
 
@@ -34,7 +35,9 @@ void EverywhereFlow::request()
     map_.setHeading(QStringLiteral("Everywhere"));
     history_.run<HistoryMapOutcome>(
         {.refresh = true, .wholeHistory = true},
-        [](const JobContext& job, HistoryMapOutcome& outcome) { outcome.map = job.historyMap(); },
+        [zone = zone_()](const JobContext& job, HistoryMapOutcome& outcome) {
+            outcome.map = job.historyMap(zone);
+        },
         [this, before](const HistoryMapOutcome& outcome) {
             // Stopped: the drawing shown before stays, under its heading.
             if (outcome.cancelled && map_.everywhereShown()) {

@@ -5,6 +5,9 @@
 
 #include <QLocale>
 #include <QObject>
+#include <QTimeZone>
+
+#include <functional>
 
 #include <memory>
 
@@ -20,7 +23,8 @@ class EverywhereFlow : public QObject {
     Q_OBJECT
 public:
     EverywhereFlow(OpenHistory& history, MapPanel& map, ChartFlow& chart, const QLocale& locale,
-                   const map::Credentials& credentials, QObject* parent);
+                   const map::Credentials& credentials, std::function<QTimeZone()> zone,
+                   QObject* parent);
 
     // The map of the whole history: from the cache, or made by a walk.
     void request();
@@ -33,6 +37,8 @@ private:
     ChartFlow& chart_;
     QLocale locale_;
     const map::Credentials& credentials_;
+    // The days the walk of the map learns for the summary are of this zone.
+    std::function<QTimeZone()> zone_;
 };
 
 } // namespace app

@@ -57,7 +57,7 @@ TForm1::TForm1(const QLocale& locale, const QString& settingsFile, QWidget* pare
     const auto zone = [this] { return timeZone(); };
     chartFlow_ = new app::ChartFlow(*history_->worker(), *mapSide_, zone, this);
     everywhere_ = new app::EverywhereFlow(*history_, *mapSide_, *chartFlow_, locale_, credentials_,
-                                          this);
+                                          zone, this);
     draw_ = new app::DrawFlow(*history_, {*TabItem1, *TabItem7, *trips_, *mapSide_}, *chartFlow_,
                               *everywhere_, credentials_, zone, this);
     summaryFlow_ = new app::SummaryFlow(*history_, *summary_, *trips_, *mapSide_, zone, this);

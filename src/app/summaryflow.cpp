@@ -53,6 +53,9 @@ void SummaryFlow::request()
     history_.run<SummaryOutcome>(
         {.refresh = true, .wholeHistory = true},
         [zone = zone_()](const JobContext& job, SummaryOutcome& outcome) {
+            // The walk that learns the history keeps the days of each file
+            // it reads: after it, the days come from the cache.
+            job.historyMap(zone, false);
             outcome.days = summary::cachedDaysOf(job.source(), zone, job.logger());
         },
         [this](const SummaryOutcome& outcome) {
@@ -90,10 +93,8 @@ void SummaryFlow::requestPlaces(bool background)
     }
     history_.run<PlacesOutcome>(
         std::move(steps),
-        [zone, background](const JobContext& job, PlacesOutcome& outcome) {
-            // The background walk keeps the debug log to what was asked for.
-            outcome.places =
-                places::gatherPlaces(job.source(), zone, background ? geo::Log{} : job.logger());
+        [zone](const JobContext& job, PlacesOutcome& outcome) {
+            outcome.places = places::placesOf(*job.historyMap(zone, false), zone);
         },
         [this, zone, asked, background, yielded](const PlacesOutcome& outcome) {
             if (asked != placesAsked_)

@@ -30,8 +30,10 @@ public:
     // The days read anew, then the places.
     void request();
     // The days changed (another zone, the file changed): what was read goes,
-    // and is read again if the summary is shown; else the places are
-    // gathered in the background, so that the trips list names them.
+    // and is read again if the summary is shown; else the history is learnt
+    // in the background (the one walk of each file the cache knows nothing
+    // of), so that the trips list names the places and the summary, the
+    // Everywhere map and "When was I here?" find what they need.
     void forget();
     // Asks the name of the place at latitude, longitude (current: the name
     // it goes by, if any), keeps it where the command line keeps it (an

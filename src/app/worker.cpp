@@ -1,6 +1,7 @@
 #include "app/worker.h"
 
 #include "historymap/historymap.h"
+#include "pass/historypass.h"
 #include "store/dayindex.h"
 
 #include <malloc.h>
@@ -39,12 +40,13 @@ void JobContext::logQueries(store::StampRange range) const
         log(query);
 }
 
-std::shared_ptr<const historymap::HistoryMap> JobContext::historyMap() const
+std::shared_ptr<const historymap::HistoryMap> JobContext::historyMap(const QTimeZone& zone,
+                                                                    bool withGrid) const
 {
     auto& map = worker_.map_;
-    if (!map) {
+    if (!map || (withGrid && !map->hasGrid)) {
         map = std::make_shared<const historymap::HistoryMap>(
-            historymap::historyMapOf(source(), logger()));
+            pass::learnHistory(source(), zone, logger(), withGrid));
         // Making the map took several times what it keeps: the heap gives
         // the rest back now rather than holding it for the next job.
         ::malloc_trim(0);

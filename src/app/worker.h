@@ -74,8 +74,11 @@ public:
     // The queries a read of range runs, to the log before they run.
     void logQueries(store::StampRange range) const;
     // The map of everywhere the car has been: made on the first question
-    // that needs it and kept until the history changes.
-    std::shared_ptr<const historymap::HistoryMap> historyMap() const;
+    // that needs it and kept until the history changes. The walk of a file
+    // that makes it learns the days of zone for the summary too; withGrid
+    // false leaves the cells out of memory until a question needs them.
+    std::shared_ptr<const historymap::HistoryMap> historyMap(const QTimeZone& zone,
+                                                             bool withGrid = true) const;
     void forgetHistoryMap() const;
 
 private:
