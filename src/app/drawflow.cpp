@@ -123,6 +123,7 @@ void DrawFlow::shown(const ShowRequest& request, const ShowOutcome& outcome)
     map.setHeading(request.heading);
     map.drawingLanded();
     chart_.forget();
+    emit replayDrawn(outcome.drawing ? outcome.replay : nullptr);
     // The row count reaches the controls before a bad row's message.
     if (outcome.found)
         emit found(outcome.found->rows, map.showFound(*outcome.found));

@@ -9,6 +9,10 @@
 #include <functional>
 #include <memory>
 
+namespace replay {
+struct Track;
+}
+
 namespace app {
 
 class CalendarPanel;
@@ -63,6 +67,8 @@ signals:
     void found(qint64 rows, bool track);
     // The history was read anew from disk before the drawing.
     void historyChanged();
+    // A drawing landed, with its track to play again (none: nothing to play).
+    void replayDrawn(std::shared_ptr<const replay::Track> track);
 
 private:
     void shown(const ShowRequest& request, const ShowOutcome& outcome);

@@ -14,6 +14,7 @@
 #include "app/openhistory.h"
 #include "app/optionspanel.h"
 #include "app/rangepanel.h"
+#include "app/replayflow.h"
 #include "app/speedchart.h"
 #include "app/summaryflow.h"
 #include "app/summarypanel.h"
@@ -214,6 +215,20 @@ void TForm1::connectHandlers()
         btnExportKml->setEnabled(track);
     });
     connect(draw_, &app::DrawFlow::historyChanged, this, &TForm1::forgetSummary);
+    // Each drawing brings its track to play again; Everywhere has none. The
+    // readout names the trips' places as the trips list does.
+    app::ReplayFlow* replay = mapSide_->replay();
+    replay->setTimeZone([this] { return timeZone(); });
+    replay->setPointName([this](const trips::Point& point) {
+        const places::Place* place =
+            places::placeAt(trips_->places(), point.latitude, point.longitude);
+        return place ? place->name : QString();
+    });
+    connect(draw_, &app::DrawFlow::replayDrawn, replay, &app::ReplayFlow::show);
+    connect(mapSide_, &app::MapPanel::everywhereToggled, replay, [replay](bool shown) {
+        if (shown)
+            replay->show(nullptr);
+    });
     connect(mapSide_, &app::MapPanel::stopClicked, history_->worker(), &app::Worker::stop);
     connect(mapSide_, &app::MapPanel::folderLinkActivated, this,
             [this](const QString& folder) { dialogs.showFolder(folder); });

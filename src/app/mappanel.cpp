@@ -5,6 +5,8 @@
 #include "app/elidedlabel.h"
 #include "app/mapview.h"
 #include "app/pagescheme.h"
+#include "app/replaybar.h"
+#include "app/replayflow.h"
 #include "app/speedchart.h"
 #include "app/widgetnames.h"
 #include "map/stats.h"
@@ -164,6 +166,10 @@ MapPanel::MapPanel(const QLocale& locale, QWidget* window,
     chart_ = named(new SpeedChart(this), "SpeedChart");
     chart_->setLocale(locale_);
     new ChartLink(chart_, WebBrowser->page(), this);
+    // The replay's controls below the map, above the chart.
+    auto* replayBar = new ReplayBar(locale_, mapArea);
+    mapGrid->addWidget(replayBar, 1, 0);
+    replay_ = new ReplayFlow(*replayBar, *WebBrowser, *chart_, locale_, this);
     // The chart's height is the user's: the map takes the rest.
     chartSplitter_ = named(new QSplitter(Qt::Vertical, this), "chartSplitter");
     chartSplitter_->setChildrenCollapsible(false);
@@ -391,8 +397,9 @@ void MapPanel::noteDriven(double drivenM, int trips, double lineM)
 void MapPanel::loadPage(const QByteArray& html)
 {
     // The functions that let the speed chart mark a fix go with the page,
-    // and those of the place: its circle, and a right click that picks one.
-    QByteArray page = html + ChartLink::pageScript() + placeScript;
+    // and those of the place: its circle, and a right click that picks one;
+    // then the replay's car.
+    QByteArray page = html + ChartLink::pageScript() + placeScript + ReplayFlow::pageScript();
     if (!placeCall_.isEmpty()) {
         page += "<script>\r\n" + placeCall_ + (fitPlace_ ? " && fitPlace()" : "") + ";\r\n</script>\r\n";
         fitPlace_ = false;

@@ -27,6 +27,7 @@ namespace app {
 class DayBarsChart;
 class ElidedLabel;
 class PageSchemeHandler;
+class ReplayFlow;
 class SpeedChart;
 
 // The right side of the window: the date and the figures above the map, the
@@ -78,6 +79,8 @@ public:
     SpeedChart* chart() const { return chart_; }
     // Takes the chart's place for a range of more than two days.
     DayBarsChart* dayBars() const { return dayBars_; }
+    // The drawing played again, with its bar below the map.
+    ReplayFlow* replay() const { return replay_; }
     // Between the map and the chart.
     QSplitter* chartSplitter() const { return chartSplitter_; }
     // Shows or hides the chart below the map: the day bars when byDay, else
@@ -141,6 +144,7 @@ private:
     QWebEngineView* WebBrowser = nullptr;
     SpeedChart* chart_ = nullptr;
     DayBarsChart* dayBars_ = nullptr;
+    ReplayFlow* replay_ = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
     QPushButton* btnStop = nullptr;
     QTimer* busyTimer_ = nullptr;

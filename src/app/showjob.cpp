@@ -76,6 +76,9 @@ void showJob(const JobContext& job, const ShowRequest& request, const ShowStale&
         consumers.push_back(&splitter.emplace());
     if (consumers.empty())
         return;
+    // The replay rides on that pass, never one of its own.
+    std::optional<replay::TrackBuilder> track;
+    consumers.push_back(&track.emplace());
     try {
         store::walkRange(job.source(), request.range, consumers);
     } catch (const store::Error& error) {
@@ -85,6 +88,7 @@ void showJob(const JobContext& job, const ShowRequest& request, const ShowStale&
             throw;
         job.log(QStringLiteral("No trips: ") + error.message());
         splitter.reset();
+        track.reset();
     }
     if (chart)
         outcome.profile = chart->take();
@@ -92,6 +96,8 @@ void showJob(const JobContext& job, const ShowRequest& request, const ShowStale&
         outcome.days = days->take();
     if (splitter)
         outcome.trips = splitter->take();
+    if (track)
+        outcome.replay = std::make_shared<const replay::Track>(track->take());
 }
 
 void chartJob(const JobContext& job, store::StampRange range, bool byDay, int columns,

@@ -6,6 +6,7 @@
 #include "chart/dayfigures.h"
 #include "map/range.h"
 #include "chart/speedprofile.h"
+#include "replay/track.h"
 #include "trips/trips.h"
 
 #include <QTimeZone>
@@ -50,6 +51,9 @@ struct ShowOutcome : JobOutcome {
     std::optional<std::vector<chart::DayFigures>> days;
     std::optional<trips::RangeTrips> trips;
     std::shared_ptr<const historymap::Grid> density; // when asked for
+    // The track to play again, from the pass that read the chart or the
+    // trips; none when the drawing needed no such pass.
+    std::shared_ptr<const replay::Track> replay;
 };
 
 // Whether a newer request replaced the listing or the drawing of one.

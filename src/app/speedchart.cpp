@@ -175,6 +175,23 @@ int SpeedChart::xOf(qint64 stamp) const
     return plot.left() + int(std::clamp(std::floor(at), 0.0, double(plot.width() - 1)));
 }
 
+qint64 SpeedChart::stampAt(int x) const
+{
+    const QRect plot = plotArea();
+    if (plot.width() <= 0)
+        return view_.from;
+    const double at = std::clamp(double(x - plot.left()) + 0.5, 0.0, double(plot.width()));
+    return view_.from + qint64(double(view_.to - view_.from) * at / plot.width());
+}
+
+void SpeedChart::setTimeCursor(std::optional<qint64> stamp)
+{
+    if (stamp == timeCursor_)
+        return;
+    timeCursor_ = stamp;
+    update();
+}
+
 QString SpeedChart::timeText(qint64 stamp, bool withSeconds) const
 {
     const QDateTime time = QDateTime::fromMSecsSinceEpoch(stamp, zone_);
@@ -272,6 +289,13 @@ void SpeedChart::paintEvent(QPaintEvent*)
         painter.drawLine(x, yOf(low), x, yOf(high));
     }
 
+    // The replay's time, in the colour of the car on the map.
+    if (timeCursor_ && span > 0) {
+        const int x = xOf(*timeCursor_);
+        painter.setPen(QPen(QColor(0xc6, 0x28, 0x28), 2));
+        painter.drawLine(x, plot.top(), x, plot.bottom());
+    }
+
     // The fix under the pointer: a mark on the line and its time and speed.
     if (hovered_) {
         const int x = hoverX_;
@@ -330,6 +354,10 @@ void SpeedChart::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return;
+    if (timeCursor_) {
+        emit timeClicked(stampAt(event->position().toPoint().x()));
+        return;
+    }
     if (const std::optional<chart::ProfileFix> fix = fixAt(event->position().toPoint().x()))
         emit fixClicked(*fix);
 }

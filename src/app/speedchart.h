@@ -47,11 +47,19 @@ public:
     std::optional<chart::ProfileFix> fixAt(int x) const;
     // The x of the pixel column that holds stamp.
     int xOf(qint64 stamp) const;
+    // The time at x of the plot.
+    qint64 stampAt(int x) const;
+
+    // The replay's time: a line across the chart. While it is shown, a click
+    // moves it (timeClicked) instead of choosing a fix.
+    void setTimeCursor(std::optional<qint64> stamp);
+    std::optional<qint64> timeCursor() const { return timeCursor_; }
 
 signals:
     void fixHovered(const chart::ProfileFix& fix);
     void hoverEnded();
     void fixClicked(const chart::ProfileFix& fix);
+    void timeClicked(qint64 stamp);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -84,6 +92,7 @@ private:
     ValueAxis axis_;            // in units_
     std::optional<chart::ProfileFix> hovered_;
     int hoverX_ = -1;
+    std::optional<qint64> timeCursor_;
 };
 
 } // namespace app

@@ -8,9 +8,13 @@
 // on standard output, the seconds from the click on "View selected dates"
 // (or "Everywhere") to the page loaded with its tiles, and the resident
 // memory of the viewer and of its web processes, peak and at the end.
+// SHOT_REPLAY=5: the picture taken after 5 s of the replay playing (at
+// SHOT_REPLAY_SPEED, 1000 by default); with SHOT_REPORT=1, the frames a
+// second the page drew meanwhile.
 #include "app/debuglog.h"
 #include "app/form1.h"
 #include "app/pagescheme.h"
+#include "app/replayflow.h"
 #include "app/theme.h"
 #include "store/indexcache.h"
 
@@ -19,6 +23,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -130,8 +135,35 @@ int main(int argc, char* argv[])
     const bool report = qEnvironmentVariable("SHOT_REPORT") == QLatin1String("1");
     QElapsedTimer asked;
     bool everywhereAsked = false;
+    const double replaySeconds = qEnvironmentVariable("SHOT_REPLAY").toDouble();
+    int replayStage = 0; // 1: playing, 2: played
     std::function<void()> shoot;
     shoot = [&] {
+        if (replaySeconds > 0 && replayStage == 0) {
+            replayStage = 1;
+            auto* speed = form.findChild<QComboBox*>(QStringLiteral("replaySpeed"));
+            const int factor = qEnvironmentVariableIsEmpty("SHOT_REPLAY_SPEED")
+                                   ? 1000
+                                   : qEnvironmentVariable("SHOT_REPLAY_SPEED").toInt();
+            speed->setCurrentIndex(speed->findData(factor));
+            form.findChild<QPushButton*>(QStringLiteral("btnReplayPlay"))->click();
+            QTimer::singleShot(int(replaySeconds * 1000), &form, [&] {
+                auto* replay = form.findChild<app::ReplayFlow*>(QStringLiteral("replayFlow"));
+                // The page's answer to the poll after now.
+                QObject::connect(replay, &app::ReplayFlow::polled, &form, [&, replay] {
+                    if (report)
+                        std::printf("replay: %.1f frames a second over %.1f s at %dx\n",
+                                    replay->framesPerSecond(), replaySeconds,
+                                    form.findChild<QComboBox*>(QStringLiteral("replaySpeed"))
+                                        ->currentData()
+                                        .toInt());
+                    std::fflush(stdout);
+                    replayStage = 2;
+                    shoot();
+                }, Qt::SingleShotConnection);
+            });
+            return;
+        }
         if (qEnvironmentVariable("SHOT_SUMMARY") == QLatin1String("1")) {
             auto* summary = form.findChild<QPushButton*>(QStringLiteral("btnSummary"));
             if (!summary->isChecked()) {

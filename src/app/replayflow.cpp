@@ -1,0 +1,458 @@
+#include "app/replayflow.h"
+
+#include "app/pagescheme.h"
+#include "app/replaybar.h"
+#include "app/speedchart.h"
+#include "replay/readout.h"
+
+#include <QKeySequence>
+#include <QShortcut>
+#include <QTimer>
+#include <QVariantList>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <algorithm>
+#include <cmath>
+
+namespace app {
+
+namespace {
+
+constexpr qint64 minute = 60 * 1000;
+constexpr int pollMs = 100;
+
+// The car: a red disc with an arrow pointing where it heads, turned with
+// the track; a short trail fading behind it, drawn by a renderer of its own
+// so that moving it redraws none of the track. The clock is replayAdvance,
+// replay::PlayClock's rule: within a stop (with the stops skipped) the track
+// runs at max(speed, stop length / 1 s). Every function answers false (or
+// null) on a page without a map, or without the replay opened.
+const char script[] = R"js(
+<script>
+var drovantaReplay = null;
+function replayOpen(d) {
+	if (typeof L === 'undefined' || typeof mymap === 'undefined' || d.t.length < 1)
+		return false;
+	replayClose();
+	var n = d.t.length, t = new Float64Array(n), la = new Float64Array(n), lo = new Float64Array(n);
+	var at = d.t0, a = 0, o = 0;
+	for (var i = 0; i < n; ++i) {
+		at += d.t[i]; a += d.la[i]; o += d.lo[i];
+		t[i] = at; la[i] = a / 1e6; lo[i] = o / 1e6;
+	}
+	var stops = [];
+	for (var k = 0; k + 1 < d.s.length; k += 2)
+		stops.push([d.t0 + d.s[k], d.t0 + d.s[k + 1]]);
+	var r = drovantaReplay = {t: t, la: la, lo: lo, stops: stops, now: d.now, playing: false,
+		speed: d.speed, skip: d.skip, follow: d.follow, wall: 0, frames: 0, playedMs: 0,
+		heading: 0, lat: la[0], lon: lo[0], trail: [], frame: 0};
+	var icon = L.divIcon({className: 'drovanta-car', iconSize: [30, 30], iconAnchor: [15, 15],
+		html: '<div style="width:30px;height:30px;filter:drop-shadow(0 1px 2px rgba(0,0,0,.5))">' +
+			'<svg width="30" height="30" viewBox="-15 -15 30 30">' +
+			'<circle r="11" fill="#c62828" stroke="#ffffff" stroke-width="2.5"/>' +
+			'<path d="M0,-7 L5.5,6 L0,2.5 L-5.5,6 Z" fill="#ffffff"/></svg></div>'});
+	r.car = L.marker([la[0], lo[0]], {icon: icon, interactive: false, keyboard: false,
+		zIndexOffset: 1000}).addTo(mymap);
+	r.renderer = L.svg({padding: 0.5});
+	r.tails = [0.15, 0.3, 0.55].map(function (opacity) {
+		return L.polyline([], {color: '#c62828', weight: 5, opacity: opacity, interactive: false,
+			renderer: r.renderer}).addTo(mymap);
+	});
+	// The user moving the map takes it from the car.
+	r.moved = function () { r.follow = false; };
+	mymap.on('dragstart zoomstart', r.moved);
+	replayDraw(r);
+	replayPlay(d.playing);
+	r.frame = requestAnimationFrame(replayFrame);
+	return true;
+}
+function replayClose() {
+	var r = drovantaReplay;
+	if (r === null)
+		return true;
+	cancelAnimationFrame(r.frame);
+	mymap.off('dragstart zoomstart', r.moved);
+	r.car.remove();
+	r.tails.forEach(function (tail) { tail.remove(); });
+	drovantaReplay = null;
+	return true;
+}
+function replayAdvance(r, from, wall) {
+	var at = from, left = wall, speed = r.speed, last = r.t[r.t.length - 1];
+	if (r.skip) {
+		for (var k = 0; k < r.stops.length && left > 0; ++k) {
+			var s = r.stops[k];
+			if (s[1] <= at)
+				continue;
+			if (at < s[0]) {
+				var reach = at + left * speed;
+				if (reach <= s[0])
+					return Math.min(reach, last);
+				left -= (s[0] - at) / speed;
+				at = s[0];
+			}
+			var rate = Math.max(speed, (s[1] - s[0]) / 1000);
+			var through = at + left * rate;
+			if (through <= s[1])
+				return Math.min(through, last);
+			left -= (s[1] - at) / rate;
+			at = s[1];
+		}
+	}
+	return Math.min(at + left * speed, last);
+}
+function replayAt(r, time) {
+	var t = r.t, n = t.length;
+	if (n === 1 || time <= t[0])
+		return [r.la[0], r.lo[0], 0];
+	if (time >= t[n - 1])
+		return [r.la[n - 1], r.lo[n - 1], n - 2];
+	var low = 0, high = n - 1;
+	while (high - low > 1) {
+		var middle = (low + high) >> 1;
+		if (t[middle] <= time)
+			low = middle;
+		else
+			high = middle;
+	}
+	var f = (time - t[low]) / (t[high] - t[low]);
+	var dl = r.lo[high] - r.lo[low];
+	if (dl > 180)
+		dl -= 360;
+	else if (dl < -180)
+		dl += 360;
+	var lon = r.lo[low] + dl * f;
+	if (lon > 180)
+		lon -= 360;
+	else if (lon < -180)
+		lon += 360;
+	return [r.la[low] + (r.la[high] - r.la[low]) * f, lon, low];
+}
+function replayDraw(r) {
+	var at = replayAt(r, r.now), i = at[2];
+	if (i + 1 < r.t.length) {
+		// Some metres of the hop give the heading; a standing car keeps its own.
+		var dy = r.la[i + 1] - r.la[i];
+		var dx = (r.lo[i + 1] - r.lo[i]) * Math.cos(r.la[i] * Math.PI / 180);
+		if (Math.abs(dx) + Math.abs(dy) > 3e-5)
+			r.heading = Math.atan2(dx, dy) * 180 / Math.PI;
+	}
+	r.lat = at[0];
+	r.lon = at[1];
+	var ll = L.latLng(at[0], at[1]);
+	r.car.setLatLng(ll);
+	var element = r.car.getElement();
+	if (element && element.firstChild)
+		element.firstChild.style.transform = 'rotate(' + r.heading.toFixed(1) + 'deg)';
+	if (r.playing) {
+		r.trail.push(ll);
+		if (r.trail.length > 45)
+			r.trail.shift();
+	}
+	var third = Math.floor(r.trail.length / 3);
+	r.tails[0].setLatLngs(r.trail.slice(0, third + 1));
+	r.tails[1].setLatLngs(r.trail.slice(third, 2 * third + 1));
+	r.tails[2].setLatLngs(r.trail.slice(2 * third));
+	if (r.follow && !mymap.getBounds().pad(-0.15).contains(ll))
+		mymap.panTo(ll, {animate: false});
+}
+function replayFrame(now) {
+	var r = drovantaReplay;
+	if (r === null)
+		return;
+	if (r.playing) {
+		if (r.wall > 0) {
+			// A frame held back (a busy machine) is not made up in one leap.
+			var dt = Math.min(now - r.wall, 250);
+			r.now = replayAdvance(r, r.now, dt);
+			r.frames++;
+			r.playedMs += dt;
+		}
+		r.wall = now;
+		if (r.now >= r.t[r.t.length - 1]) {
+			r.now = r.t[r.t.length - 1];
+			r.playing = false;
+		}
+		replayDraw(r);
+	}
+	r.frame = requestAnimationFrame(replayFrame);
+}
+function replayPlay(on) {
+	var r = drovantaReplay;
+	if (r === null)
+		return false;
+	// Play at the end starts again.
+	if (on && r.now >= r.t[r.t.length - 1])
+		r.now = r.t[0];
+	r.playing = on;
+	r.wall = 0;
+	r.trail = [];
+	return true;
+}
+function replaySeek(time) {
+	var r = drovantaReplay;
+	if (r === null)
+		return false;
+	r.now = Math.min(Math.max(time, r.t[0]), r.t[r.t.length - 1]);
+	r.trail = [];
+	replayDraw(r);
+	return true;
+}
+function replaySet(speed, skip, follow) {
+	var r = drovantaReplay;
+	if (r === null)
+		return false;
+	r.speed = speed;
+	r.skip = skip;
+	r.follow = follow;
+	if (follow && !r.playing)
+		replayDraw(r);
+	return true;
+}
+function replayState() {
+	var r = drovantaReplay;
+	if (r === null)
+		return null;
+	return [r.now, r.playing, r.follow, r.playedMs > 0 ? r.frames * 1000 / r.playedMs : 0,
+		r.lat, r.lon, r.heading];
+}
+</script>
+)js";
+
+// A call that is harmless on a page without the functions.
+QString guarded(const char* function, const QString& arguments)
+{
+    return QStringLiteral("typeof %1 === 'function' && %1(%2)")
+        .arg(QLatin1String(function), arguments);
+}
+
+QString flag(bool on)
+{
+    return on ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+} // namespace
+
+ReplayFlow::ReplayFlow(ReplayBar& bar, QWebEngineView& view, SpeedChart& chart,
+                       const QLocale& locale, QObject* parent)
+    : QObject(parent)
+    , bar_(bar)
+    , view_(&view)
+    , chart_(chart)
+    , locale_(locale)
+{
+    setObjectName(QStringLiteral("replayFlow"));
+    bar_.hide();
+    poll_ = new QTimer(this);
+    poll_->setInterval(pollMs);
+    connect(poll_, &QTimer::timeout, this, &ReplayFlow::poll);
+    connect(&bar_, &ReplayBar::playClicked, this, &ReplayFlow::togglePlay);
+    connect(&bar_, &ReplayBar::seekAsked, this, &ReplayFlow::seek);
+    connect(&bar_, &ReplayBar::speedChosen, this, &ReplayFlow::sendOptions);
+    connect(&bar_, &ReplayBar::skipStopsToggled, this, &ReplayFlow::sendOptions);
+    connect(&bar_, &ReplayBar::followToggled, this, &ReplayFlow::sendOptions);
+    connect(&chart_, &SpeedChart::timeClicked, this, &ReplayFlow::seek);
+    // A page loaded anew forgets the replay: it gets it again.
+    connect(view_->page(), &QWebEnginePage::loadFinished, this, [this](bool ok) {
+        sent_ = false;
+        if (ok && open_)
+            open();
+    });
+    addKeys(&bar_);
+    addKeys(view_);
+}
+
+void ReplayFlow::addKeys(QWidget* widget)
+{
+    const auto key = [&](const QKeySequence& keys, auto handler) {
+        auto* shortcut = new QShortcut(keys, widget, this, handler, Qt::WidgetWithChildrenShortcut);
+        // The map's keys are its own while there is nothing to play.
+        if (widget == view_) {
+            shortcut->setEnabled(false);
+            mapKeys_.push_back(shortcut);
+        }
+    };
+    key(QKeySequence(Qt::Key_Space), [this] { togglePlay(); });
+    key(QKeySequence(Qt::Key_Left), [this] { step(-minute); });
+    key(QKeySequence(Qt::Key_Right), [this] { step(minute); });
+    key(QKeySequence(Qt::SHIFT | Qt::Key_Left), [this] { step(-10 * minute); });
+    key(QKeySequence(Qt::SHIFT | Qt::Key_Right), [this] { step(10 * minute); });
+    key(QKeySequence(Qt::Key_Plus), [this] { bar_.stepSpeed(true); });
+    key(QKeySequence(Qt::Key_Equal), [this] { bar_.stepSpeed(true); });
+    key(QKeySequence(Qt::Key_Minus), [this] { bar_.stepSpeed(false); });
+    key(QKeySequence(Qt::Key_Home), [this] {
+        if (track_)
+            seek(track_->first());
+    });
+    key(QKeySequence(Qt::Key_End), [this] {
+        if (track_)
+            seek(track_->last());
+    });
+}
+
+QByteArray ReplayFlow::pageScript()
+{
+    return QByteArray(script);
+}
+
+QString ReplayFlow::openCall(const replay::Track& track, qint64 stamp, int speed, bool skipStops,
+                             bool follow, bool playing)
+{
+    // Times as steps in ms from the one before, positions in millionths of
+    // a degree as steps too: a day's points in a few hundred kilobytes.
+    QByteArray t, la, lo;
+    const size_t n = track.points.size();
+    t.reserve(qsizetype(n) * 5);
+    la.reserve(qsizetype(n) * 5);
+    lo.reserve(qsizetype(n) * 5);
+    const qint64 t0 = track.first();
+    qint64 lastStamp = t0;
+    qint64 lastLat = 0;
+    qint64 lastLon = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const replay::Point& p = track.points[i];
+        const qint64 lat = std::llround(p.latitude * 1e6);
+        const qint64 lon = std::llround(p.longitude * 1e6);
+        if (i) {
+            t += ',';
+            la += ',';
+            lo += ',';
+        }
+        t += QByteArray::number(p.stamp - lastStamp);
+        la += QByteArray::number(lat - lastLat);
+        lo += QByteArray::number(lon - lastLon);
+        lastStamp = p.stamp;
+        lastLat = lat;
+        lastLon = lon;
+    }
+    QByteArray stops;
+    for (const replay::Span& stop : track.stops()) {
+        if (!stops.isEmpty())
+            stops += ',';
+        stops += QByteArray::number(stop.from - t0) + ',' + QByteArray::number(stop.to - t0);
+    }
+    const QByteArray data = "{t0:" + QByteArray::number(t0) + ",t:[" + t + "],la:[" + la
+                            + "],lo:[" + lo + "],s:[" + stops + "],now:"
+                            + QByteArray::number(stamp) + ",speed:" + QByteArray::number(speed)
+                            + ",skip:" + flag(skipStops).toLatin1()
+                            + ",follow:" + flag(follow).toLatin1()
+                            + ",playing:" + flag(playing).toLatin1() + "}";
+    return guarded("replayOpen", QString::fromLatin1(data));
+}
+
+void ReplayFlow::show(std::shared_ptr<const replay::Track> track)
+{
+    if (open_)
+        run(guarded("replayClose", QString()));
+    track_ = track && track->points.size() >= 2 ? std::move(track) : nullptr;
+    open_ = sent_ = playing_ = false;
+    fps_ = 0;
+    poll_->stop();
+    chart_.setTimeCursor(std::nullopt);
+    bar_.setPlaying(false);
+    for (QShortcut* key : mapKeys_)
+        key->setEnabled(track_ != nullptr);
+    bar_.setVisible(track_ != nullptr);
+    if (!track_)
+        return;
+    bar_.setSpan(track_->first(), track_->last());
+    showTime(track_->first());
+}
+
+void ReplayFlow::open()
+{
+    if (!track_)
+        return;
+    open_ = true;
+    chart_.setTimeCursor(time_);
+    if (!sent_) {
+        run(openCall(*track_, time_, bar_.speed(), bar_.skipStops(), bar_.follow(), playing_));
+        sent_ = true;
+    }
+    if (!poll_->isActive())
+        poll_->start();
+}
+
+void ReplayFlow::play(bool on)
+{
+    if (!track_)
+        return;
+    // Play at the end starts again.
+    if (on && time_ >= track_->last())
+        showTime(track_->first());
+    playing_ = on;
+    bar_.setPlaying(on);
+    if (!open_ || !sent_) {
+        open();
+        return;
+    }
+    run(guarded("replaySeek", QString::number(time_)));
+    run(guarded("replayPlay", flag(on)));
+}
+
+void ReplayFlow::seek(qint64 stamp)
+{
+    if (!track_)
+        return;
+    showTime(std::clamp(stamp, track_->first(), track_->last()));
+    if (!open_ || !sent_)
+        open();
+    else
+        run(guarded("replaySeek", QString::number(time_)));
+}
+
+void ReplayFlow::sendOptions()
+{
+    if (open_ && sent_)
+        run(guarded("replaySet", QStringLiteral("%1, %2, %3")
+                                     .arg(bar_.speed())
+                                     .arg(flag(bar_.skipStops()), flag(bar_.follow()))));
+}
+
+void ReplayFlow::run(const QString& call)
+{
+    ++orders_;
+    if (view_ && view_->url().scheme() == QLatin1String(pageScheme))
+        view_->page()->runJavaScript(call);
+}
+
+void ReplayFlow::poll()
+{
+    if (!open_ || polling_ || !view_ || view_->url().scheme() != QLatin1String(pageScheme))
+        return;
+    polling_ = true;
+    const quint64 orders = orders_;
+    const std::shared_ptr<const replay::Track> track = track_;
+    view_->page()->runJavaScript(
+        QStringLiteral("typeof replayState === 'function' ? replayState() : null"),
+        [this, orders, track](const QVariant& answer) {
+            polling_ = false;
+            // Another drawing, or an order the answer did not see yet.
+            if (track != track_ || orders != orders_ || !open_)
+                return;
+            const QVariantList state = answer.toList();
+            if (state.size() < 4)
+                return;
+            playing_ = state.at(1).toBool();
+            bar_.setPlaying(playing_);
+            bar_.setFollow(state.at(2).toBool());
+            fps_ = state.at(3).toDouble();
+            showTime(qint64(std::floor(state.at(0).toDouble())));
+            emit polled();
+        });
+}
+
+void ReplayFlow::showTime(qint64 stamp)
+{
+    time_ = stamp;
+    if (!track_)
+        return;
+    const QTimeZone zone = zone_();
+    bar_.showTime(stamp, replay::clockText(stamp, zone), replay::dateText(stamp, zone, locale_),
+                  replay::readoutText(*track_, stamp, zone, locale_, pointName_));
+    if (open_ || sent_)
+        chart_.setTimeCursor(stamp);
+}
+
+} // namespace app

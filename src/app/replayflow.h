@@ -1,0 +1,104 @@
+#pragma once
+
+#include "replay/clock.h"
+#include "replay/track.h"
+#include "trips/tripstext.h"
+
+#include <QByteArray>
+#include <QLocale>
+#include <QObject>
+#include <QPointer>
+#include <QTimeZone>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QShortcut;
+class QTimer;
+class QWebEngineView;
+
+namespace app {
+
+class ReplayBar;
+class SpeedChart;
+
+// The replay of what the map shows: the drawing's track driven again by a
+// car on the map, on the track's own clock.
+//
+// The page owns the one clock. Opening the replay hands the page the kept
+// points in one call (compact arrays), and the page moves the car at every
+// animation frame, interpolating by time, at the speed and with the stops
+// skipped as replay::PlayClock says. The window asks the page for its time
+// ten times a second while the replay is open, and shows it on the bar, the
+// readout and the speed chart's cursor. Play, seek and the options are calls
+// into the page; a poll that an order overtook is dropped.
+//
+// The replay opens with the first Play or seek, so a drawing only looked at
+// costs the page nothing. A page loaded anew while it is open gets the track
+// again, where the replay stood.
+class ReplayFlow : public QObject {
+    Q_OBJECT
+public:
+    ReplayFlow(ReplayBar& bar, QWebEngineView& view, SpeedChart& chart, const QLocale& locale,
+               QObject* parent = nullptr);
+
+    // The script block the window appends to its track pages.
+    static QByteArray pageScript();
+    // The call that opens the replay of track in the page at stamp.
+    static QString openCall(const replay::Track& track, qint64 stamp, int speed, bool skipStops,
+                            bool follow, bool playing);
+
+    void setTimeZone(std::function<QTimeZone()> zone) { zone_ = std::move(zone); }
+    void setPointName(trips::PointName pointName) { pointName_ = std::move(pointName); }
+
+    // A drawing landed: its track replaces the replay shown, stopped; none
+    // hides the bar.
+    void show(std::shared_ptr<const replay::Track> track);
+
+    const replay::Track* track() const { return track_.get(); }
+    bool isOpen() const { return open_; }
+    bool playing() const { return playing_; }
+    // The time shown: the page's at the last poll, or the one asked for.
+    qint64 time() const { return time_; }
+    // Frames a second the page drew while playing, at the last poll.
+    double framesPerSecond() const { return fps_; }
+
+    void play(bool on);
+    void togglePlay() { play(!playing_); }
+    void seek(qint64 stamp);
+    void step(qint64 ms) { seek(time_ + ms); }
+
+signals:
+    // The page answered a poll: the time shown is its own.
+    void polled();
+
+private:
+    void open();
+    void run(const QString& call);
+    void poll();
+    void showTime(qint64 stamp);
+    void sendOptions();
+    void addKeys(QWidget* widget);
+
+    ReplayBar& bar_;
+    // Gone before this when the window closes.
+    QPointer<QWebEngineView> view_;
+    SpeedChart& chart_;
+    QLocale locale_;
+    std::function<QTimeZone()> zone_ = [] { return QTimeZone::utc(); };
+    trips::PointName pointName_;
+    std::shared_ptr<const replay::Track> track_;
+    bool open_ = false;    // the user started it: the page is to have it
+    bool sent_ = false;    // the page shown has it
+    bool playing_ = false;
+    qint64 time_ = 0;
+    double fps_ = 0;
+    // Orders sent to the page: a poll sent before the last one is stale.
+    quint64 orders_ = 0;
+    bool polling_ = false;
+    QTimer* poll_ = nullptr;
+    std::vector<QShortcut*> mapKeys_;
+};
+
+} // namespace app
