@@ -35,9 +35,9 @@ CalendarPanel::CalendarPanel(const QLocale& locale, QWidget* trips, QWidget* par
     daysList = named(new QListWidget(GroupBox5), "daysList");
     daysList->setFocusPolicy(Qt::NoFocus);
     daysList->setSelectionMode(QAbstractItemView::NoSelection);
-    // A month's first eight days show without scrolling; the rest of the
-    // height goes to the lists as the window grows.
-    daysList->setMinimumHeight(listHeightForRows(daysList, 8));
+    // A month's first six days show without scrolling at the window's
+    // smallest, eight and more as it grows.
+    daysList->setMinimumHeight(listHeightForRows(daysList, 6));
     trips->setParent(GroupBox5);
     auto* lists = new QVBoxLayout(GroupBox5);
     lists->setContentsMargins(2, 4, 2, 2);

@@ -14,7 +14,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QEvent>
 #include <QLabel>
+#include <QPalette>
 #include <QProgressBar>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -38,6 +40,18 @@ const QString welcomePage = QStringLiteral(
     "android device root folder: /Drovanta/<b>history</b>/</li> <li>Files with extension "
     "\"db\" and year, for example: \"2019.db\"</li> <li>Copy all such files to your computer "
     "and open with this program</li></ul>");
+
+// The welcome page in the window's colours: dark beside a dark panel, light
+// beside a light one.
+QString welcomeIn(const QPalette& colours)
+{
+    return QStringLiteral("<style>html, body { background: %1; color: %2; } a { color: %3; }"
+                          "</style>")
+               .arg(colours.color(QPalette::Window).name(),
+                    colours.color(QPalette::WindowText).name(),
+                    colours.color(QPalette::Link).name())
+           + welcomePage;
+}
 
 // A right click on the map asks the window for the visits there; the
 // circle of the place asked about stays on the pages that follow.
@@ -123,34 +137,36 @@ MapPanel::MapPanel(const QLocale& locale, QWidget* window,
     heading->addWidget(btnEverywhere, 0, Qt::AlignTop);
     heading->addWidget(btnSummary, 0, Qt::AlignTop);
     right->addLayout(heading);
-    right->addWidget(lblStats);
+    // The progress of long work goes at the end of the figures' line, which
+    // gives way to it (the figures of a drawing on its way are greyed
+    // meanwhile), so it covers neither the page nor the heading. Beside it,
+    // Stop (or Escape) ends the work.
+    ProgressBar1 = named(new QProgressBar(this), "ProgressBar1");
+    ProgressBar1->setMinimumWidth(120);
+    ProgressBar1->setMaximumWidth(320);
+    ProgressBar1->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    ProgressBar1->setFormat(QStringLiteral("%v / %m fixes"));
+    ProgressBar1->hide();
+    btnStop = named(new QPushButton(QStringLiteral("Stop"), this), "btnStop");
+    btnStop->setToolTip(QStringLiteral("Stop the reading (Esc)"));
+    btnStop->hide();
+    connect(btnStop, &QPushButton::clicked, this, &MapPanel::stopClicked);
+    auto* figures = new QHBoxLayout;
+    figures->setContentsMargins(0, 0, 0, 0);
+    figures->addWidget(lblStats, 1);
+    figures->addWidget(ProgressBar1, 0, Qt::AlignVCenter);
+    figures->addWidget(btnStop, 0, Qt::AlignVCenter);
+    right->addLayout(figures);
     right->addWidget(lblNotes);
     right->addSpacing(6);
 
     const MapView map = createMapView(this, window, std::move(forwardDrops));
     WebBrowser = map.view;
     pages_ = map.pages;
-    // The progress of long reads floats over the top of the map.
     auto* mapArea = new QWidget(this);
     auto* mapGrid = new QGridLayout(mapArea);
     mapGrid->setContentsMargins(0, 0, 0, 0);
     mapGrid->addWidget(WebBrowser, 0, 0);
-    // Beside it, Stop (or Escape) ends the work.
-    auto* progress = new QWidget(mapArea);
-    auto* progressRow = new QHBoxLayout(progress);
-    progressRow->setContentsMargins(0, 0, 0, 0);
-    ProgressBar1 = named(new QProgressBar(progress), "ProgressBar1");
-    ProgressBar1->setFixedWidth(320);
-    ProgressBar1->setFormat(QStringLiteral("%v / %m fixes"));
-    ProgressBar1->hide();
-    btnStop = named(new QPushButton(QStringLiteral("Stop"), progress), "btnStop");
-    btnStop->setToolTip(QStringLiteral("Stop the reading (Esc)"));
-    btnStop->hide();
-    connect(btnStop, &QPushButton::clicked, this, &MapPanel::stopClicked);
-    progressRow->addWidget(ProgressBar1);
-    progressRow->addWidget(btnStop);
-    mapGrid->addWidget(progress, 0, 0, Qt::AlignHCenter | Qt::AlignTop);
-    progress->raise();
     // Work that takes longer than half a second shows how far it got.
     busyTimer_ = new QTimer(this);
     busyTimer_->setSingleShot(true);
@@ -289,7 +305,19 @@ bool MapPanel::summaryShown() const
 
 void MapPanel::showWelcome()
 {
-    WebBrowser->setHtml(welcomePage, QUrl());
+    welcome_ = welcomeIn(palette());
+    WebBrowser->setHtml(welcome_, QUrl());
+}
+
+void MapPanel::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // The welcome page shown follows a new palette (the desktop turned dark
+    // or light); loaded again only when its colours change.
+    if ((event->type() == QEvent::PaletteChange
+         || event->type() == QEvent::ApplicationPaletteChange)
+        && !welcome_.isEmpty() && WebBrowser && welcomeIn(palette()) != welcome_)
+        showWelcome();
 }
 
 void MapPanel::setHeading(const QString& text)
@@ -334,6 +362,7 @@ bool MapPanel::showFound(const map::RangeFound& found)
                                              : QStringList{found.glitches.note(units_)});
     WebBrowser->setVisible(track);
     if (!track) {
+        welcome_.clear();
         WebBrowser->setUrl(QUrl(QStringLiteral("about:blank")));
         // The figures of the range before would read as this range's.
         lblStats->setText(QString::fromLatin1(map::noTrack));
@@ -404,6 +433,7 @@ void MapPanel::loadPage(const QByteArray& html)
         page += "<script>\r\n" + placeCall_ + (fitPlace_ ? " && fitPlace()" : "") + ";\r\n</script>\r\n";
         fitPlace_ = false;
     }
+    welcome_.clear();
     WebBrowser->setUrl(pages_->publish(page));
 }
 

@@ -47,7 +47,8 @@ public:
     void showSummary(bool on);
     bool summaryShown() const;
 
-    // The page shown until the first track is drawn.
+    // The page shown until the first track is drawn, in the colours of the
+    // panel's palette.
     void showWelcome();
     // The heading above the figures: a day, a range or a trip.
     void setHeading(const QString& text);
@@ -129,6 +130,9 @@ signals:
     // "Stop" beside the progress of long work.
     void stopClicked();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void loadPage(const QByteArray& html);
     void showNotes(const QStringList& notes);
@@ -155,6 +159,8 @@ private:
     // The script that draws the place's circle, added to each page.
     QByteArray placeCall_;
     bool fitPlace_ = false;
+    // The welcome page while it is the page shown, else empty.
+    QString welcome_;
 };
 
 } // namespace app

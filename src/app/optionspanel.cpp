@@ -2,6 +2,7 @@
 
 #include "app/viewersettings.h"
 #include "app/widgetnames.h"
+#include "app/wrapcheckbox.h"
 #include "store/indexcache.h"
 #include "store/stamp.h"
 
@@ -23,26 +24,30 @@ OptionsPanel::OptionsPanel(ViewerSettings& settings, QWidget* parent)
     setObjectName(QStringLiteral("TabItem7"));
     auto* options = new QVBoxLayout(this);
     options->setContentsMargins(14, 14, 14, 14);
-    cbOneColor = named(new QCheckBox(QStringLiteral("Use one track color (Red)"), this),
+    cbOneColor = named(new WrapCheckBox(QStringLiteral("Use one track color (Red)"), this),
                        "cbOneColor");
     cbOptimize = named(
-        new QCheckBox(QStringLiteral("Optimize long tracks (Save resources)"), this), "cbOptimize");
+        new WrapCheckBox(QStringLiteral("Optimize long tracks (Save resources)"), this),
+        "cbOptimize");
     cbFitTrack =
-        named(new QCheckBox(QStringLiteral("Fit the map to the track"), this), "cbFitTrack");
+        named(new WrapCheckBox(QStringLiteral("Fit the map to the track"), this), "cbFitTrack");
     cbSpeedChart = named(
-        new QCheckBox(QStringLiteral("Show the speed chart below the map"), this), "cbSpeedChart");
+        new WrapCheckBox(QStringLiteral("Show the speed chart below the map"), this),
+        "cbSpeedChart");
     // What the opening pass learnt of a file is kept in the user's cache
     // folder, so that the file opens again without being read whole.
     cbIndexCache = named(
-        new QCheckBox(QStringLiteral("Remember opened files (faster reopening)"), this),
+        new WrapCheckBox(QStringLiteral("Remember opened files (faster reopening)"), this),
         "cbIndexCache");
     cbIndexCache->setToolTip(store::IndexCache::folder().isEmpty()
                                  ? QString()
                                  : QStringLiteral("Kept in %1").arg(store::IndexCache::folder()));
-    // A long range as where the car went most rather than as its lines.
-    cbRangeDensity = named(
-        new QCheckBox(QStringLiteral("Draw ranges of more than two days as a density map"), this),
-        "cbRangeDensity");
+    // A long range as where the car went most rather than as its lines. The
+    // boxes' texts wrap where the left side is narrow.
+    cbRangeDensity = named(new WrapCheckBox(QStringLiteral("Draw ranges of more than two days "
+                                                           "as a density map"),
+                                            this),
+                           "cbRangeDensity");
     cbOneColor->setChecked(true);
     cbOptimize->setChecked(true);
     cbFitTrack->setChecked(true);

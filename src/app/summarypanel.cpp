@@ -59,8 +59,20 @@ protected:
         QPainter painter(this);
         const QPalette& colours = palette();
         const QFontMetrics metrics = fontMetrics();
-        const QRect plot = rect().adjusted(metrics.horizontalAdvance(QStringLiteral("00000")) + 10,
-                                           metrics.height() + 6, -10, -(metrics.height() + 6));
+        QString legend;
+        for (const auto& entry : byYear_)
+            legend += (legend.isEmpty() ? QString() : QStringLiteral(" · "))
+                      + QString::number(entry.first);
+        const QString caption = geo::distanceSymbol(units_)
+                                + QStringLiteral(" a month, years side by side: ") + legend;
+        // The key of the years' colours, right of the caption, or on a line
+        // of its own below it where both do not fit: above the bars either way.
+        const int labels = metrics.horizontalAdvance(QStringLiteral("00000")) + 10;
+        const int key = keyWidth(metrics);
+        const bool keyBelow =
+            key > 0 && labels + metrics.horizontalAdvance(caption) + 16 + key > width() - 10;
+        const int top = metrics.height() * (keyBelow ? 2 : 1) + (keyBelow ? 8 : 6);
+        const QRect plot = rect().adjusted(labels, top, -10, -(metrics.height() + 6));
         painter.fillRect(rect(), colours.color(QPalette::Window));
         painter.fillRect(plot, colours.color(QPalette::Base));
         if (byYear_.empty() || plot.width() <= 0 || plot.height() <= 0)
@@ -71,10 +83,8 @@ protected:
         const int years = int(byYear_.size());
         const double barWidth = std::max(1.0, (slot - 4) / years);
         int index = 0;
-        QString legend;
         for (const auto& [year, months] : byYear_) {
-            QColor colour = colours.color(QPalette::Highlight);
-            colour.setAlphaF(0.35 + 0.65 * (index + 1) / years);
+            const QColor colour = yearColour(index);
             for (int m = 0; m < 12; ++m) {
                 if (months[size_t(m)] <= 0)
                     continue;
@@ -83,21 +93,70 @@ protected:
                                        QPoint(left + int(barWidth) - 1, plot.bottom())),
                                  colour);
             }
-            legend += (legend.isEmpty() ? QString() : QStringLiteral(" · ")) + QString::number(year);
             ++index;
         }
         painter.setPen(colours.color(QPalette::PlaceholderText));
+        // The months by their first letter where their short names would
+        // run into each other.
+        bool narrow = false;
+        for (int m = 1; m <= 12; ++m)
+            narrow = narrow
+                     || metrics.horizontalAdvance(locale().monthName(m, QLocale::ShortFormat))
+                            > int(slot) - 2;
         for (int m = 0; m < 12; ++m)
             painter.drawText(QRect(plot.left() + int(m * slot), plot.bottom() + 3, int(slot),
                                    metrics.height()),
                              Qt::AlignHCenter | Qt::AlignTop,
-                             locale().monthName(m + 1, QLocale::ShortFormat));
+                             locale().monthName(m + 1, narrow ? QLocale::NarrowFormat
+                                                              : QLocale::ShortFormat));
         painter.drawText(QRect(plot.left(), 2, plot.width(), metrics.height()),
-                         Qt::AlignLeft | Qt::AlignTop,
-                         QStringLiteral("km a month, years side by side: ") + legend);
+                         Qt::AlignLeft | Qt::AlignTop, caption);
+        if (key > 0)
+            drawKey(painter, QPoint(plot.right() - key + 1, keyBelow ? metrics.height() + 4 : 2));
     }
 
 private:
+    // The colour of the bars of the index-th year, the oldest first.
+    QColor yearColour(int index) const
+    {
+        QColor colour = palette().color(QPalette::Highlight);
+        colour.setAlphaF(0.35 + 0.65 * (index + 1) / int(byYear_.size()));
+        return colour;
+    }
+
+    // "2024 ■ 2025 ■": each year and a square of its colour, for two years
+    // or more; 0 wide for one.
+    int keyWidth(const QFontMetrics& metrics) const
+    {
+        if (byYear_.size() < 2)
+            return 0;
+        int width = 0;
+        for (const auto& entry : byYear_)
+            width += metrics.horizontalAdvance(QString::number(entry.first)) + 4
+                     + metrics.ascent() + 10;
+        return width - 10;
+    }
+
+    void drawKey(QPainter& painter, QPoint at) const
+    {
+        const QFontMetrics metrics = fontMetrics();
+        const int square = metrics.ascent();
+        int x = at.x();
+        int index = 0;
+        for (const auto& entry : byYear_) {
+            const QString year = QString::number(entry.first);
+            painter.setPen(palette().color(QPalette::PlaceholderText));
+            painter.drawText(QRect(x, at.y(), metrics.horizontalAdvance(year), metrics.height()),
+                             Qt::AlignLeft | Qt::AlignTop, year);
+            x += metrics.horizontalAdvance(year) + 4;
+            // On the plot's colour, as the bars are.
+            const QRect box(x, at.y() + (metrics.height() - square) / 2, square, square);
+            painter.fillRect(box, palette().color(QPalette::Base));
+            painter.fillRect(box, yearColour(index++));
+            x += square + 10;
+        }
+    }
+
     std::map<int, std::array<double, 12>> byYear_;
     geo::Units units_ = geo::Units::Kilometres;
     ValueAxis axis_; // in units_

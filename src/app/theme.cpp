@@ -55,6 +55,8 @@ QPushButton:pressed { background: @base; }
 QPushButton:disabled { color: @disabled; background: @panel; border-color: @raised; }
 QPushButton:focus { border-color: @accent; }
 #btnOpen { border-top-right-radius: 0; border-bottom-right-radius: 0; }
+/* Beside the progress on the figures' line: no taller than the line. */
+QPushButton#btnStop { padding: 1px 10px; }
 QToolButton#btnRecent {
     background: @raised; border: 1px solid @line; border-left: none;
     border-top-right-radius: 5px; border-bottom-right-radius: 5px;

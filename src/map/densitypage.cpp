@@ -24,8 +24,10 @@ QByteArray densityPage(const QString& tileUrl, const DensityBounds& bounds,
                               .replace(QLatin1String("@WEST@"), degrees(bounds.west))
                               .replace(QLatin1String("@NORTH@"), degrees(bounds.north))
                               .replace(QLatin1String("@EAST@"), degrees(bounds.east));
+    // The same scale bar as the drawings' pages, so distances read alike.
     return (getTemplateBegin(credentials) + QStringLiteral("\r\n") + layer
-            + QStringLiteral("\r\n") + getTemplateEnd(credentials))
+            + QStringLiteral("\r\n") + templateFile("scale.js") + QStringLiteral("\r\n")
+            + getTemplateEnd(credentials))
         .toUtf8();
 }
 

@@ -16,7 +16,8 @@ struct DensityBounds {
 };
 
 // A page of the base map with the density tiles of tileUrl (a Leaflet
-// address with {z}, {x} and {y}) over it, fitted to bounds, and a legend.
+// address with {z}, {x} and {y}) over it, fitted to bounds, with a legend
+// and the scale bar of the other maps.
 QByteArray densityPage(const QString& tileUrl, const DensityBounds& bounds,
                        const Credentials& credentials);
 
