@@ -53,8 +53,13 @@ QString speedBandsScript(geo::Units units)
 void appendOverlays(QByteArray& page, const DrawOptions& options, const store::Fix& first,
                     const store::Fix& last)
 {
-    if (options.scale)
-        appendBlock(page, templateFile("scale.js"));
+    if (options.scale) {
+        // The bar in miles and feet rather than in kilometres and metres.
+        QString scale = templateFile("scale.js");
+        if (options.units == geo::Units::Miles)
+            scale.replace(QLatin1String("{imperial: false}"), QLatin1String("{metric: false}"));
+        appendBlock(page, scale);
+    }
     if (options.legend && !options.oneColor)
         appendBlock(page, templateFile("legend.js")
                               .replace(QLatin1String("@SPEED_UNIT@"), geo::speedSymbol(options.units))

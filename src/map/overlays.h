@@ -10,10 +10,11 @@
 namespace map {
 
 // The additions of options to a page, after its centring line, each a block
-// of the templates folder followed by CR LF, in this order: the scale bar,
-// the speed legend (only with speed colours), the markers of first and last,
-// and the fitting of the view to everything drawn, last so that it wins over
-// the centring. Nothing when they are all off.
+// of the templates folder followed by CR LF, in this order: the scale bar
+// (in miles with units miles), the speed legend (only with speed colours),
+// the markers of first and last, and the fitting of the view to everything
+// drawn, last so that it wins over the centring. Nothing when they are all
+// off.
 void appendOverlays(QByteArray& page, const DrawOptions& options, const store::Fix& first,
                     const store::Fix& last);
 

@@ -1,6 +1,7 @@
 // drovanta-viewer-screenshot TRACK OUT.png: the window after opening TRACK,
 // as the README shows it. The map's tiles come from the test suite's own
 // tile server on the loopback address, and nothing reaches the internet.
+// SHOT_UNITS=mi: distances and speeds in miles and mph.
 // SHOT_SIZE=1280x800: another window size. SHOT_TAB=TabItem2: another tab.
 // SHOT_FROM=2021-06-01 SHOT_TO=2021-06-03: that range on the Advanced tab,
 // with speed colours (and so the legend). SHOT_SUMMARY=1: the summary view.
@@ -127,6 +128,10 @@ int main(int argc, char* argv[])
         size.size() == 2)
         form.resize(size[0].toInt(), size[1].toInt());
     form.show();
+    if (const QString units = qEnvironmentVariable("SHOT_UNITS"); !units.isEmpty()) {
+        auto* choice = form.findChild<QComboBox*>(QStringLiteral("cbUnits"));
+        choice->setCurrentIndex(choice->findData(units));
+    }
 
     const QDate from = QDate::fromString(qEnvironmentVariable("SHOT_FROM"), Qt::ISODate);
     const QDate to = QDate::fromString(qEnvironmentVariable("SHOT_TO"), Qt::ISODate);

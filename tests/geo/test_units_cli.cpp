@@ -20,7 +20,7 @@ private slots:
     void initTestCase();
     void figures_data();
     void figures();
-    void legend();
+    void page();
     void failures_data();
     void failures();
 
@@ -112,11 +112,12 @@ void TestUnitsCli::figures()
     QCOMPARE(run.out, out);
 }
 
-// The legend of the speed colours in mph: the same bands, their limits in
-// whole mph; the colours of the segments stay those of the bands.
-void TestUnitsCli::legend()
+// The page in miles: the scale bar in miles, the legend of the speed colours
+// in mph, the same bands with their limits in whole mph; the colours of the
+// segments stay those of the bands.
+void TestUnitsCli::page()
 {
-    QStringList args{"page", track_, "--day", "2021-06-10", "--speed-colors", "--legend"};
+    QStringList args{"page", track_, "--day", "2021-06-10", "--speed-colors", "--legend", "--scale"};
     const testsupport::CliRun km = runCli(args);
     const testsupport::CliRun miles = runCli(args + QStringList{"--units", "mi"});
     QCOMPARE(km.status, 0);
@@ -124,8 +125,10 @@ void TestUnitsCli::legend()
     QVERIFY(km.out.contains("['<b>Speed, km/h</b>']"));
     QVERIFY(km.out.contains("})([[100, '#00d131'], [80, '#69d100'], [60, '#a4d100'], [40, "
                             "'#d1c300'], [20, '#d19d00'], [10, '#d14600'], [null, '#570000']]);"));
+    QVERIFY(km.out.contains("L.control.scale({imperial: false})"));
     QByteArray expected = km.out;
-    expected.replace("Speed, km/h", "Speed, mph")
+    expected.replace("L.control.scale({imperial: false})", "L.control.scale({metric: false})")
+        .replace("Speed, km/h", "Speed, mph")
         .replace("[[100, '#00d131'], [80, '#69d100'], [60, '#a4d100'], [40, '#d1c300'], [20, "
                  "'#d19d00'], [10, '#d14600']",
                  "[[62, '#00d131'], [50, '#69d100'], [37, '#a4d100'], [25, '#d1c300'], [12, "
