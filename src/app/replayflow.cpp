@@ -48,10 +48,10 @@ function replayOpen(d) {
 		speed: d.speed, skip: d.skip, follow: d.follow, wall: 0, frames: 0, playedMs: 0,
 		heading: 0, lat: la[0], lon: lo[0], trail: [], frame: 0};
 	var icon = L.divIcon({className: 'drovanta-car', iconSize: [30, 30], iconAnchor: [15, 15],
-		html: '<div style="width:30px;height:30px;filter:drop-shadow(0 1px 2px rgba(0,0,0,.5))">' +
+		html: '<div style="width:30px;height:30px">' +
 			'<svg width="30" height="30" viewBox="-15 -15 30 30">' +
 			'<circle r="11" fill="#c62828" stroke="#ffffff" stroke-width="2.5"/>' +
-			'<path d="M0,-7 L5.5,6 L0,2.5 L-5.5,6 Z" fill="#ffffff"/></svg></div>'});
+			'<path d="M0,-8.5 L4.5,6 L0,2.5 L-4.5,6 Z" fill="#ffffff"/></svg></div>'});
 	r.car = L.marker([la[0], lo[0]], {icon: icon, interactive: false, keyboard: false,
 		zIndexOffset: 1000}).addTo(mymap);
 	r.renderer = L.svg({padding: 0.5});
@@ -142,9 +142,10 @@ function replayDraw(r) {
 	r.lon = at[1];
 	var ll = L.latLng(at[0], at[1]);
 	r.car.setLatLng(ll);
+	var turn = 'rotate(' + Math.round(r.heading) + 'deg)';
 	var element = r.car.getElement();
-	if (element && element.firstChild)
-		element.firstChild.style.transform = 'rotate(' + r.heading.toFixed(1) + 'deg)';
+	if (element && element.firstChild && element.firstChild.style.transform !== turn)
+		element.firstChild.style.transform = turn;
 	if (r.playing) {
 		r.trail.push(ll);
 		if (r.trail.length > 45)

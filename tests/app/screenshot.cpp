@@ -41,6 +41,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -142,6 +143,7 @@ int main(int argc, char* argv[])
     bool everywhereAsked = false;
     const double replaySeconds = qEnvironmentVariable("SHOT_REPLAY").toDouble();
     int replayStage = 0; // 1: playing, 2: played
+    QElapsedTimer played;
     std::function<void()> shoot;
     shoot = [&] {
         if (replaySeconds > 0 && replayStage == 0) {
@@ -151,9 +153,25 @@ int main(int argc, char* argv[])
                                    ? 1000
                                    : qEnvironmentVariable("SHOT_REPLAY_SPEED").toInt();
             speed->setCurrentIndex(speed->findData(factor));
+            auto* replay = form.findChild<app::ReplayFlow*>(QStringLiteral("replayFlow"));
+            // From the click to the first answer of a page whose car moved:
+            // the track handed over and its first frames drawn.
+            if (report && replay->track()) {
+                played.start();
+                const qint64 start = replay->time();
+                const qsizetype points = qsizetype(replay->track()->points.size());
+                auto moving = std::make_shared<QMetaObject::Connection>();
+                *moving = QObject::connect(replay, &app::ReplayFlow::polled, &form,
+                                           [&, replay, start, points, moving] {
+                    if (replay->time() == start)
+                        return;
+                    std::printf("replay: moving %.2f s after Play (%lld points)\n",
+                                played.elapsed() / 1000.0, qint64(points));
+                    QObject::disconnect(*moving);
+                });
+            }
             form.findChild<QPushButton*>(QStringLiteral("btnReplayPlay"))->click();
-            QTimer::singleShot(int(replaySeconds * 1000), &form, [&] {
-                auto* replay = form.findChild<app::ReplayFlow*>(QStringLiteral("replayFlow"));
+            QTimer::singleShot(int(replaySeconds * 1000), &form, [&, replay] {
                 // The page's answer to the poll after now.
                 QObject::connect(replay, &app::ReplayFlow::polled, &form, [&, replay] {
                     if (report)

@@ -38,15 +38,16 @@ struct PageState {
     bool playing = false;
     double latitude = 0;
     double longitude = 0;
+    double heading = 0; // degrees clockwise from north
 };
 
 PageState pageState(const Window& w)
 {
     const QVariantList state = w.evaluate(QStringLiteral("replayState()")).toList();
-    if (state.size() < 6)
+    if (state.size() < 7)
         return {};
     return {qint64(std::floor(state.at(0).toDouble())), state.at(1).toBool(),
-            state.at(4).toDouble(), state.at(5).toDouble()};
+            state.at(4).toDouble(), state.at(5).toDouble(), state.value(6).toDouble()};
 }
 
 } // namespace
@@ -129,6 +130,8 @@ void TestReplayWindow::playPauseAndSeek()
     QCOMPARE(there.time, sought);
     // 120 fixes of 0.0001 degrees north from 52.40.
     QVERIFY2(std::abs(there.latitude - 52.412) < 1e-5, qPrintable(QString::number(there.latitude, 'f', 7)));
+    // It drives north, and points there.
+    QVERIFY2(std::abs(there.heading) < 1, qPrintable(QString::number(there.heading)));
     const QString readout = w.label("lblReplayReadout")->text();
     QVERIFY2(readout.startsWith(QStringLiteral("36 km/h")) && readout.contains(QStringLiteral("17:00\u201317:04")),
              qPrintable(readout));
