@@ -10,6 +10,7 @@
 #include "window.h"
 #include "windowtest.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QSignalSpy>
@@ -120,6 +121,13 @@ void TestReplayWindow::playPauseAndSeek()
     QCOMPARE(still.latitude, paused.latitude);
     QCOMPARE(replay->time(), paused.time);
 
+    // Zooming the map takes Follow off, on the bar too.
+    auto* follow = w.get<QCheckBox>("chkFollow");
+    QVERIFY(follow->isChecked());
+    QCOMPARE(w.evaluate(QStringLiteral("mymap.setZoom(mymap.getZoom() - 1, {animate: false}); true")),
+             QVariant(true));
+    QTRY_VERIFY_WITH_TIMEOUT(!follow->isChecked(), 30000);
+
     // The slider seeks by time: 17:02:00, the second drive two minutes in.
     auto* slider = w.get<QSlider>("replaySlider");
     const qint64 seconds = (utcStamp(today_.year(), today_.month(), today_.day(), 17, 2) - first) / 1000;
@@ -158,6 +166,14 @@ void TestReplayWindow::playPauseAndSeek()
     QCOMPARE(replay->time(), clicked + 60000 - 600000);
     QTest::keyClick(slider, Qt::Key_Minus);
     QCOMPARE(speed->currentData().toInt(), 300);
+    // The same keys with the map in focus.
+    w.browser()->setFocus();
+    QWidget* map = w.browser()->focusProxy() ? w.browser()->focusProxy() : w.browser();
+    QTest::keyClick(map, Qt::Key_Home);
+    QCOMPARE(replay->time(), first);
+    QTest::keyClick(map, Qt::Key_Right, Qt::ShiftModifier);
+    QCOMPARE(replay->time(), first + 600000);
+    slider->setFocus();
     QTest::keyClick(slider, Qt::Key_End);
     QCOMPARE(replay->time(), last);
     QTest::keyClick(slider, Qt::Key_Space);
