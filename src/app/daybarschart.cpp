@@ -55,8 +55,11 @@ void DayBarsChart::setUnits(geo::Units units)
 
 QRect DayBarsChart::plotArea() const
 {
-    // Room for value labels of five digits.
-    return app::plotArea(*this, QStringLiteral("00000"));
+    // Room for value labels of five digits, and a line on top for the
+    // caption, which so never covers a bar.
+    QRect area = app::plotArea(*this, QStringLiteral("00000"));
+    area.setTop(fontMetrics().height() + 4);
+    return area;
 }
 
 int DayBarsChart::indexAt(int x) const
@@ -151,13 +154,11 @@ void DayBarsChart::paintEvent(QPaintEvent*)
                          colour);
     }
 
-    // The caption over the bars, on a patch of the plot's colour.
+    // The caption above the plot, at its right.
     const QString caption = geo::distanceSymbol(units_) + QStringLiteral(" a day");
-    QRect captionBox = metrics.boundingRect(caption).adjusted(-4, -1, 4, 1);
-    captionBox.moveTopRight(plot.topRight() + QPoint(-4, 2));
-    painter.fillRect(captionBox, colours.color(QPalette::Base));
     painter.setPen(muted);
-    painter.drawText(captionBox, Qt::AlignCenter, caption);
+    painter.drawText(QRect(plot.left(), 1, plot.width(), metrics.height()),
+                     Qt::AlignRight | Qt::AlignTop, caption);
 
     if (hovered_ >= 0) {
         const QString text = dayText(days_[size_t(hovered_)]);

@@ -21,8 +21,9 @@ TripsPanel::TripsPanel(const QLocale& locale, QWidget* parent)
     tripsList = named(new QListWidget(this), "tripsList");
     tripsList->setFocusPolicy(Qt::NoFocus);
     tripsList->setSelectionMode(QAbstractItemView::SingleSelection);
-    // Four trips show without scrolling, more as the window grows.
-    tripsList->setMinimumHeight(listHeightForRows(tripsList, 4));
+    // Three trips show without scrolling at the window's smallest, four and
+    // more as it grows.
+    tripsList->setMinimumHeight(listHeightForRows(tripsList, 3));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
@@ -41,6 +42,7 @@ TripsPanel::TripsPanel(const QLocale& locale, QWidget* parent)
 void TripsPanel::clear()
 {
     trips_.clear();
+    drawn_ = -1;
     tripsList->clear();
 }
 
@@ -48,6 +50,7 @@ void TripsPanel::show(const trips::RangeTrips& found, const QTimeZone& zone)
 {
     trips_ = found.trips;
     zone_ = zone;
+    drawn_ = -1;
     fill();
 }
 
@@ -84,6 +87,8 @@ void TripsPanel::fill()
         item->setToolTip(trips::figuresText(trips_[i], locale_, units_));
         tripsList->addItem(item);
     }
+    if (drawn_ >= 0 && size_t(drawn_) < trips_.size())
+        tripsList->setCurrentRow(drawn_, QItemSelectionModel::ClearAndSelect);
 }
 
 void TripsPanel::nameEnd(bool start)
@@ -104,6 +109,7 @@ void TripsPanel::itemClicked(QListWidgetItem* item)
     const int index = item ? item->data(Qt::UserRole).toInt() : -1;
     if (index < 0 || size_t(index) >= trips_.size())
         return;
+    drawn_ = index;
     emit tripChosen(trips_[size_t(index)]);
 }
 

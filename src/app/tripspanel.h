@@ -52,6 +52,10 @@ private:
     std::vector<places::Place> places_;
     QTimeZone zone_;
     geo::Units units_ = geo::Units::Kilometres;
+    // The trip drawn alone, an index of trips_, or -1: its row stays
+    // selected when the list is filled anew (a place named), until another
+    // day, range or trip is drawn.
+    int drawn_ = -1;
     QLabel* lblTrips = nullptr;
     QListWidget* tripsList = nullptr;
 };

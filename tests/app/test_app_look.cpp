@@ -1,17 +1,25 @@
 // How the window looks: the welcome page in the window's colours, the scale
-// bar of every map, and nothing cut or drawn over another control at the
-// smallest size the window allows nor on a 1366 x 768 screen.
+// bar of every map, the progress over nothing, nothing cut or drawn over
+// another control at the smallest size the window allows nor on a 1366 x 768
+// screen, and the trip on the map highlighted in its list.
 
+#include "app/mappanel.h"
 #include "app/theme.h"
+#include "places/places.h"
 
 #include "nextpage.h"
+#include "trackfile.h"
 #include "window.h"
 #include "windowtest.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
+#include <QListWidget>
 #include <QPalette>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStyle>
@@ -19,6 +27,10 @@
 #include <QTest>
 #include <QWebEnginePage>
 
+#include <optional>
+
+using testsupport::addDrive;
+using testsupport::TrackFile;
 using testsupport::Window;
 
 namespace {
@@ -97,8 +109,11 @@ private slots:
     void welcomeInTheWindowsColours_data();
     void welcomeInTheWindowsColours();
     void everywhereHasTheScaleBar();
+    void progressCoversNothing();
     void nothingCut_data();
     void nothingCut();
+    void drawnTripStaysSelected_data();
+    void drawnTripStaysSelected();
 };
 
 void TestLook::welcomeInTheWindowsColours_data()
@@ -156,6 +171,35 @@ void TestLook::everywhereHasTheScaleBar()
              1);
 }
 
+// The progress of long work and its Stop button cover neither the page (the
+// welcome page's heading at its top) nor the heading over the map.
+void TestLook::progressCoversNothing()
+{
+    Window w;
+    w.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+    auto* panel = w.form->findChild<app::MapPanel*>();
+    QVERIFY(panel);
+    auto* bar = w.get<QProgressBar>("ProgressBar1");
+    panel->setBusy(true);
+    panel->showProgress(5, 10);
+    // Shown once the work has taken half a second.
+    QTRY_VERIFY_WITH_TIMEOUT(bar->isVisible(), 120000);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QVERIFY(w.button("btnStop")->isVisible());
+    const QList<QWidget*> progress{bar, w.button("btnStop")};
+    const QList<QWidget*> covered{w.browser(), w.get<QWidget>("lblMapDate")};
+    for (const QWidget* over : progress) {
+        QVERIFY(w.form->rect().contains(inWindow(over)));
+        for (const QWidget* under : covered)
+            QVERIFY2(!inWindow(over).intersects(inWindow(under)),
+                     qPrintable(over->objectName() + QStringLiteral(" covers ")
+                                + under->objectName()));
+    }
+    panel->setBusy(false);
+    QVERIFY(bar->isHidden());
+}
+
 void TestLook::nothingCut_data()
 {
     QTest::addColumn<QSize>("size"); // empty: the smallest the window allows
@@ -198,6 +242,73 @@ void TestLook::nothingCut()
             QVERIFY2(!inWindow(control).intersects(inWindow(other)),
                      qPrintable(name + QStringLiteral(" lies over ") + other->objectName()));
         shown << control;
+    }
+}
+
+void TestLook::drawnTripStaysSelected_data()
+{
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<int>("selected"); // the row selected at the end, -1 for none
+    QTest::newRow("nothing more") << "" << 1;
+    // The list is filled anew with the name at the trips' ends.
+    QTest::newRow("a place named") << "name" << 1;
+    QTest::newRow("another trip drawn") << "trip" << 2;
+    QTest::newRow("the day drawn again") << "day" << -1;
+}
+
+// A trip clicked in the list is drawn alone, and its row says which one is
+// on the map until another trip or the whole day is drawn.
+void TestLook::drawnTripStaysSelected()
+{
+    QFETCH(QString, then);
+    QFETCH(int, selected);
+    QFile::remove(places::PlaceNames::userFileName());
+    const QString file = path(QStringLiteral("chosen.db"));
+    if (!QFile::exists(file)) {
+        TrackFile track(file);
+        qint64 id = 1;
+        for (const int hour : {8, 12, 16})
+            addDrive(track, id, QDate(2019, 5, 10), hour, 60);
+    }
+    Window w;
+    w.form->dialogs.askText = [](QWidget*, const QString&, const QString&) {
+        return std::optional<QString>(QStringLiteral("Garage"));
+    };
+    w.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+    w.open(file);
+    w.calendar()->setSelectedDate(QDate(2019, 5, 10));
+    w.settle();
+    auto* trips = w.get<QListWidget>("tripsList");
+    QCOMPARE(trips->count(), 3);
+    const auto click = [&](QListWidget* list, int row) {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->item(row)).center());
+        w.settle();
+    };
+    click(trips, 1);
+    QVERIFY2(w.label("lblMapDate")->text().endsWith(QStringLiteral(", 12:00\u201312:00")),
+             qPrintable(w.label("lblMapDate")->text()));
+    if (then == "name") {
+        auto* nameEnd = w.form->findChild<QAction*>(QStringLiteral("actNameTripEnd"));
+        QVERIFY(nameEnd);
+        nameEnd->trigger();
+        QVERIFY2(trips->item(0)->text().contains(QStringLiteral("Garage")),
+                 qPrintable(trips->item(0)->text()));
+        QFile::remove(places::PlaceNames::userFileName());
+    } else if (then == "trip") {
+        click(trips, 2);
+    } else if (then == "day") {
+        click(w.days(), 0);
+        QCOMPARE(w.label("lblMapDate")->text(), QStringLiteral("10 May 2019"));
+    }
+    QCOMPARE(trips->count(), 3);
+    const QList<QListWidgetItem*> chosen = trips->selectedItems();
+    if (selected < 0) {
+        QVERIFY(chosen.isEmpty());
+    } else {
+        QCOMPARE(chosen.size(), 1);
+        QCOMPARE(trips->row(chosen.first()), selected);
     }
 }
 
