@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -47,9 +48,43 @@ struct Cell {
 #pragma pack(pop)
 static_assert(sizeof(Cell) == 12);
 
+// The cells of finestLevel of one part of a history (a track file), in key
+// order, each key once: held in memory, or read from where the cache keeps
+// them as they are needed, so that years of them need not be in memory.
+class CellList {
+public:
+    virtual ~CellList() = default;
+    virtual qint64 size() const = 0;
+    // count cells from index on into out; false when they cannot be read.
+    virtual bool read(qint64 index, qint64 count, Cell* out) const = 0;
+    // What the list holds in memory.
+    virtual qsizetype memoryBytes() const { return 0; }
+};
+
+// Cells held in memory.
+class HeldCells final : public CellList {
+public:
+    explicit HeldCells(std::vector<Cell> cells)
+        : cells_(std::move(cells))
+    {
+    }
+    qint64 size() const override { return qint64(cells_.size()); }
+    bool read(qint64 index, qint64 count, Cell* out) const override;
+    qsizetype memoryBytes() const override
+    {
+        return qsizetype(cells_.capacity() * sizeof(Cell));
+    }
+
+private:
+    std::vector<Cell> cells_;
+};
+
 // The fixes of a history counted in the cells of every level, built from
 // the finest; every third level is kept (the finest and those 3, 6, ...
-// above it), a tile of another adds up at most 16 kept cells a pixel.
+// above it), a tile of another adds up at most 16 kept cells a pixel. The
+// finest level stays in the lists of the parts, added up where a tile or a
+// level asks for it; the others are held, added up, in memory: they are
+// small beside it.
 inline constexpr int keptEvery = 3;
 
 class Grid {
@@ -57,11 +92,12 @@ public:
     Grid() = default;
     // finest: cells of finestLevel, in key order, each key once.
     explicit Grid(std::vector<Cell> finest);
+    // The finest cells of each part; a key may be in several.
+    explicit Grid(std::vector<std::shared_ptr<const CellList>> parts);
 
-    bool empty() const { return levels_.empty() || levels_.front().empty(); }
+    bool empty() const { return fixes_ == 0; }
     // Every fix counted.
     qint64 fixes() const { return fixes_; }
-    const std::vector<Cell>& finest() const;
 
     // The cells of level (0 to finestLevel) with their counts, in key order.
     std::vector<Cell> cellsAt(int level) const;
@@ -84,11 +120,17 @@ public:
     qsizetype memoryBytes() const;
 
 private:
-    // The kept level at or below level (a finer one), and its cells.
+    // The kept level at or below level (a finer one), and its cells; empty
+    // for the finest, which the parts hold.
     const std::vector<Cell>& keptAtOrBelow(int level, int& kept) const;
+    // The finest cells added up over the parts.
+    std::vector<Cell> finest() const;
 
-    // levels_[k] holds level finestLevel - keptEvery * k.
+    std::vector<std::shared_ptr<const CellList>> parts_;
+    // levels_[k] holds level finestLevel - keptEvery * k; levels_[0] is
+    // empty.
     std::vector<std::vector<Cell>> levels_;
+    std::optional<Bounds> bounds_;
     // The most fixes in one cell of each level, 0 to finestLevel.
     std::vector<quint32> most_;
     qint64 fixes_ = 0;

@@ -7,19 +7,35 @@
 #include "store/readerthread.h"
 
 #include <QFile>
+#include <QtEndian>
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cerrno>
+#include <cstring>
 #include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace historymap {
 
 namespace {
 
 constexpr char magic[8] = {'D', 'R', 'V', 'H', 'M', 'A', 'P', '1'};
-constexpr quint32 formatVersion = 4;
+// 5: the cells are kept in a file of their own.
+constexpr quint32 formatVersion = 5;
 const QString kind = QStringLiteral("grid");
+// The finest cells of a file, kept beside its map as they are in memory, so
+// that a tile reads the few it needs.
+const QString cellsKind = QStringLiteral("cells");
+constexpr char cellsMagic[8] = {'D', 'R', 'V', 'C', 'E', 'L', 'L', 'S'};
+constexpr quint32 cellsVersion = 1;
+// Magic, version, a word of nothing, generation, rows, highest rowid, cells.
+constexpr qint64 cellsHeader = 8 + 4 + 4 + 8 + 8 + 8 + 8;
+constexpr qint64 cellBytes = 12; // key and count, little-endian
 
 constexpr double pi = 3.141592653589793;
 // Metres of a degree of latitude on the sphere of geo::getDistance.
@@ -216,20 +232,10 @@ QByteArray encodeFileMap(const FileMap& map, quint64 generation)
         w.fixed(std::bit_cast<quint64>(map.firstFix.longitude));
         w.signedNumber(map.lastStamp);
     }
-    // Last: the visits read up to here only.
-    const std::vector<Cell>& cells = map.cells;
-    w.number(cells.size());
-    quint64 key = 0;
-    for (const Cell& cell : cells) {
-        w.number(cell.key - key);
-        w.number(cell.count);
-        key = cell.key;
-    }
     return store::framedCacheBytes(QByteArrayView(magic, sizeof magic), formatVersion, w.bytes);
 }
 
-bool decodeFileMap(const QByteArray& bytes, quint64 generation, FileMap& map, QString& why,
-                   bool withCells)
+bool decodeFileMap(const QByteArray& bytes, quint64 generation, FileMap& map, QString& why)
 {
     QByteArrayView payload;
     if (!store::companionPayload(bytes, QByteArrayView(magic, sizeof magic), formatVersion,
@@ -286,29 +292,11 @@ bool decodeFileMap(const QByteArray& bytes, quint64 generation, FileMap& map, QS
         map.lastStamp = r.signedNumber();
         sane = r.ok();
     }
-    if (sane && !withCells) {
-        map.where = Where(pairs);
-        return true;
-    }
-    const quint64 cellCount = r.number();
-    sane = sane && r.ok() && cellCount <= quint64(r.left() / 2);
-    std::vector<Cell> cells;
-    if (sane)
-        cells.reserve(size_t(cellCount));
-    quint64 key = 0;
-    for (quint64 i = 0; sane && i < cellCount; ++i) {
-        const quint64 step = r.number();
-        const quint64 count = r.number();
-        sane = r.ok() && (i == 0 || step > 0) && count > 0 && count <= 0xFFFFFFFFu;
-        key += step;
-        cells.push_back({key, quint32(count)});
-    }
     if (!sane || !r.atEnd()) {
         map = FileMap();
         why = QStringLiteral("the entry is damaged");
         return false;
     }
-    map.cells = std::move(cells);
     map.where = Where(pairs);
     return true;
 }
@@ -324,6 +312,116 @@ store::RangeCount HistoryMap::count() const
     return sum;
 }
 
+QByteArray encodeCells(const FileMap& map, quint64 generation)
+{
+    QByteArray bytes;
+    bytes.reserve(qsizetype(cellsHeader + cellBytes * qint64(map.cells.size())));
+    const auto put = [&bytes](auto value) {
+        const auto little = qToLittleEndian(value);
+        bytes.append(reinterpret_cast<const char*>(&little), sizeof little);
+    };
+    bytes.append(cellsMagic, sizeof cellsMagic);
+    put(cellsVersion);
+    put(quint32(0));
+    put(generation);
+    put(map.rows);
+    put(map.highestRowid);
+    put(quint64(map.cells.size()));
+    for (const Cell& cell : map.cells) {
+        put(quint64(cell.key));
+        put(quint32(cell.count));
+    }
+    return bytes;
+}
+
+namespace {
+
+// The cells of a file kept in the cache, read as a tile or a level asks for
+// them through a descriptor of the file opened once.
+class KeptCells final : public CellList {
+public:
+    KeptCells(int fd, qint64 count)
+        : fd_(fd)
+        , count_(count)
+    {
+    }
+    ~KeptCells() override { ::close(fd_); }
+    KeptCells(const KeptCells&) = delete;
+    KeptCells& operator=(const KeptCells&) = delete;
+
+    qint64 size() const override { return count_; }
+    bool read(qint64 index, qint64 count, Cell* out) const override
+    {
+        if (index < 0 || count < 0 || index + count > count_)
+            return false;
+        char* into = reinterpret_cast<char*>(out);
+        const qint64 bytes = count * cellBytes;
+        qint64 done = 0;
+        while (done < bytes) {
+            const ssize_t n = ::pread(fd_, into + done, size_t(bytes - done),
+                                      off_t(cellsHeader + index * cellBytes + done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            done += n;
+        }
+        for (qint64 i = 0; i < count; ++i) {
+            out[i].key = qFromLittleEndian(quint64(out[i].key));
+            out[i].count = qFromLittleEndian(quint32(out[i].count));
+        }
+        return true;
+    }
+
+private:
+    int fd_;
+    qint64 count_;
+};
+
+} // namespace
+
+std::shared_ptr<const CellList> keptCells(const QString& path, quint64 generation, qint64 rows,
+                                          qint64 highestRowid, QString& why)
+{
+    why.clear();
+    // Never through a link: only a file of the cache's own counts.
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return nullptr;
+    struct stat info {};
+    char header[cellsHeader];
+    qint64 got = 0;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
+        got = ::pread(fd, header, sizeof header, 0);
+    if (got != cellsHeader) {
+        ::close(fd);
+        if (S_ISREG(info.st_mode))
+            why = QStringLiteral("the entry is damaged");
+        return nullptr;
+    }
+    const auto at = [&header](qsizetype offset, auto value) {
+        std::memcpy(&value, header + offset, sizeof value);
+        return qFromLittleEndian(value);
+    };
+    const quint64 count = at(40, quint64(0));
+    if (std::memcmp(header, cellsMagic, sizeof cellsMagic) != 0 || at(8, quint32(0)) != cellsVersion)
+        why = QStringLiteral("the entry is of another version");
+    else if (at(16, quint64(0)) != generation)
+        why = QStringLiteral("the day index was built anew since");
+    else if (at(24, qint64(0)) != rows || at(32, qint64(0)) != highestRowid)
+        why = QStringLiteral("rows were added to the file since");
+    else if (count > quint64(info.st_size) / cellBytes
+             || cellsHeader + qint64(count) * cellBytes != info.st_size)
+        why = QStringLiteral("the entry is damaged");
+    if (!why.isEmpty()) {
+        ::close(fd);
+        return nullptr;
+    }
+    store::CacheFile(path).markUsed();
+    return std::make_shared<const KeptCells>(fd, qint64(count));
+}
+
 namespace {
 
 // The map the cache keeps for file, when it holds for the file as it is;
@@ -333,7 +431,7 @@ struct Kept {
     QString why;
 };
 
-Kept keptMap(const store::Database& file, const QString& path, bool withCells)
+Kept keptMap(const store::Database& file, const QString& path)
 {
     Kept kept;
     const store::DayIndex& index = *file.dayIndex();
@@ -341,7 +439,7 @@ Kept keptMap(const store::Database& file, const QString& path, bool withCells)
     // Far larger than any map of a file this size: junk.
     const qint64 largest = (qint64(64) << 20) + QFile(file.path()).size();
     const auto decode = [&](const QByteArray& bytes, QString& why) {
-        if (!decodeFileMap(bytes, file.cacheGeneration(), *map, why, withCells))
+        if (!decodeFileMap(bytes, file.cacheGeneration(), *map, why))
             return false;
         if (map->rows != index.total() || map->highestRowid != index.highestRowid().value_or(0)) {
             why = QStringLiteral("rows were added to the file since");
@@ -360,20 +458,23 @@ HistoryMap historyMapOf(const store::Source& source, const geo::Log& log, bool w
                         FileWalkListener* listener)
 {
     HistoryMap history;
-    std::vector<std::shared_ptr<FileMap>> maps;
+    std::vector<std::shared_ptr<const CellList>> parts;
     const std::vector<const store::Database*>& files = source.files();
     // The kept maps are read side by side, a thread a file: decoding five
     // years of them is most of a warm opening.
     std::vector<QString> paths(files.size());
+    std::vector<QString> cellsPaths(files.size());
     std::vector<std::unique_ptr<store::ReaderThread<Kept>>> reads(files.size());
     for (size_t i = 0; i < files.size(); ++i) {
         const store::Database* file = files[i];
-        if (store::IndexCache::enabled() && file->dayIndex() && file->cacheGeneration() != 0)
+        if (store::IndexCache::enabled() && file->dayIndex() && file->cacheGeneration() != 0) {
             paths[i] = store::IndexCache::companionPath(file->realFile(), kind);
+            cellsPaths[i] = store::IndexCache::companionPath(file->realFile(), cellsKind);
+        }
         if (!paths[i].isEmpty())
             reads[i] = std::make_unique<store::ReaderThread<Kept>>(
-                "kept map", 1, [file, path = paths[i], withGrid](store::Handover<Kept>& kept) {
-                    kept.put(keptMap(*file, path, withGrid));
+                "kept map", 1, [file, path = paths[i]](store::Handover<Kept>& kept) {
+                    kept.put(keptMap(*file, path));
                 });
     }
     for (size_t i = 0; i < files.size(); ++i) {
@@ -387,6 +488,20 @@ HistoryMap historyMapOf(const store::Source& source, const geo::Log& log, bool w
         if (!kept.why.isEmpty() && log)
             log(QStringLiteral("History map of %1: the map kept is not used (%2)")
                     .arg(file->path(), kept.why));
+        // The cells kept beside the map, when the grid is asked for: a map
+        // without them is made again.
+        std::shared_ptr<const CellList> cells;
+        if (kept.map && withGrid) {
+            QString why;
+            cells = keptCells(cellsPaths[i], generation, kept.map->rows, kept.map->highestRowid,
+                              why);
+            if (!cells) {
+                if (log)
+                    log(QStringLiteral("History map of %1: the cells kept are not used (%2)")
+                            .arg(file->path(), why.isEmpty() ? QStringLiteral("none") : why));
+                kept.map.reset();
+            }
+        }
         const bool found = kept.map != nullptr;
         std::shared_ptr<FileMap> map = found ? std::move(kept.map) : std::make_shared<FileMap>();
         if (!found) {
@@ -405,29 +520,40 @@ HistoryMap historyMapOf(const store::Source& source, const geo::Log& log, bool w
             map->rows = index ? index->total() : 0;
             map->highestRowid = highest;
             if (cached) {
+                // The cells first: a map kept says its cells are there.
                 QString why;
+                const QByteArray cellsBytes = encodeCells(*map, generation);
                 const QByteArray bytes = encodeFileMap(*map, generation);
-                if (!store::CacheFile(path).write(bytes, why) && log)
-                    log(QStringLiteral("History map of %1: not kept in the cache: %2")
-                            .arg(file->path(), why));
-                else if (log)
-                    log(QStringLiteral("History map of %1: kept in the cache (%2 bytes)")
-                            .arg(file->path())
-                            .arg(bytes.size()));
+                if (!store::CacheFile(cellsPaths[i]).write(cellsBytes, why)
+                    || !store::CacheFile(path).write(bytes, why)) {
+                    if (log)
+                        log(QStringLiteral("History map of %1: not kept in the cache: %2")
+                                .arg(file->path(), why));
+                } else {
+                    if (log)
+                        log(QStringLiteral("History map of %1: kept in the cache (%2 bytes)")
+                                .arg(file->path())
+                                .arg(bytes.size() + cellsBytes.size()));
+                    // Read back from there as a tile needs them: years of
+                    // cells need not stay in memory.
+                    if (withGrid)
+                        cells = keptCells(cellsPaths[i], generation, map->rows,
+                                          map->highestRowid, why);
+                }
             }
+            if (withGrid && !cells)
+                cells = std::make_shared<const HeldCells>(std::move(map->cells));
+            map->cells = {};
+            map->cells.shrink_to_fit();
         } else if (log) {
             log(QStringLiteral("History map of %1: from the cache").arg(file->path()));
         }
-        maps.push_back(std::move(map));
-    }
-    // The cells go to the history's grid (or nowhere): the files keep none.
-    std::vector<std::vector<Cell>> cells;
-    for (std::shared_ptr<FileMap>& map : maps) {
-        cells.push_back(std::exchange(map->cells, {}));
+        if (cells)
+            parts.push_back(std::move(cells));
         history.files.push_back(std::move(map));
     }
     if (withGrid)
-        history.grid = Grid(mergeCells(std::move(cells)));
+        history.grid = Grid(std::move(parts));
     history.hasGrid = withGrid;
     return history;
 }

@@ -104,17 +104,30 @@ private:
     qint64 lastStamp_ = 0;
 };
 
+// The map of a file as the cache keeps it, without its cells (those go to
+// a file of their own, encodeCells()).
 QByteArray encodeFileMap(const FileMap& map, quint64 generation);
 // False, and why, for bytes of another version, cut short, damaged, or of
 // another generation of the file's day index.
-// Without cells, those are left out (and not checked beyond the check sum).
-bool decodeFileMap(const QByteArray& bytes, quint64 generation, FileMap& map, QString& why,
-                   bool withCells = true);
+bool decodeFileMap(const QByteArray& bytes, quint64 generation, FileMap& map, QString& why);
+
+// The finest cells of a file's map as the cache keeps them: a header (the
+// generation of the file's index, its rows and highest rowid) and the cells
+// one after the other, so that a tile reads just the cells it covers.
+QByteArray encodeCells(const FileMap& map, quint64 generation);
+// The cells kept at path for a file as it is (generation, rows, highest
+// rowid), read as they are needed; none, and why, for a file of another
+// version, cut short, or of the file as it was. The file stays open while
+// the list is held: the cache replacing or removing it does not spoil it.
+std::shared_ptr<const CellList> keptCells(const QString& path, quint64 generation, qint64 rows,
+                                          qint64 highestRowid, QString& why);
 
 // The maps of every file of a history, and their grids as one.
 struct HistoryMap {
-    std::vector<std::shared_ptr<const FileMap>> files; // as the source's files
-    Grid grid; // none when not asked for
+    std::vector<std::shared_ptr<const FileMap>> files; // as the source's files, without cells
+    // The cells of every file added up: those the cache keeps are read where
+    // they are kept as a tile needs them. None when not asked for.
+    Grid grid;
     bool hasGrid = false; // it was asked for
     bool fromCache = true; // every file's map came from the cache
 

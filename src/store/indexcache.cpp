@@ -247,7 +247,7 @@ void IndexCache::prune()
         // entry or of what is kept beside one, or the piece of a write that
         // never finished (the name and more).
         static const QRegularExpression ours(QStringLiteral(
-            "^([0-9a-f]{32})(\\.dayindex|\\.days-[0-9a-f]{16}|\\.grid)?(.*)$"));
+            "^([0-9a-f]{32})(\\.dayindex|\\.days-[0-9a-f]{16}|\\.grid|\\.cells)?(.*)$"));
         const QRegularExpressionMatch match = ours.match(name);
         if (!match.hasMatch() || (match.captured(2).isEmpty() && match.captured(3).isEmpty())
             || (match.captured(2).isEmpty() && !match.captured(3).startsWith(QLatin1Char('.'))))

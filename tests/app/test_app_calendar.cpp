@@ -3,6 +3,7 @@
 // figures in the user's language.
 
 #include "nav/month.h"
+#include "pass/historypass.h"
 #include "places/places.h"
 #include "store/database.h"
 #include "store/stamp.h"
@@ -408,7 +409,7 @@ void TestCalendar::tripsOfTheDay()
             trips::splitRange(db, store::dayRange(QDate(2021, 6, 10), moscow), {});
         // The ends named as the list names them: the places of the history.
         std::vector<places::Place> gathered =
-            places::gatherPlaces(store::Source(db), moscow);
+            places::placesOf(pass::learnHistory(store::Source(db), moscow), moscow);
         places::namePlaces(gathered, places::PlaceNames());
         QCOMPARE(bytes, trips::csvDocument(found.trips, moscow, places::placeNames(gathered)));
         QVERIFY(bytes.contains(",Work\r\n"));

@@ -4,7 +4,9 @@
 #include "geo/distance.h"
 #include "store/dayindex.h"
 
+#include <QFile>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <map>
@@ -52,13 +54,19 @@ std::map<quint64, quint32> bruteCells(const std::vector<Spot>& spots, int level)
     return counts;
 }
 
-historymap::Grid gridOf(const std::vector<Spot>& spots)
+// The grid of the spots, dealt in turn to parts (as the files of a history
+// whose years pass the same streets): a cell is in several parts.
+historymap::Grid gridOf(const std::vector<Spot>& spots, int parts = 1)
 {
-    std::vector<quint64> keys;
-    for (const Spot& spot : spots)
-        keys.push_back(historymap::keyOf(
-            historymap::cellAt(spot.latitude, spot.longitude, historymap::finestLevel)));
-    return historymap::Grid(historymap::countCells(std::move(keys)));
+    std::vector<std::vector<quint64>> keys{size_t(parts)};
+    for (size_t i = 0; i < spots.size(); ++i)
+        keys[i % keys.size()].push_back(historymap::keyOf(
+            historymap::cellAt(spots[i].latitude, spots[i].longitude, historymap::finestLevel)));
+    std::vector<std::shared_ptr<const historymap::CellList>> lists;
+    for (std::vector<quint64>& part : keys)
+        lists.push_back(
+            std::make_shared<historymap::HeldCells>(historymap::countCells(std::move(part))));
+    return historymap::Grid(std::move(lists));
 }
 
 } // namespace
@@ -101,18 +109,23 @@ void TestHistoryMap::cells()
 void TestHistoryMap::countsAtEveryLevel_data()
 {
     QTest::addColumn<int>("level");
-    QTest::newRow("finest, about 19 m") << historymap::finestLevel;
-    QTest::newRow("a level kept") << 15;
-    QTest::newRow("a level made from the one below") << 13;
-    QTest::newRow("the world in one cell") << 0;
+    QTest::addColumn<int>("parts");
+    QTest::newRow("finest, about 19 m") << historymap::finestLevel << 1;
+    QTest::newRow("a level kept") << 15 << 1;
+    QTest::newRow("a level made from the one below") << 13 << 1;
+    QTest::newRow("the world in one cell") << 0 << 1;
+    QTest::newRow("finest, of three parts") << historymap::finestLevel << 3;
+    QTest::newRow("between the finest and the next kept, of three parts") << 19 << 3;
+    QTest::newRow("a level kept, of three parts") << 18 << 3;
 }
 
 // Each cell holds as many fixes as a count of every fix finds in it.
 void TestHistoryMap::countsAtEveryLevel()
 {
     QFETCH(int, level);
+    QFETCH(int, parts);
     const std::vector<Spot> spots = scatter(20000);
-    const historymap::Grid grid = gridOf(spots);
+    const historymap::Grid grid = gridOf(spots, parts);
     QCOMPARE(grid.fixes(), qint64(spots.size()));
     const std::map<quint64, quint32> expected = bruteCells(spots, level);
     const std::vector<Cell> cells = grid.cellsAt(level);
@@ -135,9 +148,13 @@ void TestHistoryMap::countsAtEveryLevel()
 void TestHistoryMap::tiles_data()
 {
     QTest::addColumn<int>("zoom");
-    QTest::newRow("a region (zoom 9)") << 9;
-    QTest::newRow("a town (zoom 12)") << 12;
-    QTest::newRow("streets (zoom 16), cells larger than pixels") << 16;
+    QTest::addColumn<int>("parts");
+    QTest::newRow("a region (zoom 9)") << 9 << 1;
+    QTest::newRow("a town (zoom 12)") << 12 << 1;
+    QTest::newRow("streets (zoom 16), cells larger than pixels") << 16 << 1;
+    QTest::newRow("a region, of three parts") << 9 << 3;
+    QTest::newRow("a town, of three parts") << 12 << 3;
+    QTest::newRow("streets, of three parts") << 16 << 3;
 }
 
 // A tile's pixels hold the fixes that fall in them, and the tiles round a
@@ -145,8 +162,9 @@ void TestHistoryMap::tiles_data()
 void TestHistoryMap::tiles()
 {
     QFETCH(int, zoom);
+    QFETCH(int, parts);
     const std::vector<Spot> spots = scatter(6000);
-    const historymap::Grid grid = gridOf(spots);
+    const historymap::Grid grid = gridOf(spots, parts);
     const CellXY tile = historymap::cellAt(48.2, 16.4, zoom);
     const std::vector<quint32> counts = grid.tile(zoom, tile.x, tile.y);
     QCOMPARE(counts.size(), size_t(historymap::tileSide * historymap::tileSide));
@@ -242,7 +260,7 @@ void TestHistoryMap::keptBytes()
     historymap::FileMap back;
     QString why;
     QVERIFY2(historymap::decodeFileMap(bytes, 77, back, why), qPrintable(why));
-    QCOMPARE(back.cells, map.cells);
+    QVERIFY(back.cells.empty()); // kept in a file of their own
     QCOMPARE(back.where.pairs(), map.where.pairs());
     QCOMPARE(back.trips.size(), map.trips.size());
     QCOMPARE(back.count.glitches.count, qsizetype(2));
@@ -260,6 +278,39 @@ void TestHistoryMap::keptBytes()
     damaged[damaged.size() / 2] = char(damaged[damaged.size() / 2] ^ 0x40);
     QVERIFY(!historymap::decodeFileMap(damaged, 77, back, why));
     QCOMPARE(why, QStringLiteral("the entry is damaged"));
+
+    // The cells, read back from their file as a tile asks for them.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cells"));
+    const auto writeCells = [&path](const QByteArray& cells) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(cells), cells.size());
+    };
+    const QByteArray cells = historymap::encodeCells(map, 77);
+    writeCells(cells);
+    const auto list = historymap::keptCells(path, 77, 3000, 3000, why);
+    QVERIFY2(list, qPrintable(why));
+    QCOMPARE(list->size(), qint64(map.cells.size()));
+    std::vector<Cell> read(map.cells.size());
+    QVERIFY(list->read(0, list->size(), read.data()));
+    QCOMPARE(read, map.cells);
+    QVERIFY(!list->read(1, list->size(), read.data()));
+    QVERIFY(!historymap::keptCells(path, 78, 3000, 3000, why));
+    QCOMPARE(why, QStringLiteral("the day index was built anew since"));
+    QVERIFY(!historymap::keptCells(path, 77, 3001, 3001, why));
+    QCOMPARE(why, QStringLiteral("rows were added to the file since"));
+    writeCells(cells.left(cells.size() - 5));
+    QVERIFY(!historymap::keptCells(path, 77, 3000, 3000, why));
+    QCOMPARE(why, QStringLiteral("the entry is damaged"));
+    // A link at the name is no file of the cache's.
+    const QString target = dir.filePath(QStringLiteral("target"));
+    QVERIFY(QFile::rename(path, target));
+    writeCells(cells);
+    QVERIFY(QFile::remove(path));
+    QVERIFY(QFile::link(target, path));
+    QVERIFY(!historymap::keptCells(path, 77, 3000, 3000, why));
+    QVERIFY(why.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestHistoryMap)

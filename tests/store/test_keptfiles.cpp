@@ -126,6 +126,7 @@ void TestKeptFiles::linkAtTheNameIsReplaced_data()
     rows("day index", QStringLiteral("Day index of \\S+: from the cache$"));
     rows("days", QStringLiteral("^Days of the summary: [1-9]\\d* from the cache, 0 read$"));
     rows("history map", QStringLiteral("History map of \\S+: from the cache$"));
+    rows("history map's cells", QStringLiteral("History map of \\S+: from the cache$"));
     rows("place names", QString());
     rows("window settings", QString());
 }
@@ -167,7 +168,8 @@ void TestKeptFiles::linkAtTheNameIsReplaced()
         runWithCache(track);
         const QString suffix = kind == QLatin1String("day index") ? QStringLiteral(".dayindex")
                                : kind == QLatin1String("days")    ? QStringLiteral(".days-")
-                                                                  : QStringLiteral(".grid");
+                               : kind == QLatin1String("history map") ? QStringLiteral(".grid")
+                                                                      : QStringLiteral(".cells");
         const QStringList names = QDir(folder_).entryList(QDir::Files);
         for (const QString& name : names) {
             if (name.contains(suffix))
@@ -217,7 +219,7 @@ void TestKeptFiles::linkAtTheNameIsReplaced()
         const QStringList log = runWithCache(track);
         QVERIFY2(!log.filter(QRegularExpression(fromCache)).isEmpty(), qPrintable(log.join('\n')));
         for (const QString& name : QDir(folder_).entryList(QDir::Files))
-            QVERIFY2(QRegularExpression(QStringLiteral("^[0-9a-f]{32}\\.(dayindex|days-[0-9a-f]{16}|grid)$"))
+            QVERIFY2(QRegularExpression(QStringLiteral("^[0-9a-f]{32}\\.(dayindex|days-[0-9a-f]{16}|grid|cells)$"))
                          .match(name)
                          .hasMatch(),
                      qPrintable(name));
