@@ -65,7 +65,7 @@ void EverywhereFlow::showDensity(std::shared_ptr<const historymap::Grid> grid)
         return;
     map_.showDensity(std::move(grid), [&](const QString& tiles) {
         return map::densityPage(tiles, {bounds->south, bounds->west, bounds->north, bounds->east},
-                                credentials_);
+                                credentials_, map_.units());
     });
 }
 

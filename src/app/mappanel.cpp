@@ -387,6 +387,7 @@ void MapPanel::setUnits(geo::Units units)
     units_ = units;
     chart_->setUnits(units);
     dayBars_->setUnits(units);
+    replay_->setUnits(units);
 }
 
 bool MapPanel::setChartVisible(bool visible, bool byDay)

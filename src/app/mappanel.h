@@ -74,8 +74,10 @@ public:
     void setDrawingPending(std::function<bool()> pending) { drawingPending_ = std::move(pending); }
 
     // What the figures, the notes and the charts below the map say distances
-    // and speeds in, from the next drawing shown (the charts at once).
+    // and speeds in, from the next drawing shown (the charts and the replay's
+    // readout at once).
     void setUnits(geo::Units units);
+    geo::Units units() const { return units_; }
 
     SpeedChart* chart() const { return chart_; }
     // Takes the chart's place for a range of more than two days.

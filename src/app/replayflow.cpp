@@ -444,6 +444,13 @@ void ReplayFlow::poll()
         });
 }
 
+void ReplayFlow::setUnits(geo::Units units)
+{
+    units_ = units;
+    if (track_)
+        showTime(time_);
+}
+
 void ReplayFlow::showTime(qint64 stamp)
 {
     time_ = stamp;
@@ -451,7 +458,7 @@ void ReplayFlow::showTime(qint64 stamp)
         return;
     const QTimeZone zone = zone_();
     bar_.showTime(stamp, replay::clockText(stamp, zone), replay::dateText(stamp, zone, locale_),
-                  replay::readoutText(*track_, stamp, zone, locale_, pointName_));
+                  replay::readoutText(*track_, stamp, zone, locale_, pointName_, units_));
     if (open_ || sent_)
         chart_.setTimeCursor(stamp);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "geo/units.h"
 #include "replay/clock.h"
 #include "replay/track.h"
 #include "trips/tripstext.h"
@@ -51,6 +52,8 @@ public:
 
     void setTimeZone(std::function<QTimeZone()> zone) { zone_ = std::move(zone); }
     void setPointName(trips::PointName pointName) { pointName_ = std::move(pointName); }
+    // What the readout says speeds and the odometer in; it follows at once.
+    void setUnits(geo::Units units);
 
     // A drawing landed: its track replaces the replay shown, stopped; none
     // hides the bar.
@@ -88,6 +91,7 @@ private:
     QLocale locale_;
     std::function<QTimeZone()> zone_ = [] { return QTimeZone::utc(); };
     trips::PointName pointName_;
+    geo::Units units_ = geo::Units::Kilometres;
     std::shared_ptr<const replay::Track> track_;
     bool open_ = false;    // the user started it: the page is to have it
     bool sent_ = false;    // the page shown has it

@@ -1,5 +1,6 @@
 #include "map/densitypage.h"
 
+#include "map/overlays.h"
 #include "map/templates.h"
 
 namespace map {
@@ -14,7 +15,7 @@ QString degrees(double value)
 } // namespace
 
 QByteArray densityPage(const QString& tileUrl, const DensityBounds& bounds,
-                       const Credentials& credentials)
+                       const Credentials& credentials, geo::Units units)
 {
     // The address is the program's own (scheme, serial and the {z} fields):
     // nothing from a file reaches the script.
@@ -26,7 +27,7 @@ QByteArray densityPage(const QString& tileUrl, const DensityBounds& bounds,
                               .replace(QLatin1String("@EAST@"), degrees(bounds.east));
     // The same scale bar as the drawings' pages, so distances read alike.
     return (getTemplateBegin(credentials) + QStringLiteral("\r\n") + layer
-            + QStringLiteral("\r\n") + templateFile("scale.js") + QStringLiteral("\r\n")
+            + QStringLiteral("\r\n") + scaleScript(units) + QStringLiteral("\r\n")
             + getTemplateEnd(credentials))
         .toUtf8();
 }

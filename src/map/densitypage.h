@@ -1,5 +1,6 @@
 #pragma once
 
+#include "geo/units.h"
 #include "map/credentials.h"
 
 #include <QByteArray>
@@ -17,8 +18,9 @@ struct DensityBounds {
 
 // A page of the base map with the density tiles of tileUrl (a Leaflet
 // address with {z}, {x} and {y}) over it, fitted to bounds, with a legend
-// and the scale bar of the other maps.
+// and the scale bar of the other maps (in miles with units miles).
 QByteArray densityPage(const QString& tileUrl, const DensityBounds& bounds,
-                       const Credentials& credentials);
+                       const Credentials& credentials,
+                       geo::Units units = geo::Units::Kilometres);
 
 } // namespace map

@@ -38,6 +38,14 @@ QString endLabel(const QString& what, qint64 stamp, const QTimeZone& zone)
     return what + QLatin1Char(' ') + time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
+QString scaleScript(geo::Units units)
+{
+    QString scale = templateFile("scale.js");
+    if (units == geo::Units::Miles)
+        scale.replace(QLatin1String("{imperial: false}"), QLatin1String("{metric: false}"));
+    return scale;
+}
+
 QString speedBandsScript(geo::Units units)
 {
     QStringList bands;
@@ -53,13 +61,8 @@ QString speedBandsScript(geo::Units units)
 void appendOverlays(QByteArray& page, const DrawOptions& options, const store::Fix& first,
                     const store::Fix& last)
 {
-    if (options.scale) {
-        // The bar in miles and feet rather than in kilometres and metres.
-        QString scale = templateFile("scale.js");
-        if (options.units == geo::Units::Miles)
-            scale.replace(QLatin1String("{imperial: false}"), QLatin1String("{metric: false}"));
-        appendBlock(page, scale);
-    }
+    if (options.scale)
+        appendBlock(page, scaleScript(options.units));
     if (options.legend && !options.oneColor)
         appendBlock(page, templateFile("legend.js")
                               .replace(QLatin1String("@SPEED_UNIT@"), geo::speedSymbol(options.units))

@@ -18,6 +18,10 @@ namespace map {
 void appendOverlays(QByteArray& page, const DrawOptions& options, const store::Fix& first,
                     const store::Fix& last);
 
+// The script of the scale bar: in metres and kilometres, or in feet and
+// miles with units miles.
+QString scaleScript(geo::Units units = geo::Units::Kilometres);
+
 // The tooltip of an end marker: what, followed by the fix's clock time
 // ("Start 2021-06-15 06:00:00") in zone, the zone of the calendar's days;
 // what alone for a fix without a stamp.

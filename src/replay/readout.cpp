@@ -26,14 +26,15 @@ QString tripText(const trips::Trip& trip, const QTimeZone& zone, const trips::Po
 }
 
 QString readoutText(const Track& track, qint64 stamp, const QTimeZone& zone,
-                    const QLocale& locale, const trips::PointName& pointName)
+                    const QLocale& locale, const trips::PointName& pointName, geo::Units units)
 {
     if (track.empty())
         return QString();
     const Position at = track.positionAt(stamp);
-    QString text = locale.toString(std::round(geo::toKmh(at.speedMS)), 'f', 0)
-                   + QStringLiteral(" km/h") + separator
-                   + locale.toString(at.odometerM / 1000, 'f', 1) + QStringLiteral(" km");
+    QString text = locale.toString(std::round(geo::speedIn(at.speedMS, units)), 'f', 0)
+                   + QLatin1Char(' ') + geo::speedSymbol(units) + separator
+                   + locale.toString(geo::distanceIn(at.odometerM, units), 'f', 1)
+                   + QLatin1Char(' ') + geo::distanceSymbol(units);
     const State state = track.stateAt(stamp);
     if (state.kind == State::Kind::Trip)
         text += separator + tripText(track.trips[size_t(state.trip)], zone, pointName);

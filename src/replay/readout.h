@@ -1,5 +1,6 @@
 #pragma once
 
+#include "geo/units.h"
 #include "replay/track.h"
 #include "trips/tripstext.h"
 
@@ -10,15 +11,16 @@
 namespace replay {
 
 // The texts of the replay, the one place its figures turn into what people
-// read (km and km/h).
+// read (km and km/h, or miles and mph).
 
 // The readout beside the slider, for the car at stamp: its speed, the
 // distance from the first fix (the odometer) and the trip it is in
 // ("52 km/h · 12.3 km · 07:45–08:05, Home → Work"), or how long it has stood
 // ("0 km/h · 12.3 km · standing 0:12:30"). pointName names the places of a
-// trip's ends, where known.
+// trip's ends, where known; the speed and the odometer are in units.
 QString readoutText(const Track& track, qint64 stamp, const QTimeZone& zone,
-                    const QLocale& locale, const trips::PointName& pointName = {});
+                    const QLocale& locale, const trips::PointName& pointName = {},
+                    geo::Units units = geo::Units::Kilometres);
 
 // The trip's clock times, and its ends where a place is named:
 // "07:45–08:05, Home → Work", "…" for an end without a name.

@@ -298,6 +298,10 @@ void TestOptions::unitsFollowTheChoice()
         return texts;
     };
     const QStringList kmTable{"km", "3.3", "Longest km", "3.3", "Top km/h", "36.0"};
+    // The replay's readout at the first fix: its speed and the odometer.
+    const auto readout = [](const Window& w) {
+        return w.label("lblReplayReadout")->text().section(QStringLiteral(" \u00b7 "), 0, 1);
+    };
     const QStringList mileTable{"mi", "2.1", "Longest mi", "2.1", "Top mph", "22.4"};
     {
         Window w(english, settings);
@@ -305,6 +309,7 @@ void TestOptions::unitsFollowTheChoice()
         w.open(file);
         QCOMPARE(w.stats(), kmStats);
         QCOMPARE(trip(w), QStringLiteral("10:00\u201310:04, 3.3 km, 5 min"));
+        QCOMPARE(readout(w), QStringLiteral("36 km/h \u00b7 0.0 km"));
         const QString kmTrip = trip(w);
         w.button("btnSummary")->click();
         w.settle();
@@ -326,6 +331,7 @@ void TestOptions::unitsFollowTheChoice()
         QCOMPARE(trip(w), QStringLiteral("10:00\u201310:04, 2.1 mi, 5 min"));
         QCOMPARE(w.get<QListWidget>("tripsList")->item(0)->toolTip(),
                  QStringLiteral("moving 0:04:59 of 0:04:59, max 22.37 mph, average 22.37 mph"));
+        QCOMPARE(readout(w), QStringLiteral("22 mph \u00b7 0.0 mi"));
         QCOMPARE(QSettings(settings, QSettings::IniFormat).value("options/units").toString(),
                  QStringLiteral("mi"));
 
@@ -336,6 +342,7 @@ void TestOptions::unitsFollowTheChoice()
         QCOMPARE(w.label("lblSummary")->text(), kmSummary);
         QCOMPARE(trip(w), kmTrip);
         QCOMPARE(w.stats(), kmStats);
+        QCOMPARE(readout(w), QStringLiteral("36 km/h \u00b7 0.0 km"));
         units->setCurrentIndex(units->findData(QStringLiteral("mi")));
         w.settle();
         QVERIFY(w.messages.isEmpty());

@@ -2,6 +2,7 @@
 #include "geo/coordinate.h"
 #include "geo/distance.h"
 #include "map/credentials.h"
+#include "map/densitypage.h"
 #include "map/line.h"
 #include "map/overlays.h"
 #include "map/stats.h"
@@ -200,6 +201,7 @@ private slots:
     void additions_data();
     void additions();
     void speedLegendIsTheColourScale();
+    void scaleBarInMiles();
     void endLabels_data();
     void endLabels();
     void credentialsStayInTheirAddress_data();
@@ -914,6 +916,21 @@ void TestMap::speedLegendIsTheColourScale()
             QCOMPARE(QLatin1String(geo::getColorBySpeed(kmh / 3.6, false)), found[i].second);
     }
     QVERIFY(map::templateFile("legend.js").contains(QLatin1String("})(@SPEED_BANDS@);")));
+}
+
+// The scale bar of the drawings and of the density map: metric as the
+// template says, in miles and feet with the units in miles.
+void TestMap::scaleBarInMiles()
+{
+    QCOMPARE(map::scaleScript(), map::templateFile("scale.js"));
+    const QString miles = map::scaleScript(geo::Units::Miles);
+    QCOMPARE(miles, QStringLiteral("\tL.control.scale({metric: false}).addTo(mymap);"));
+    const QString tiles = QStringLiteral("drovanta://map/density/1/{z}/{x}/{y}.png");
+    const QByteArray metric = map::densityPage(tiles, {}, noCredentials);
+    QVERIFY(metric.contains(map::templateFile("scale.js").toUtf8()));
+    QByteArray expected = metric;
+    expected.replace(map::templateFile("scale.js").toUtf8(), miles.toUtf8());
+    QCOMPARE(map::densityPage(tiles, {}, noCredentials, geo::Units::Miles), expected);
 }
 
 void TestMap::endLabels_data()
