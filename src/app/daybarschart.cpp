@@ -135,6 +135,10 @@ void DayBarsChart::paintEvent(QPaintEvent*)
                                                                    ? QStringLiteral("MMM yyyy")
                                                                    : QStringLiteral("MMM"))
                                       : locale().toString(day, QStringLiteral("d MMM"));
+        // A label the right edge would cut is left out, as one that would
+        // run into the one before.
+        if (x + metrics.horizontalAdvance(label) > width())
+            continue;
         painter.setPen(muted);
         painter.drawText(QRect(x, plot.bottom() + 3, labelWidth * 2, metrics.height()),
                          Qt::AlignLeft | Qt::AlignTop, label);
