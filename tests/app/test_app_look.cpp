@@ -27,6 +27,7 @@
 #include <QTest>
 #include <QWebEnginePage>
 
+#include <cmath>
 #include <optional>
 
 using testsupport::addDrive;
@@ -114,6 +115,8 @@ private slots:
     void nothingCut();
     void drawnTripStaysSelected_data();
     void drawnTripStaysSelected();
+    void monthBarsKeyOfYears_data();
+    void monthBarsKeyOfYears();
 };
 
 void TestLook::welcomeInTheWindowsColours_data()
@@ -309,6 +312,73 @@ void TestLook::drawnTripStaysSelected()
     } else {
         QCOMPARE(chosen.size(), 1);
         QCOMPARE(trips->row(chosen.first()), selected);
+    }
+}
+
+void TestLook::monthBarsKeyOfYears_data()
+{
+    QTest::addColumn<QSize>("size"); // empty: the smallest the window allows
+    QTest::addColumn<QList<int>>("years");
+    QTest::newRow("two years") << QSize(1366, 768 - 60) << QList<int>{2018, 2019};
+    QTest::newRow("two years, smallest") << QSize() << QList<int>{2018, 2019};
+    QTest::newRow("three years, smallest") << QSize() << QList<int>{2017, 2018, 2019};
+    QTest::newRow("one year: no key") << QSize(1366, 768 - 60) << QList<int>{2019};
+}
+
+// The month bars of several years have a key, each year and a square of the
+// colour of its bars, above the bars; one year has none.
+void TestLook::monthBarsKeyOfYears()
+{
+    QFETCH(QSize, size);
+    QFETCH(QList<int>, years);
+    QStringList names;
+    for (const int year : years)
+        names << QString::number(year);
+    const QString file = path(names.join(QLatin1Char('-')) + QStringLiteral(".db"));
+    if (!QFile::exists(file)) {
+        TrackFile track(file);
+        qint64 id = 1;
+        for (const int year : years)
+            addDrive(track, id, QDate(year, 5, 1), 8, 60);
+    }
+    Window w;
+    w.form->resize(size.isEmpty() ? w.form->minimumSize() : size);
+    w.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+    w.open(file);
+    w.button("btnSummary")->click();
+    w.settle();
+    auto* bars = w.get<QWidget>("MonthBars");
+    QVERIFY(bars->isVisible());
+    const QImage image = bars->grab().toImage();
+    const QColor base = bars->palette().color(QPalette::Base);
+    // The plot is the area of the base colour; the key lies above it.
+    int plotTop = 0;
+    while (plotTop < image.height() && image.pixelColor(image.width() / 2, plotTop) != base)
+        ++plotTop;
+    QVERIFY(plotTop < image.height() / 2);
+    const auto above = [&](const QColor& colour) {
+        for (int y = 0; y < plotTop; ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (qAbs(c.red() - colour.red()) <= 2 && qAbs(c.green() - colour.green()) <= 2
+                    && qAbs(c.blue() - colour.blue()) <= 2)
+                    return true;
+            }
+        }
+        return false;
+    };
+    // The bars' colours: the accent, paler for the older years.
+    const QColor accent = bars->palette().color(QPalette::Highlight);
+    for (int i = 0; i < int(years.size()); ++i) {
+        const double alpha = 0.35 + 0.65 * (i + 1) / double(years.size());
+        const auto mix = [&](int a, int b) {
+            return int(std::lround(alpha * a + (1 - alpha) * b));
+        };
+        const QColor colour(mix(accent.red(), base.red()), mix(accent.green(), base.green()),
+                            mix(accent.blue(), base.blue()));
+        QVERIFY2(above(colour) == (years.size() > 1),
+                 qPrintable(QStringLiteral("the square of %1").arg(years[i])));
     }
 }
 
