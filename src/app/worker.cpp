@@ -46,7 +46,7 @@ std::shared_ptr<const historymap::HistoryMap> JobContext::historyMap(const QTime
     auto& map = worker_.map_;
     if (!map || (withGrid && !map->hasGrid)) {
         map = std::make_shared<const historymap::HistoryMap>(
-            pass::learnHistory(source(), zone, logger(), withGrid));
+            pass::learnHistory(source(), zone, logger(), {.grid = withGrid}));
         // Making the map took several times what it keeps: the heap gives
         // the rest back now rather than holding it for the next job.
         ::malloc_trim(0);

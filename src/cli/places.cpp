@@ -48,7 +48,7 @@ std::vector<places::Place> learntPlaces(const store::Source& source, const QTime
 {
     // The stops of each file come from the one walk that learns the whole
     // history (and keeps what it learnt), not from a walk of their own.
-    const historymap::HistoryMap map = pass::learnHistory(source, zone, log, false);
+    const historymap::HistoryMap map = pass::learnHistory(source, zone, log, {.grid = false, .where = false});
     if (count)
         *count = map.count();
     std::vector<places::Place> places = places::placesOf(map, zone);

@@ -112,7 +112,7 @@ int runVisits(const QStringList& args)
         const Track track(path, indexed ? store::Indexing::Build : store::Indexing::None);
         const visits::RangeVisits found =
             indexed ? visits::visitsNear(track.source(),
-                                             pass::learnHistory(track.source(), zone, toLog, false),
+                                             pass::learnHistory(track.source(), zone, toLog, {.grid = false}),
                                              circle, zone, toLog)
                     : visits::findVisits(track.source(), circle, range, zone, toLog);
         for (const QString& note : found.notes())

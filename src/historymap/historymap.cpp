@@ -25,8 +25,9 @@ namespace historymap {
 namespace {
 
 constexpr char magic[8] = {'D', 'R', 'V', 'H', 'M', 'A', 'P', '1'};
-// 5: the cells are kept in a file of their own.
-constexpr quint32 formatVersion = 5;
+// 6: the cells are kept in a file of their own, the visits' index last with
+// its length, so that the places can pass it by.
+constexpr quint32 formatVersion = 6;
 const QString kind = QStringLiteral("grid");
 // The finest cells of a file, kept beside its map as they are in memory, so
 // that a tile reads the few it needs.
@@ -201,19 +202,6 @@ QByteArray encodeFileMap(const FileMap& map, quint64 generation)
     w.number(map.count.glitches.byFault.size());
     for (const qsizetype faults : map.count.glitches.byFault)
         w.signedNumber(faults);
-    const auto pairs = map.where.pairs();
-    w.number(pairs.size());
-    quint64 cell = 0;
-    qint64 slot = 0;
-    for (const auto& [c, s] : pairs) {
-        // A new cell starts its slots from 0 again.
-        if (c != cell)
-            slot = 0;
-        w.number(c - cell);
-        w.signedNumber(s - slot);
-        cell = c;
-        slot = s;
-    }
     w.number(map.trips.size());
     qint64 stamp = 0;
     for (const trips::Trip& trip : map.trips) {
@@ -232,10 +220,28 @@ QByteArray encodeFileMap(const FileMap& map, quint64 generation)
         w.fixed(std::bit_cast<quint64>(map.firstFix.longitude));
         w.signedNumber(map.lastStamp);
     }
+    // Last, with its length: what only "When was I here?" reads.
+    store::CacheWriter where;
+    const auto pairs = map.where.pairs();
+    where.number(pairs.size());
+    quint64 cell = 0;
+    qint64 slot = 0;
+    for (const auto& [c, s] : pairs) {
+        // A new cell starts its slots from 0 again.
+        if (c != cell)
+            slot = 0;
+        where.number(c - cell);
+        where.signedNumber(s - slot);
+        cell = c;
+        slot = s;
+    }
+    w.number(quint64(where.bytes.size()));
+    w.bytes += where.bytes;
     return store::framedCacheBytes(QByteArrayView(magic, sizeof magic), formatVersion, w.bytes);
 }
 
-bool decodeFileMap(const QByteArray& bytes, quint64 generation, FileMap& map, QString& why)
+bool decodeFileMap(const QByteArray& bytes, quint64 generation, FileMap& map, QString& why,
+                   bool withWhere)
 {
     QByteArrayView payload;
     if (!store::companionPayload(bytes, QByteArrayView(magic, sizeof magic), formatVersion,
@@ -251,22 +257,6 @@ bool decodeFileMap(const QByteArray& bytes, quint64 generation, FileMap& map, QS
     bool sane = r.number() == map.count.glitches.byFault.size();
     for (qsizetype& faults : map.count.glitches.byFault)
         faults = r.signedNumber();
-    const quint64 pairCount = sane ? r.number() : 0;
-    sane = sane && r.ok() && pairCount <= quint64(r.left() / 2);
-    std::vector<std::pair<quint64, qint64>> pairs;
-    if (sane)
-        pairs.reserve(size_t(pairCount));
-    quint64 cell = 0;
-    qint64 slot = 0;
-    for (quint64 i = 0; sane && i < pairCount; ++i) {
-        const quint64 step = r.number();
-        if (step != 0 || i == 0)
-            slot = 0;
-        cell += step;
-        slot += r.signedNumber();
-        sane = r.ok() && (pairs.empty() || pairs.back() < std::pair{cell, slot});
-        pairs.emplace_back(cell, slot);
-    }
     const quint64 tripCount = sane ? r.number() : 0;
     sane = sane && r.ok() && tripCount <= quint64(r.left() / 34);
     qint64 stamp = 0;
@@ -292,7 +282,28 @@ bool decodeFileMap(const QByteArray& bytes, quint64 generation, FileMap& map, QS
         map.lastStamp = r.signedNumber();
         sane = r.ok();
     }
-    if (!sane || !r.atEnd()) {
+    const quint64 whereBytes = sane ? r.number() : 0;
+    sane = sane && r.ok() && whereBytes == quint64(r.left());
+    std::vector<std::pair<quint64, qint64>> pairs;
+    if (sane && withWhere) {
+        const quint64 pairCount = r.number();
+        sane = r.ok() && pairCount <= quint64(r.left() / 2);
+        if (sane)
+            pairs.reserve(size_t(pairCount));
+        quint64 cell = 0;
+        qint64 slot = 0;
+        for (quint64 i = 0; sane && i < pairCount; ++i) {
+            const quint64 step = r.number();
+            if (step != 0 || i == 0)
+                slot = 0;
+            cell += step;
+            slot += r.signedNumber();
+            sane = r.ok() && (pairs.empty() || pairs.back() < std::pair{cell, slot});
+            pairs.emplace_back(cell, slot);
+        }
+        sane = sane && r.atEnd();
+    }
+    if (!sane) {
         map = FileMap();
         why = QStringLiteral("the entry is damaged");
         return false;
@@ -431,7 +442,7 @@ struct Kept {
     QString why;
 };
 
-Kept keptMap(const store::Database& file, const QString& path)
+Kept keptMap(const store::Database& file, const QString& path, bool withWhere)
 {
     Kept kept;
     const store::DayIndex& index = *file.dayIndex();
@@ -439,7 +450,7 @@ Kept keptMap(const store::Database& file, const QString& path)
     // Far larger than any map of a file this size: junk.
     const qint64 largest = (qint64(64) << 20) + QFile(file.path()).size();
     const auto decode = [&](const QByteArray& bytes, QString& why) {
-        if (!decodeFileMap(bytes, file.cacheGeneration(), *map, why))
+        if (!decodeFileMap(bytes, file.cacheGeneration(), *map, why, withWhere))
             return false;
         if (map->rows != index.total() || map->highestRowid != index.highestRowid().value_or(0)) {
             why = QStringLiteral("rows were added to the file since");
@@ -454,9 +465,10 @@ Kept keptMap(const store::Database& file, const QString& path)
 
 } // namespace
 
-HistoryMap historyMapOf(const store::Source& source, const geo::Log& log, bool withGrid,
+HistoryMap historyMapOf(const store::Source& source, const geo::Log& log, MapParts asked,
                         FileWalkListener* listener)
 {
+    const bool withGrid = asked.grid;
     HistoryMap history;
     std::vector<std::shared_ptr<const CellList>> parts;
     const std::vector<const store::Database*>& files = source.files();
@@ -473,8 +485,9 @@ HistoryMap historyMapOf(const store::Source& source, const geo::Log& log, bool w
         }
         if (!paths[i].isEmpty())
             reads[i] = std::make_unique<store::ReaderThread<Kept>>(
-                "kept map", 1, [file, path = paths[i]](store::Handover<Kept>& kept) {
-                    kept.put(keptMap(*file, path));
+                "kept map", 1,
+                [file, path = paths[i], where = asked.where](store::Handover<Kept>& kept) {
+                    kept.put(keptMap(*file, path, where));
                 });
     }
     for (size_t i = 0; i < files.size(); ++i) {

@@ -108,8 +108,10 @@ private:
 // a file of their own, encodeCells()).
 QByteArray encodeFileMap(const FileMap& map, quint64 generation);
 // False, and why, for bytes of another version, cut short, damaged, or of
-// another generation of the file's day index.
-bool decodeFileMap(const QByteArray& bytes, quint64 generation, FileMap& map, QString& why);
+// another generation of the file's day index. Without where, the visits'
+// index is passed by.
+bool decodeFileMap(const QByteArray& bytes, quint64 generation, FileMap& map, QString& why,
+                   bool withWhere = true);
 
 // The finest cells of a file's map as the cache keeps them: a header (the
 // generation of the file's index, its rows and highest rowid) and the cells
@@ -148,13 +150,19 @@ public:
     virtual void walked(size_t file) = 0;
 };
 
+// What of the map a question needs.
+struct MapParts {
+    bool grid = true;  // the cells added up: Everywhere, density
+    bool where = true; // the visits' index: "When was I here?"
+};
+
 // The map of each file of source: from the cache when it keeps one for the
 // file as it is (same index generation, same rows), else by a walk of that
 // file, kept in the cache when it is on. A file without a day index is
-// walked all the same. Throws store::Error as a walk does.
-// withGrid false leaves the grid out, for the visits alone; listener, when
-// given, learns from each walk.
+// walked all the same. Throws store::Error as a walk does. Only the parts
+// asked for are read from the cache (a walk makes and keeps them all);
+// listener, when given, learns from each walk.
 HistoryMap historyMapOf(const store::Source& source, const geo::Log& log = {},
-                        bool withGrid = true, FileWalkListener* listener = nullptr);
+                        MapParts parts = {}, FileWalkListener* listener = nullptr);
 
 } // namespace historymap

@@ -40,10 +40,10 @@ private:
 } // namespace
 
 historymap::HistoryMap learnHistory(const store::Source& source, const QTimeZone& zone,
-                                    const geo::Log& log, bool withGrid)
+                                    const geo::Log& log, historymap::MapParts parts)
 {
     DaysOfWalks days(source, zone, log);
-    return historymap::historyMapOf(source, log, withGrid, &days);
+    return historymap::historyMapOf(source, log, parts, &days);
 }
 
 } // namespace pass

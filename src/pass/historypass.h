@@ -15,6 +15,6 @@ namespace pass {
 // keeps a map for is not read; its days are read when the summary asks for
 // another zone. Throws store::Error as a walk does.
 historymap::HistoryMap learnHistory(const store::Source& source, const QTimeZone& zone,
-                                    const geo::Log& log = {}, bool withGrid = true);
+                                    const geo::Log& log = {}, historymap::MapParts parts = {});
 
 } // namespace pass

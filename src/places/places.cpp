@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <map>
 #include <utility>
@@ -39,6 +40,10 @@ const Item* nearestWithin(const std::vector<Item>& items, double latitude, doubl
     }
     return nearest;
 }
+
+// More degrees of latitude than a place's radius spans on the earth of
+// geo::getDistance (6,371 km), with room for rounding.
+constexpr double degreesBeyondRadius = placeRadiusM / (6371000.0 * 3.141592653589793 / 180) * 1.001;
 
 double wrapLongitude(double longitude)
 {
@@ -157,6 +162,10 @@ PlaceGatherer::Gathered& PlaceGatherer::placeAt(double latitude, double longitud
     Gathered* nearest = nullptr;
     double nearestM = placeRadiusM;
     for (Gathered& gathered : places_) {
+        // A place further north or south than the radius is further away
+        // along any way round the earth: no need to work out how far.
+        if (std::abs(latitude - gathered.place.latitude) > degreesBeyondRadius)
+            continue;
         const double metres = geo::getDistance(latitude, longitude, gathered.place.latitude,
                                                gathered.place.longitude);
         if (metres <= nearestM) {
