@@ -258,6 +258,9 @@ void SpeedChart::paintEvent(QPaintEvent*)
                     label = locale().toString(tick.date(), QStringLiteral("d MMM"));
                 else
                     label = tick.toString(QStringLiteral("HH:mm"));
+                // One the right edge would cut is left out.
+                if (x + (metrics.horizontalAdvance(label) + 1) / 2 > width())
+                    label.clear();
                 painter.setPen(muted);
                 painter.drawText(
                     QRect(x - labelWidth / 2, plot.bottom() + 3, labelWidth, metrics.height()),
