@@ -139,13 +139,7 @@ void TestHistoryPass::sameAsOwnWalks()
     const QString tracks = root + QStringLiteral("/tracks");
     QVERIFY(QDir().mkpath(tracks));
     const std::vector<HistoryFix> fixes = history();
-    QString last;
-    if (folder) {
-        last = testsupport::writeYearFiles(tracks, fixes).constLast();
-    } else {
-        last = tracks + QStringLiteral("/all.db");
-        testsupport::writeTrack(last, fixes);
-    }
+    const QString last = testsupport::writeHistory(tracks, fixes, folder);
     const QString opened = folder ? tracks : last;
     store::IndexCache::setFolder(root + QStringLiteral("/cache"));
     const auto cleanup = qScopeGuard([] { store::IndexCache::setFolder({}); });

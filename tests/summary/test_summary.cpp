@@ -319,13 +319,7 @@ void TestSummary::keptDays()
     drive(fixes, utc(2021, 12, 30, 22, 50), 20); // across midnight in Berlin
     std::sort(fixes.begin(), fixes.end(),
               [](const HistoryFix& a, const HistoryFix& b) { return a.stamp < b.stamp; });
-    QString last;
-    if (folder) {
-        last = testsupport::writeYearFiles(tracks, fixes).constLast();
-    } else {
-        last = tracks + QStringLiteral("/all.db");
-        testsupport::writeTrack(last, fixes);
-    }
+    const QString last = testsupport::writeHistory(tracks, fixes, folder);
     const QString opened = folder ? tracks : last;
 
     store::IndexCache::setFolder(cache);

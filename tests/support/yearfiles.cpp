@@ -41,6 +41,15 @@ void writeTrack(const QString& path, const std::vector<HistoryFix>& fixes)
     track.exec(QStringLiteral("COMMIT"));
 }
 
+QString writeHistory(const QString& folder, const std::vector<HistoryFix>& fixes, bool asFolder)
+{
+    if (asFolder)
+        return writeYearFiles(folder, fixes).constLast();
+    const QString path = folder + QStringLiteral("/all.db");
+    writeTrack(path, fixes);
+    return path;
+}
+
 QStringList writeYearFiles(const QString& folder, const std::vector<HistoryFix>& fixes)
 {
     std::map<int, std::vector<HistoryFix>> years;

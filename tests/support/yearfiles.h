@@ -30,6 +30,10 @@ void writeTrack(const QString& path, const std::vector<HistoryFix>& fixes);
 // numbering its rows from 1 as the phone does; returns the paths.
 QStringList writeYearFiles(const QString& folder, const std::vector<HistoryFix>& fixes);
 
+// The fixes as a history to open: year files in folder (folder true), else
+// one file "all.db" in it. Returns the file the phone adds to (the last).
+QString writeHistory(const QString& folder, const std::vector<HistoryFix>& fixes, bool asFolder);
+
 // What the phone does every day: rows added after the others, with the
 // next rowids, in one transaction.
 void append(TrackFile& track, const std::vector<HistoryFix>& fixes);
