@@ -34,9 +34,9 @@ if [[ -f $_hmap_dir/2021.db && -f $_hmap_dir/2025.db ]]; then
         "history map: sqlite3 full count scan of five years"
     bench_peak_mb "history map: five years, warm, peak memory" \
         "$BIN/drovanta-tracks" density "$_hmap_dir"
-    _hmap_maps=$(cat "$_hmap_cache"/drovanta/index/*.grid | wc -c)
+    _hmap_maps=$(cat "$_hmap_cache"/drovanta/index/*.grid "$_hmap_cache"/drovanta/index/*.cells | wc -c)
     _hmap_files=$(cat "$_hmap_dir"/20*.db | wc -c)
-    bench_record "history map: maps kept / files (five years)" \
+    bench_record "history map: maps and cells kept / files (five years)" \
         "$(awk -v m="$_hmap_maps" -v f="$_hmap_files" 'BEGIN { printf "%.2f", 100 * m / f }')" % \
         "($_hmap_maps of $_hmap_files bytes)"
     unset -f _hmap_scan _hmap_cold
