@@ -155,13 +155,17 @@ void FileMapBuilder::restart()
 
 void FileMapBuilder::add(const store::TimedFix& fix)
 {
-    keys_.push_back(keyOf(cellAt(fix.latitude, fix.longitude, finestLevel)));
-    // The car keeps to a cell for many fixes of a minute: each pair once in
-    // a row.
-    const std::pair<quint64, qint64> pair{keys_.back() >> (2 * (finestLevel - whereLevel)),
-                                          store::floorDiv(fix.stamp, whereMinuteMs)};
-    if (pairs_.empty() || pairs_.back() != pair)
-        pairs_.push_back(pair);
+    if (parts_.grid || parts_.where) {
+        const quint64 key = keyOf(cellAt(fix.latitude, fix.longitude, finestLevel));
+        if (parts_.grid)
+            keys_.push_back(key);
+        // The car keeps to a cell for many fixes of a minute: each pair once
+        // in a row.
+        const std::pair<quint64, qint64> pair{key >> (2 * (finestLevel - whereLevel)),
+                                              store::floorDiv(fix.stamp, whereMinuteMs)};
+        if (parts_.where && (pairs_.empty() || pairs_.back() != pair))
+            pairs_.push_back(pair);
+    }
     splitter_.add(fix);
     if (!hasFixes_) {
         hasFixes_ = true;
@@ -519,7 +523,8 @@ HistoryMap historyMapOf(const store::Source& source, const geo::Log& log, MapPar
         std::shared_ptr<FileMap> map = found ? std::move(kept.map) : std::make_shared<FileMap>();
         if (!found) {
             history.fromCache = false;
-            FileMapBuilder builder;
+            // What is kept is whole; without the cache, what was asked for.
+            FileMapBuilder builder(cached ? MapParts{} : asked);
             std::vector<store::TimedFixConsumer*> consumers{&builder};
             if (store::TimedFixConsumer* also = listener ? listener->walking(i) : nullptr)
                 consumers.push_back(also);

@@ -86,15 +86,28 @@ private:
     std::vector<quint64> keys_;
 };
 
-// A consumer of the walk of one file (Need::Timed) that makes its FileMap.
+// What of the map a question needs.
+struct MapParts {
+    bool grid = true;  // the cells added up: Everywhere, density
+    bool where = true; // the visits' index: "When was I here?"
+};
+
+// A consumer of the walk of one file (Need::Timed) that makes its FileMap,
+// with the parts asked for (the trips and the ends of the walk always).
 class FileMapBuilder final : public store::TimedFixConsumer {
 public:
+    explicit FileMapBuilder(MapParts parts = {})
+        : parts_(parts)
+    {
+    }
+
     void restart() override;
     void add(const store::TimedFix& fix) override;
     void finish() override;
     FileMap take();
 
 private:
+    MapParts parts_;
     std::vector<quint64> keys_;
     std::vector<std::pair<quint64, qint64>> pairs_;
     trips::RangeSplitter splitter_;
@@ -148,12 +161,6 @@ public:
     virtual store::TimedFixConsumer* walking(size_t file) = 0;
     // The walk of file ended well.
     virtual void walked(size_t file) = 0;
-};
-
-// What of the map a question needs.
-struct MapParts {
-    bool grid = true;  // the cells added up: Everywhere, density
-    bool where = true; // the visits' index: "When was I here?"
 };
 
 // The map of each file of source: from the cache when it keeps one for the

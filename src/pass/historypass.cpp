@@ -20,13 +20,17 @@ public:
 
     store::TimedFixConsumer* walking(size_t file) override
     {
+        // Days the cache would not keep are not worth making.
+        if (!summary::keepsDays(source_))
+            return nullptr;
         keeper_ = std::make_unique<summary::FileDaysKeeper>(source_, file, zone_, log_);
         return keeper_.get();
     }
 
     void walked(size_t) override
     {
-        keeper_->keep();
+        if (keeper_)
+            keeper_->keep();
         keeper_.reset();
     }
 

@@ -112,6 +112,11 @@ double readDouble(store::CacheReader& r)
 
 } // namespace
 
+bool keepsDays(const store::Source& source)
+{
+    return keepsDays(source.files());
+}
+
 QByteArray encodeKeptDays(quint64 generation, const QTimeZone& zone,
                           const std::map<QDate, KeptDay>& days)
 {

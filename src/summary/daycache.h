@@ -62,6 +62,10 @@ private:
     DaysBuilder builder_;
 };
 
+// Whether the cache keeps the days of source's files: it is on, and each
+// file has an exact index with rowids.
+bool keepsDays(const store::Source& source);
+
 // Every day of source from its first fix to its last in the days of zone:
 // what daysOf() gives, the days' figures taken from the cache where it
 // keeps them for the file as it is, the other days read by walks over them
