@@ -59,7 +59,7 @@ int runTrips(const QStringList& args)
                 places = namedPlaces(track.source(), zone);
             }
             writeOutput(parser, trips::csvDocument(found.trips, zone, places::placeNames(places),
-                                                   units));
+                                                   units, places::townNames(places)));
             return;
         }
         QByteArray text;

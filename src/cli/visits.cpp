@@ -6,6 +6,7 @@
 #include "map/range.h"
 #include "pass/historypass.h"
 #include "store/indexcache.h"
+#include "towns/towns.h"
 #include "visits/nearby.h"
 #include "visits/visitstext.h"
 
@@ -15,26 +16,63 @@ namespace cli {
 
 namespace {
 
-// --at LATITUDE,LONGITUDE: the middle of the circle, in degrees.
+// --at NAME: the town of that name, the circle as wide as the town. A name
+// that several towns have is wrong usage, the towns listed to choose from.
+std::optional<visits::Circle> townCircle(const QString& text)
+{
+    bool letter = false;
+    for (const QChar c : text)
+        letter = letter || c.isLetter();
+    // "nan,0" and "inf,0" are taken for coordinates, as before.
+    const QString lower = text.toLower();
+    if (!letter || lower.contains(QLatin1String("nan")) || lower.contains(QLatin1String("inf")))
+        return std::nullopt;
+    const std::vector<const towns::Town*> found = towns::townsNamed(text);
+    if (found.empty())
+        throw UsageError(QStringLiteral("--at: no town is called \"%1\"; give the name of a "
+                                        "town of at least 1,000 people, such as \"Potsdam, DE\", "
+                                        "or LATITUDE,LONGITUDE in degrees, such as 52.52,13.405.")
+                             .arg(text));
+    if (found.size() > 1) {
+        QString message = QStringLiteral("--at: %1 towns are called \"%2\"; add the country, or "
+                                         "the region and the country, of the one meant (such as "
+                                         "\"%3, %4\"):")
+                              .arg(found.size())
+                              .arg(text.trimmed(), found.front()->name, found.front()->country);
+        for (const towns::Town* town : found)
+            message += QStringLiteral("\n  ") + towns::townChoice(*town);
+        throw UsageError(message);
+    }
+    const towns::Town& town = *found.front();
+    toLog(QStringLiteral("Town: %1 at %2, %3").arg(towns::townChoice(town)).arg(town.latitude).arg(town.longitude));
+    return visits::Circle{town.latitude, town.longitude, towns::townRadiusM(town)};
+}
+
+// --at LATITUDE,LONGITUDE (or a town's name): the middle of the circle, in
+// degrees.
 visits::Circle circleFrom(const QCommandLineParser& parser)
 {
     if (!parser.isSet(QStringLiteral("at")))
         throw UsageError(QStringLiteral("--at: give the place as LATITUDE,LONGITUDE."));
     const QString text = parser.value(QStringLiteral("at"));
-    const QStringList parts = text.split(QLatin1Char(','));
     visits::Circle circle;
-    bool latitudeOk = false;
-    bool longitudeOk = false;
-    if (parts.size() == 2) {
-        circle.latitude = parts[0].trimmed().toDouble(&latitudeOk);
-        circle.longitude = parts[1].trimmed().toDouble(&longitudeOk);
+    if (const std::optional<visits::Circle> town = townCircle(text)) {
+        circle = *town;
+    } else {
+        const QStringList parts = text.split(QLatin1Char(','));
+        bool latitudeOk = false;
+        bool longitudeOk = false;
+        if (parts.size() == 2) {
+            circle.latitude = parts[0].trimmed().toDouble(&latitudeOk);
+            circle.longitude = parts[1].trimmed().toDouble(&longitudeOk);
+        }
+        // toDouble() takes "nan" and "inf": the comparisons refuse them too.
+        if (!latitudeOk || !longitudeOk || !(std::abs(circle.latitude) <= 90)
+            || !(std::abs(circle.longitude) <= 180))
+            throw UsageError(QStringLiteral("--at: \"%1\" is no place; give LATITUDE,LONGITUDE in "
+                                            "degrees, such as 52.52,13.405.")
+                                 .arg(text));
     }
-    // toDouble() takes "nan" and "inf": the comparisons refuse them too.
-    if (!latitudeOk || !longitudeOk || !(std::abs(circle.latitude) <= 90)
-        || !(std::abs(circle.longitude) <= 180))
-        throw UsageError(QStringLiteral("--at: \"%1\" is no place; give LATITUDE,LONGITUDE in "
-                                        "degrees, such as 52.52,13.405.")
-                             .arg(text));
     if (parser.isSet(QStringLiteral("radius"))) {
         const QString radius = parser.value(QStringLiteral("radius"));
         bool ok = false;
@@ -83,11 +121,14 @@ int runVisits(const QStringList& args)
     addTrackArgument(parser);
     parser.addOption({QStringLiteral("at"),
                       QStringLiteral("The place: latitude and longitude in degrees, such as "
-                                     "52.52,13.405."),
-                      QStringLiteral("LATITUDE,LONGITUDE")});
+                                     "52.52,13.405, or the name of a town of at least 1,000 "
+                                     "people, with its country where towns share the name: "
+                                     "\"Potsdam, DE\", \"Springfield, IL, US\"."),
+                      QStringLiteral("LATITUDE,LONGITUDE|TOWN")});
     parser.addOption(
         {QStringLiteral("radius"),
-         QStringLiteral("How near the place a fix counts as there, in metres (default %1).")
+         QStringLiteral("How near the place a fix counts as there, in metres (default %1; for "
+                        "a town, from 1,000 to 20,000 by its people).")
              .arg(visits::defaultRadiusM),
          QStringLiteral("METRES")});
     parser.addOption({QStringLiteral("from"),

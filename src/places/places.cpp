@@ -2,6 +2,7 @@
 
 #include "geo/distance.h"
 #include "store/cachefile.h"
+#include "towns/towns.h"
 #include "trips/tripstext.h"
 
 #include <QDateTime>
@@ -426,6 +427,21 @@ trips::PointName placeNames(const std::vector<Place>& places)
     };
 }
 
+QString homeCountry(const std::vector<Place>& places)
+{
+    towns::CountryTally tally;
+    for (const Place& place : places)
+        tally.add(place.latitude, place.longitude, double(place.spentMs));
+    return tally.most();
+}
+
+trips::PointName townNames(const std::vector<Place>& places)
+{
+    return [home = homeCountry(places)](const trips::Point& point) {
+        return towns::townTextAt(point.latitude, point.longitude, home);
+    };
+}
+
 QString byName(By by)
 {
     switch (by) {
@@ -557,13 +573,16 @@ QStringList placesTextLines(const std::vector<Place>& places, const QTimeZone& z
 
 QByteArray placesCsv(const std::vector<Place>& places, const QTimeZone& zone)
 {
-    QByteArray document = "name,latitude,longitude,visits,time spent,last visit\r\n";
+    QByteArray document = "name,latitude,longitude,visits,time spent,last visit,town,country\r\n";
     for (const Place& place : places) {
+        const towns::Town* town = towns::nearestTown(place.latitude, place.longitude);
         document += csvField(place.name) + ',' + coordinate(place.latitude).toUtf8() + ','
                     + coordinate(place.longitude).toUtf8() + ','
                     + QByteArray::number(place.visits) + ','
                     + durationText(place.spentMs).toUtf8() + ','
-                    + lastVisitText(place, zone).toUtf8() + "\r\n";
+                    + lastVisitText(place, zone).toUtf8() + ','
+                    + (town ? csvField(town->name) + ',' + csvField(town->country) : ",")
+                    + "\r\n";
     }
     return document;
 }

@@ -175,13 +175,22 @@ const Place* placeAt(const std::vector<Place>& places, double latitude, double l
 // The name of the place of places at a point (placeAt()), for the trips'
 // CSV; empty where none is or it has no name.
 trips::PointName placeNames(const std::vector<Place>& places);
+// The country the car stood in the longest: that of the towns nearest the
+// places (towns::nearestTown()), weighed by the time spent; empty when no
+// town is near any.
+QString homeCountry(const std::vector<Place>& places);
+// The town nearest a point, for the trips' CSV: "Potsdam", with the country
+// when it is not homeCountry(places) ("Salzburg, AT"); empty where no town
+// is near.
+trips::PointName townNames(const std::vector<Place>& places);
 
 // The command line's lines: one place a line, "Home  52.520008, 13.404954
 // 31 visits  412:33:10 spent  last visit 2021-06-30 18:05", a place without
 // a name as "-".
 QStringList placesTextLines(const std::vector<Place>& places, const QTimeZone& zone);
 // The places as CSV (RFC 4180, see csvDocument()): name, latitude,
-// longitude, visits, time spent, last visit (local date and time in zone).
+// longitude, visits, time spent, last visit (local date and time in zone),
+// the nearest town and its country code (empty where no town is near).
 QByteArray placesCsv(const std::vector<Place>& places, const QTimeZone& zone);
 
 // The periods a timesheet adds up by: weeks Monday to Sunday, calendar

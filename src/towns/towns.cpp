@@ -48,20 +48,15 @@ std::vector<QByteArrayView> fieldsOf(QByteArrayView line)
     }
 }
 
-// Closer first; on a tie the bigger town, then the one first in the table,
-// so that a search of every town finds the same.
-bool nearer(std::tuple<double, qint64, int> a, std::tuple<double, qint64, int> b)
-{
-    const auto [distanceA, peopleA, indexA] = a;
-    const auto [distanceB, peopleB, indexB] = b;
-    if (distanceA != distanceB)
-        return distanceA < distanceB;
-    if (peopleA != peopleB)
-        return peopleA > peopleB;
-    return indexA < indexB;
-}
 
 } // namespace
+
+TownRank townRank(const Town& town, double distanceM, int index)
+{
+    const double reach = townRadiusM(town);
+    const bool within = distanceM <= reach;
+    return {within ? 0 : 1, within ? distanceM / reach : distanceM, -town.population, index};
+}
 
 QString folded(const QString& name)
 {
@@ -194,7 +189,7 @@ const Town* Towns::nearest(double latitude, double longitude, double withinM) co
         }
     }
     const Town* best = nullptr;
-    std::tuple<double, qint64, int> bestKey;
+    TownRank bestRank;
     for (int row = firstRow; row <= lastRow; ++row) {
         for (int step = 0; step < columnCount; ++step) {
             const size_t cell = size_t(row * columns + (firstColumn + step) % columns);
@@ -205,10 +200,10 @@ const Town* Towns::nearest(double latitude, double longitude, double withinM) co
                     geo::getDistance(latitude, longitude, town.latitude, town.longitude);
                 if (distance > withinM)
                     continue;
-                const std::tuple<double, qint64, int> key{distance, town.population, index};
-                if (!best || nearer(key, bestKey)) {
+                const TownRank rank = townRank(town, distance, index);
+                if (!best || rank < bestRank) {
                     best = &town;
-                    bestKey = key;
+                    bestRank = rank;
                 }
             }
         }

@@ -6,6 +6,7 @@
 #include <QtGlobal>
 
 #include <mutex>
+#include <tuple>
 #include <vector>
 
 // The towns of the world with at least 1,000 people, as the program ships
@@ -22,7 +23,12 @@ struct Town {
     qint64 population = 0; // 0 when not known
 };
 
-// A point is named after a town up to this far from the town's middle:
+// A point is named after the town it lies in: within the reach of a town
+// (townRadiusM()), the one whose middle it is nearest to for the town's
+// size, so that the outer streets of a city go by the city, not by the
+// village beyond its edge whose middle is nearer; outside any town's reach,
+// the nearest town up to nearDistanceM away. A point is named after a town
+// up to this far from the town's middle:
 // beyond it lie fields, forests, motorways, where "near Potsdam" helps
 // little more than the coordinates. Most of the towns of a few thousand
 // people stand less than 10 km apart where people live, so this is
@@ -43,8 +49,9 @@ public:
     static const Towns& shipped();
 
     const std::vector<Town>& all() const { return towns_; }
-    // The town nearest latitude, longitude (the distance on the sphere)
-    // within withinM, or nullptr.
+    // The town latitude, longitude lies in, or else the nearest (the
+    // distance on the sphere), within withinM of it (townRank()); nullptr
+    // when none is that near.
     const Town* nearest(double latitude, double longitude,
                         double withinM = nearDistanceM) const;
     // The towns called name, whatever its case and accents ("zurich"
@@ -65,6 +72,13 @@ private:
     mutable std::vector<std::pair<QString, int>> names_;
 };
 
+// How well a town names a point distanceM from its middle: the least
+// rank names it. The towns whose reach holds the point first, the one of
+// least distance for its reach; then the nearest; on a tie the bigger
+// town, then the one first in the table.
+using TownRank = std::tuple<int, double, qint64, int>;
+TownRank townRank(const Town& town, double distanceM, int index);
+
 // A name as the search compares it: case-folded, accents dropped, runs of
 // spaces as one ("Zürich " -> "zurich").
 QString folded(const QString& name);
@@ -75,8 +89,8 @@ QString folded(const QString& name);
 // most people first; none when no town is called so.
 std::vector<const Town*> townsNamed(const QString& text, const Towns& towns = Towns::shipped());
 
-// The shipped town nearest latitude, longitude within nearDistanceM, or
-// nullptr.
+// The shipped town that names latitude, longitude (Towns::nearest()) within
+// nearDistanceM, or nullptr.
 const Town* nearestTown(double latitude, double longitude);
 
 // How far around its middle a town reaches, to look for visits of it: from

@@ -123,10 +123,14 @@ QByteArray csvField(const QString& text)
 }
 
 QByteArray csvDocument(const std::vector<Trip>& trips, const QTimeZone& zone,
-                       const PointName& pointName, geo::Units units)
+                       const PointName& pointName, geo::Units units,
+                       const PointName& townName)
 {
     const auto placeName = [&pointName](const Point& point) {
         return pointName ? pointName(point) : QString();
+    };
+    const auto nearTown = [&townName](const Point& point) {
+        return townName ? townName(point) : QString();
     };
     const QStringList header{QStringLiteral("date"),
                              QStringLiteral("start time"),
@@ -140,7 +144,9 @@ QByteArray csvDocument(const std::vector<Trip>& trips, const QTimeZone& zone,
                              QStringLiteral("end latitude"),
                              QStringLiteral("end longitude"),
                              QStringLiteral("from"),
-                             QStringLiteral("to")};
+                             QStringLiteral("to"),
+                             QStringLiteral("from town"),
+                             QStringLiteral("to town")};
     QByteArray document;
     const auto addLine = [&document](const QStringList& fields) {
         for (qsizetype i = 0; i < fields.size(); ++i) {
@@ -159,7 +165,8 @@ QByteArray csvDocument(const std::vector<Trip>& trips, const QTimeZone& zone,
                  speed(trip.figures.maxSpeed(), units), speed(trip.figures.averageSpeed(), units),
                  coordinate(trip.start.latitude),
                  coordinate(trip.start.longitude), coordinate(trip.end.latitude),
-                 coordinate(trip.end.longitude), placeName(trip.start), placeName(trip.end)});
+                 coordinate(trip.end.longitude), placeName(trip.start), placeName(trip.end),
+                 nearTown(trip.start), nearTown(trip.end)});
     }
     return document;
 }

@@ -40,13 +40,15 @@ QStringList textLines(const std::vector<Trip>& trips, const QTimeZone& zone,
 // CR LF after every line, fields with a comma, a quote or a line break
 // quoted). Dates and times in zone, distances in km and speeds in km/h (the
 // columns "distance km", "max km/h", "average km/h"), or in miles and mph
-// ("distance mi", "max mph", "average mph"), numbers with a point. The last two columns, "from" and "to", name the
+// ("distance mi", "max mph", "average mph"), numbers with a point. Then "from" and "to" name the
 // places where the trip started and ended (pointName), empty where none is
-// or it has no name.
+// or it has no name; the last two, "from town" and "to town", the towns
+// nearest them (townName), empty where none is near.
 using PointName = std::function<QString(const Point&)>;
 QByteArray csvDocument(const std::vector<Trip>& trips, const QTimeZone& zone,
                        const PointName& pointName = {},
-                       geo::Units units = geo::Units::Kilometres);
+                       geo::Units units = geo::Units::Kilometres,
+                       const PointName& townName = {});
 // One field as RFC 4180 writes it.
 QByteArray csvField(const QString& text);
 

@@ -76,19 +76,19 @@ void TestUnitsCli::figures_data()
     QTest::newRow("trips csv")
         << QStringList{"trips", "--csv"} + day + miles
         << QByteArray("date,start time,end time,duration,distance mi,max mph,average mph,start "
-                      "latitude,start longitude,end latitude,end longitude,from,to\r\n"
+                      "latitude,start longitude,end latitude,end longitude,from,to,from town,to town\r\n"
                       "2021-06-10,08:00:00,08:10:00,0:10:00,9.321,55.92,55.92,52.000000,"
-                      "13.400000,52.134898,13.400000,,\r\n"
+                      "13.400000,52.134898,13.400000,,,Baruth,Sperenberg\r\n"
                       "2021-06-10,10:00:00,10:05:00,0:05:00,2.796,33.55,33.55,52.135123,"
-                      "13.400000,52.175593,13.400000,,\r\n");
+                      "13.400000,52.175593,13.400000,,,Sperenberg,Sperenberg\r\n");
     QTest::newRow("trips csv in km")
         << QStringList{"trips", "--csv", "--units", "km"} + day
         << QByteArray("date,start time,end time,duration,distance km,max km/h,average km/h,start "
-                      "latitude,start longitude,end latitude,end longitude,from,to\r\n"
+                      "latitude,start longitude,end latitude,end longitude,from,to,from town,to town\r\n"
                       "2021-06-10,08:00:00,08:10:00,0:10:00,15.000,90.00,90.00,52.000000,"
-                      "13.400000,52.134898,13.400000,,\r\n"
+                      "13.400000,52.134898,13.400000,,,Baruth,Sperenberg\r\n"
                       "2021-06-10,10:00:00,10:05:00,0:05:00,4.500,54.00,54.00,52.135123,"
-                      "13.400000,52.175593,13.400000,,\r\n");
+                      "13.400000,52.175593,13.400000,,,Sperenberg,Sperenberg\r\n");
     QTest::newRow("summary")
         << QStringList{"summary", "FILE"} + miles
         << QByteArray("2021-06  12.1 mi  driving 0:15:00  1 days  2 trips  longest 9.3 mi  top "

@@ -319,15 +319,41 @@ void TestPlaces::tripsLogNamesPlaces()
         splitter.add(fix);
     splitter.finish();
     const std::vector<trips::Trip> found = splitter.take().trips;
-    const QList<QByteArray> lines = trips::csvDocument(found, berlin, places::placeNames(places_)).split('\n');
-    QVERIFY(lines[0].endsWith(",from,to\r"));
-    QVERIFY2(lines[1].startsWith("2021-03-01,07:30:") && lines[1].endsWith(",Home,Work\r"),
+    const QList<QByteArray> lines =
+        trips::csvDocument(found, berlin, places::placeNames(places_), geo::Units::Kilometres,
+                           places::townNames(places_))
+            .split('\n');
+    QVERIFY(lines[0].endsWith(",from,to,from town,to town\r"));
+    QVERIFY2(lines[1].startsWith("2021-03-01,07:30:")
+                 && lines[1].endsWith(",Home,Work,Berlin,Berlin\r"),
              lines[1].constData());
-    QVERIFY2(lines[2].endsWith(",Work,Home\r"), lines[2].constData());
+    QVERIFY2(lines[2].endsWith(",Work,Home,Berlin,Berlin\r"), lines[2].constData());
     // Wednesday evening: to the gym, a place without a name, and back.
-    QVERIFY2(lines[7].startsWith("2021-03-03,18:30:") && lines[7].endsWith(",Home,\r"),
+    QVERIFY2(lines[7].startsWith("2021-03-03,18:30:") && lines[7].endsWith(",Home,,Berlin,Berlin\r"),
              lines[7].constData());
-    QVERIFY2(lines[8].endsWith(",,Home\r"), lines[8].constData());
+    QVERIFY2(lines[8].endsWith(",,Home,Berlin,Berlin\r"), lines[8].constData());
+    // Without towns to name, their columns stay empty.
+    const QByteArray withoutTowns =
+        trips::csvDocument(found, berlin, places::placeNames(places_)).split('\n')[1];
+    QVERIFY2(withoutTowns.endsWith(",Home,Work,,\r"), withoutTowns.constData());
+
+    // A town abroad, from where most of the time was spent, says its
+    // country; a point far from any town has none.
+    std::vector<places::Place> travels(2);
+    travels[0].latitude = 52.52;
+    travels[0].longitude = 13.405;
+    travels[0].spentMs = 100;
+    travels[1].latitude = 47.8;
+    travels[1].longitude = 13.04;
+    travels[1].spentMs = 99;
+    QCOMPARE(places::homeCountry(travels), QStringLiteral("DE"));
+    const trips::PointName town = places::townNames(travels);
+    QCOMPARE(town(trips::Point{0, 52.52, 13.405}), QStringLiteral("Berlin"));
+    QCOMPARE(town(trips::Point{0, 47.8, 13.04}), QStringLiteral("Salzburg, AT"));
+    QCOMPARE(town(trips::Point{0, 0, -30}), QString());
+    travels[1].spentMs = 101;
+    QCOMPARE(places::townNames(travels)(trips::Point{0, 52.52, 13.405}),
+             QStringLiteral("Berlin, DE"));
 }
 
 void TestPlaces::texts()
@@ -352,12 +378,16 @@ void TestPlaces::texts()
     QCOMPARE(places::placesTextLines({other}, QTimeZone::utc()).first(),
              QStringLiteral("Aunt Ann, \"the farm\"  52.520000, 13.405000  1 visit  412:33:10 "
                             "spent  last visit 2021-06-30 16:05"));
-    QCOMPARE(places::placesCsv({place, other, unnamed}, berlin),
-             QByteArray("name,latitude,longitude,visits,time spent,last visit\r\n"
-                        "Home,52.520000,13.405000,31,412:33:10,2021-06-30 18:05\r\n"
+    places::Place atSea = unnamed;
+    atSea.latitude = 0;
+    atSea.longitude = -30;
+    QCOMPARE(places::placesCsv({place, other, unnamed, atSea}, berlin),
+             QByteArray("name,latitude,longitude,visits,time spent,last visit,town,country\r\n"
+                        "Home,52.520000,13.405000,31,412:33:10,2021-06-30 18:05,Berlin,DE\r\n"
                         "\"Aunt Ann, \"\"the farm\"\"\",52.520000,13.405000,1,412:33:10,"
-                        "2021-06-30 18:05\r\n"
-                        ",52.520000,13.405000,31,412:33:10,2021-06-30 18:05\r\n"));
+                        "2021-06-30 18:05,Berlin,DE\r\n"
+                        ",52.520000,13.405000,31,412:33:10,2021-06-30 18:05,Berlin,DE\r\n"
+                        ",0.000000,-30.000000,31,412:33:10,2021-06-30 18:05,,\r\n"));
 }
 
 namespace {

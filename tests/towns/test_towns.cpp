@@ -22,21 +22,22 @@ private slots:
 
 namespace {
 
-// The nearest town within withinM by a look at every town, with the order
-// of ties Towns::nearest() promises (the bigger, then the first).
+// The town that names a point within withinM by a look at every town.
 const towns::Town* everyTown(double latitude, double longitude, double withinM)
 {
     const towns::Town* best = nullptr;
-    double bestDistance = 0;
-    for (const towns::Town& town : towns::Towns::shipped().all()) {
+    towns::TownRank bestRank;
+    const std::vector<towns::Town>& all = towns::Towns::shipped().all();
+    for (size_t index = 0; index < all.size(); ++index) {
+        const towns::Town& town = all[index];
         const double distance =
             geo::getDistance(latitude, longitude, town.latitude, town.longitude);
         if (distance > withinM)
             continue;
-        if (!best || distance < bestDistance
-            || (distance == bestDistance && town.population > best->population)) {
+        const towns::TownRank rank = towns::townRank(town, distance, int(index));
+        if (!best || rank < bestRank) {
             best = &town;
-            bestDistance = distance;
+            bestRank = rank;
         }
     }
     return best;
@@ -69,6 +70,9 @@ void TestTowns::nearest_data()
     const double near = towns::nearDistanceM;
     QTest::newRow("a city centre") << 52.5163 << 13.3777 << near << "Berlin, DE";
     QTest::newRow("a town centre") << 52.4009 << 13.0591 << near << "Potsdam, DE";
+    // In the city, nearer the middle of a village beyond its edge.
+    QTest::newRow("a city's outer street") << 48.278225 << 16.290244 << near << "Vienna, AT";
+    QTest::newRow("a town beside a city") << 48.3053 << 16.3253 << near << "Klosterneuburg, AT";
     QTest::newRow("between two towns") << 52.46 << 13.23 << near << QString();
     QTest::newRow("on a cell's edge") << 48.0 << 11.0 << near << QString();
     QTest::newRow("west of the prime meridian") << 51.5 << -0.0001 << near << QString();

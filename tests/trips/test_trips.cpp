@@ -482,9 +482,19 @@ void TestTrips::texts()
     QCOMPARE(trips::textLines({}, moscow), QStringList{"Total: 0 trips, 0.00 km in 0:00:00"});
     QCOMPARE(trips::csvDocument({trip}, moscow),
              QByteArray("date,start time,end time,duration,distance km,max km/h,average km/h,"
-                        "start latitude,start longitude,end latitude,end longitude,from,to\r\n"
+                        "start latitude,start longitude,end latitude,end longitude,from,to,"
+                        "from town,to town\r\n"
                         "2021-11-08,00:50:05,08:01:00,7:10:55,45.000,72.00,54.00,55.750000,"
-                        "37.620000,55.800000,37.700000,,\r\n"));
+                        "37.620000,55.800000,37.700000,,,,\r\n"));
+    // The towns of the ends, as townName gives them.
+    QCOMPARE(trips::csvDocument({trip}, moscow, {}, geo::Units::Kilometres,
+                                [](const trips::Point& point) {
+                                    return point.latitude < 55.78 ? QStringLiteral("Moscow")
+                                                                  : QStringLiteral("Mytishchi, RU");
+                                })
+                 .split('\n')[1],
+             QByteArray("2021-11-08,00:50:05,08:01:00,7:10:55,45.000,72.00,54.00,55.750000,"
+                        "37.620000,55.800000,37.700000,,,Moscow,\"Mytishchi, RU\"\r"));
 }
 
 void TestTrips::csvQuoting_data()

@@ -150,14 +150,16 @@ void TestTripsCli::midnightDriveInARange()
     QCOMPARE(lines.size(), 5); // header, three trips, the end of the last line
     QCOMPARE(lines[0], QByteArray("date,start time,end time,duration,distance km,max km/h,"
                                   "average km/h,start latitude,start longitude,end latitude,"
-                                  "end longitude,from,to\r"));
+                                  "end longitude,from,to,from town,to town\r"));
     // The whole drive home, on the day it started: from where the car
-    // stood all Thursday to where it spent the night.
+    // stood all Thursday to where it spent the night; the towns nearest.
     QCOMPARE(lines[2], QByteArray("2021-06-10,23:50:00,00:19:59,0:29:59,21.588,43.20,43.20,"
-                                  "55.861986,37.600000,56.056131,37.600000,Work,Home\r"));
+                                  "55.861986,37.600000,56.056131,37.600000,Work,Home,Moscow,"
+                                  "Marfino\r"));
     // The tunnel is driven through: one trip, its 3.6 km counted.
     QCOMPARE(lines[3], QByteArray("2021-06-11,09:59:59,10:08:57,0:08:58,10.780,72.00,72.00,"
-                                  "56.056311,37.600000,56.153258,37.600000,Home,\r"));
+                                  "56.056311,37.600000,56.153258,37.600000,Home,,Marfino,"
+                                  "Iksha\r"));
     QCOMPARE(lines[4], QByteArray());
 }
 
@@ -183,14 +185,14 @@ void TestTripsCli::csvForSpreadsheets()
                             QStringLiteral("2021-06-12"), QStringLiteral("--tz"),
                             QStringLiteral("America/New_York"), QStringLiteral("--csv")});
     QCOMPARE(run.status, 0);
-    // Read as a spreadsheet would: every row of thirteen fields, numbers that
+    // Read as a spreadsheet would: every row of fifteen fields, numbers that
     // are numbers, dates and times that parse, and no total row.
     const char* script = R"(
 import csv, datetime, io, sys
 rows = list(csv.DictReader(io.TextIOWrapper(sys.stdin.buffer, encoding="utf-8", newline="")))
 assert len(rows) == 3, rows
 for row in rows:
-    assert len(row) == 13 and None not in row, row
+    assert len(row) == 15 and None not in row, row
     datetime.date.fromisoformat(row["date"])
     datetime.time.fromisoformat(row["start time"])
     datetime.time.fromisoformat(row["end time"])
@@ -249,8 +251,10 @@ void TestTripsCli::places()
     QCOMPARE(csv.status, 0);
     const QList<QByteArray> rows = csv.out.split('\n');
     QCOMPARE(rows.size(), 5);
-    QCOMPARE(rows[0], QByteArray("name,latitude,longitude,visits,time spent,last visit\r"));
-    QVERIFY2(rows[1].startsWith("Work,55.861") && rows[1].endsWith(",1,15:59:59,2021-06-10 07:50\r"),
+    QCOMPARE(rows[0], QByteArray("name,latitude,longitude,visits,time spent,last visit,town,"
+                                 "country\r"));
+    QVERIFY2(rows[1].startsWith("Work,55.861")
+                 && rows[1].endsWith(",1,15:59:59,2021-06-10 07:50,Moscow,RU\r"),
              rows[1].constData());
     // Nothing written beside the track file.
     QCOMPARE(QDir(dir_.path()).entryList({QStringLiteral("*.ini"), QStringLiteral("drovanta")},
@@ -304,7 +308,7 @@ void TestTripsCli::placeNames()
         runCli({QStringLiteral("trips"), track_, QStringLiteral("--day"),
                 QStringLiteral("2021-06-10"), QStringLiteral("--tz"),
                 QStringLiteral("Europe/Moscow"), QStringLiteral("--csv")});
-    QVERIFY2(log.out.split('\n').value(1).endsWith(",\"Garage, east\",Home\r"),
+    QVERIFY2(log.out.split('\n').value(1).endsWith(",\"Garage, east\",Home,Moscow,Moscow\r"),
              log.out.constData());
     // Forgotten again: found as before.
     run = runCli(args + QStringList{"--name", "55.7,37.6=", "--name", "55.8617,37.5999="});
