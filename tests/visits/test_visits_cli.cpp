@@ -155,6 +155,16 @@ void TestVisitsCli::visits_data()
         << QStringList{"--radius", "3000", "--tz", berlin}
         << QStringList{"2021-06-10 07:00:21 - 2021-06-11 07:19:14  24:18:53  3334 fixes",
                        "Total: 1 visit (0 passed through), 24:18:53 spent"};
+    // A town by its name: the circle as wide as the town (Berlin's 20 km
+    // hold every fix), or as --radius says (100 m of Berlin's middle, 370 m
+    // east of the road, none).
+    QTest::newRow("a town")
+        << QStringList{"--at", "berlin, de", "--tz", berlin}
+        << QStringList{"2021-06-10 07:00:21 - 2021-06-11 07:19:14  24:18:53  3334 fixes",
+                       "Total: 1 visit (0 passed through), 24:18:53 spent"};
+    QTest::newRow("a town with a radius")
+        << QStringList{"--at", "Berlin, DE", "--radius", "100"}
+        << QStringList{"Total: 0 visits (0 passed through), 0:00:00 spent"};
     QTest::newRow("a place never visited")
         << QStringList{"--at", "-52.52,-13.405"}
         << QStringList{"Total: 0 visits (0 passed through), 0:00:00 spent"};
@@ -211,6 +221,13 @@ void TestVisitsCli::failures_data()
         QTest::addRow("place \"%s\"", text)
             << QStringList{visits, track_, at, QString::fromLatin1(text)} << 2
             << QStringList{at, QString::fromLatin1(text)};
+    // A name that several towns have lists them, biggest first.
+    QTest::newRow("a town of a name that several have")
+        << QStringList{visits, track_, at, "Potsdam"} << 2
+        << QStringList{"2 towns are called \"Potsdam\"",
+                       "\n  Potsdam, 11, DE, 145292 people\n  Potsdam, NY, US, 9688 people\n"};
+    QTest::newRow("no such town") << QStringList{visits, track_, at, "Nowhereville, DE"} << 2
+                                  << QStringList{"no town is called \"Nowhereville, DE\""};
     for (const char* text : {"0", "-5", "inf", "ten", ""})
         QTest::addRow("radius \"%s\"", text)
             << QStringList{visits, track_, at, place, radius, QString::fromLatin1(text)} << 2
