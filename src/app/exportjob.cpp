@@ -20,7 +20,8 @@ void exportJob(const JobContext& job, store::StampRange range, const QString& ta
         outcome.document.glitches = found.glitches;
         if (found.positions > 0) {
             io::saveFile(target,
-                         trips::csvDocument(found.trips, zone, places::placeNames(places)));
+                         trips::csvDocument(found.trips, zone, places::placeNames(places),
+                                            geo::Units::Kilometres, places::townNames(places)));
             outcome.saved = true;
         }
         return;

@@ -5,6 +5,7 @@
 #include "app/dialogs.h"
 #include "app/widgetnames.h"
 #include "geo/units.h"
+#include "towns/towns.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -170,12 +171,20 @@ QString hours(qint64 ms)
     return QStringLiteral("%1:%2").arg(minutes / 60).arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }
 
-QString placeName(const places::Place& place)
+// "Home (Potsdam)", a place without a name by its town, "Potsdam", and by
+// its position where no town is near; the country of a town only when it
+// is not homeCountry.
+QString placeName(const places::Place& place, const QString& homeCountry)
 {
-    return place.name.isEmpty() ? QStringLiteral("%1, %2")
-                                      .arg(place.latitude, 0, 'f', 5)
-                                      .arg(place.longitude, 0, 'f', 5)
-                                : place.name;
+    const QString town = towns::townTextAt(place.latitude, place.longitude, homeCountry);
+    if (place.name.isEmpty())
+        return !town.isEmpty() ? town
+                               : QStringLiteral("%1, %2")
+                                     .arg(place.latitude, 0, 'f', 5)
+                                     .arg(place.longitude, 0, 'f', 5);
+    if (town.isEmpty() || town.compare(place.name, Qt::CaseInsensitive) == 0)
+        return place.name;
+    return place.name + QStringLiteral(" (") + town + QLatin1Char(')');
 }
 
 } // namespace
@@ -384,12 +393,13 @@ void SummaryPanel::showPlaces()
         placesList->addTopLevelItem(item);
     };
     const std::optional<places::By> by = places::byNamed(placesPeriod());
+    const QString home = places::homeCountry(places_);
     if (!by) {
         placesList->setHeaderLabels({QStringLiteral("Place"), QStringLiteral("Visits"),
                                      QStringLiteral("Time spent"), QStringLiteral("Last visit")});
         for (size_t i = 0; i < places_.size(); ++i) {
             const places::Place& place = places_[i];
-            add(i, {placeName(place), QString::number(place.visits), hours(place.spentMs),
+            add(i, {placeName(place, home), QString::number(place.visits), hours(place.spentMs),
                     locale_.toString(QDateTime::fromMSecsSinceEpoch(place.lastVisit, zone_),
                                      QStringLiteral("d MMM yyyy HH:mm"))},
                 1);
@@ -403,7 +413,7 @@ void SummaryPanel::showPlaces()
         const QString period = *by == places::By::Month
                                    ? locale_.toString(time.first, QStringLiteral("MMMM yyyy"))
                                    : places::periodName(time.first, *by);
-        add(time.place, {period, placeName(places_[time.place]), QString::number(time.visits),
+        add(time.place, {period, placeName(places_[time.place], home), QString::number(time.visits),
                          hours(time.spentMs)},
             2);
     }

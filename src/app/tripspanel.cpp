@@ -3,6 +3,7 @@
 #include "app/calendar.h"
 #include "app/dialogs.h"
 #include "app/widgetnames.h"
+#include "towns/towns.h"
 #include "trips/tripstext.h"
 
 #include <QAction>
@@ -71,9 +72,14 @@ void TripsPanel::setUnits(geo::Units units)
 void TripsPanel::fill()
 {
     tripsList->clear();
-    const auto nameAt = [this](const trips::Point& point) {
+    // An end at a named place goes by the name, another by its town: "Home
+    // → Berlin".
+    const QString home = places::homeCountry(places_);
+    const auto nameAt = [this, &home](const trips::Point& point) {
         const places::Place* place = places::placeAt(places_, point.latitude, point.longitude);
-        return place ? place->name : QString();
+        if (place && !place->name.isEmpty())
+            return place->name;
+        return towns::townTextAt(point.latitude, point.longitude, home);
     };
     for (size_t i = 0; i < trips_.size(); ++i) {
         QString text = trips::listEntry(trips_[i], zone_, locale_, false, units_);

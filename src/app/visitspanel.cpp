@@ -3,10 +3,15 @@
 #include "app/calendar.h"
 #include "app/dialogs.h"
 #include "app/widgetnames.h"
+#include "towns/towns.h"
 #include "visits/visitstext.h"
 
+#include <QAbstractItemView>
+#include <QAbstractListModel>
 #include <QAction>
+#include <QCompleter>
 #include <QGridLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -14,6 +19,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace app {
@@ -31,6 +37,73 @@ std::optional<double> degreesIn(const QString& text, double limit)
     return value;
 }
 
+// The towns to pick from, the most people first: "Potsdam, DE", with the
+// region where the country has more towns of that name ("Springfield, IL,
+// US"). They are matched by their names folded (towns::folded()), so
+// "zur" offers "Zürich, CH".
+class TownModel final : public QAbstractListModel {
+public:
+    static constexpr int foldedRole = Qt::UserRole;
+
+    explicit TownModel(QObject* parent)
+        : QAbstractListModel(parent)
+    {
+        const std::vector<towns::Town>& all = towns::Towns::shipped().all();
+        std::vector<const towns::Town*> order;
+        order.reserve(all.size());
+        QHash<QString, int> perCountry;
+        for (const towns::Town& town : all) {
+            order.push_back(&town);
+            ++perCountry[towns::folded(town.name) + QLatin1Char(',') + town.country];
+        }
+        std::stable_sort(order.begin(), order.end(), [](const towns::Town* a, const towns::Town* b) {
+            return a->population > b->population;
+        });
+        texts_.reserve(order.size());
+        folded_.reserve(order.size());
+        for (const towns::Town* town : order) {
+            QString text = town->name;
+            if (perCountry.value(towns::folded(town->name) + QLatin1Char(',') + town->country) > 1
+                && !town->region.isEmpty())
+                text += QStringLiteral(", ") + town->region;
+            text += QStringLiteral(", ") + town->country;
+            folded_.push_back(towns::folded(text));
+            texts_.push_back(text);
+        }
+    }
+
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(texts_.size());
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || size_t(index.row()) >= texts_.size())
+            return {};
+        if (role == Qt::DisplayRole || role == Qt::EditRole)
+            return texts_[size_t(index.row())];
+        if (role == foldedRole)
+            return folded_[size_t(index.row())];
+        return {};
+    }
+
+private:
+    std::vector<QString> texts_;
+    std::vector<QString> folded_;
+};
+
+// Matches the folded names, and puts the town's name as shown in the field.
+class TownCompleter final : public QCompleter {
+public:
+    using QCompleter::QCompleter;
+
+    QString pathFromIndex(const QModelIndex& index) const override
+    {
+        return index.data(Qt::DisplayRole).toString();
+    }
+};
+
 } // namespace
 
 VisitsPanel::VisitsPanel(const QLocale& locale, QWidget* parent)
@@ -38,6 +111,10 @@ VisitsPanel::VisitsPanel(const QLocale& locale, QWidget* parent)
     , locale_(locale)
 {
     setObjectName(QStringLiteral("VisitsPanel"));
+    townEdit = named(new QLineEdit(this), "visitTown");
+    townEdit->setPlaceholderText(QStringLiteral("Potsdam, DE"));
+    townEdit->setToolTip(QStringLiteral("A town of at least 1,000 people: the circle around "
+                                        "it, as wide as the town"));
     latitudeEdit = named(new QLineEdit(this), "visitLatitude");
     latitudeEdit->setPlaceholderText(QStringLiteral("52.52"));
     latitudeEdit->setToolTip(QStringLiteral("Latitude in degrees, or \"latitude, longitude\""));
@@ -60,13 +137,15 @@ VisitsPanel::VisitsPanel(const QLocale& locale, QWidget* parent)
 
     auto* place = new QGridLayout;
     place->setContentsMargins(0, 0, 0, 0);
-    place->addWidget(new QLabel(QStringLiteral("Latitude:"), this), 0, 0);
-    place->addWidget(latitudeEdit, 0, 1);
-    place->addWidget(new QLabel(QStringLiteral("Longitude:"), this), 1, 0);
-    place->addWidget(longitudeEdit, 1, 1);
-    place->addWidget(new QLabel(QStringLiteral("Within:"), this), 2, 0);
-    place->addWidget(radiusSpin, 2, 1);
-    place->addWidget(findButton, 3, 1);
+    place->addWidget(new QLabel(QStringLiteral("Town:"), this), 0, 0);
+    place->addWidget(townEdit, 0, 1);
+    place->addWidget(new QLabel(QStringLiteral("Latitude:"), this), 1, 0);
+    place->addWidget(latitudeEdit, 1, 1);
+    place->addWidget(new QLabel(QStringLiteral("Longitude:"), this), 2, 0);
+    place->addWidget(longitudeEdit, 2, 1);
+    place->addWidget(new QLabel(QStringLiteral("Within:"), this), 3, 0);
+    place->addWidget(radiusSpin, 3, 1);
+    place->addWidget(findButton, 4, 1);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
@@ -75,8 +154,16 @@ VisitsPanel::VisitsPanel(const QLocale& locale, QWidget* parent)
     layout->addWidget(visitsList, 1);
 
     connect(findButton, &QPushButton::clicked, this, &VisitsPanel::find);
+    connect(townEdit, &QLineEdit::textEdited, this, &VisitsPanel::completeTown);
+    connect(townEdit, &QLineEdit::returnPressed, this, [this] {
+        if (!townCompleter || !townCompleter->popup()->isVisible())
+            findTown(townEdit->text());
+    });
     connect(latitudeEdit, &QLineEdit::returnPressed, this, &VisitsPanel::find);
     connect(longitudeEdit, &QLineEdit::returnPressed, this, &VisitsPanel::find);
+    // Coordinates typed are a place of their own, no more the town's.
+    for (QLineEdit* edit : {latitudeEdit, longitudeEdit})
+        connect(edit, &QLineEdit::textEdited, townEdit, &QLineEdit::clear);
     connect(latitudeEdit, &QLineEdit::editingFinished, this,
             [this] { splitPastedPair(latitudeEdit); });
     connect(longitudeEdit, &QLineEdit::editingFinished, this,
@@ -93,6 +180,7 @@ VisitsPanel::VisitsPanel(const QLocale& locale, QWidget* parent)
 
 void VisitsPanel::setPlace(double latitude, double longitude)
 {
+    townEdit->clear();
     latitudeEdit->setText(QString::number(latitude, 'f', 6));
     longitudeEdit->setText(QString::number(longitude, 'f', 6));
 }
@@ -157,6 +245,11 @@ void VisitsPanel::showError(const QString& message)
 
 void VisitsPanel::find()
 {
+    // A town typed, not yet looked up: its circle first.
+    if (!townEdit->text().trimmed().isEmpty() && townEdit->text() != townShown_) {
+        findTown(townEdit->text());
+        return;
+    }
     splitPastedPair(latitudeEdit);
     splitPastedPair(longitudeEdit);
     const std::optional<visits::Circle> place = circle();
@@ -177,6 +270,67 @@ void VisitsPanel::splitPastedPair(QLineEdit* edit)
         return;
     latitudeEdit->setText(parts[0].trimmed());
     longitudeEdit->setText(parts[1].trimmed());
+}
+
+void VisitsPanel::completeTown(const QString& text)
+{
+    // The towns are read and listed at the first letter typed, not for
+    // every window that never looks for one.
+    if (!townCompleter) {
+        townCompleter = new TownCompleter(new TownModel(this), this);
+        townCompleter->setWidget(townEdit);
+        townCompleter->setCompletionRole(TownModel::foldedRole);
+        townCompleter->setCaseSensitivity(Qt::CaseSensitive); // both folded
+        townCompleter->setMaxVisibleItems(10);
+        connect(townCompleter, qOverload<const QString&>(&QCompleter::activated), this,
+                [this](const QString& town) {
+                    townEdit->setText(town);
+                    findTown(town);
+                });
+    }
+    const QString prefix = towns::folded(text);
+    if (prefix.isEmpty()) {
+        townCompleter->popup()->hide();
+        return;
+    }
+    townCompleter->setCompletionPrefix(prefix);
+    townCompleter->complete();
+}
+
+bool VisitsPanel::findTown(const QString& text)
+{
+    if (towns::folded(text).isEmpty())
+        return false;
+    if (townEdit->text() != text)
+        townEdit->setText(text);
+    std::vector<const towns::Town*> found = towns::townsNamed(text);
+    // Towns alike in name, region and country are told apart by nothing
+    // the list shows: the biggest.
+    if (found.size() > 1
+        && std::all_of(found.begin(), found.end(), [&found](const towns::Town* town) {
+               return town->country == found.front()->country
+                      && town->region == found.front()->region;
+           }))
+        found.resize(1);
+    if (found.size() != 1) {
+        lblVisits->setText(
+            found.empty()
+                ? QStringLiteral("No town of at least 1,000 people is called \u201c%1\u201d.")
+                      .arg(text.trimmed())
+                : QStringLiteral("%1 towns are called \u201c%2\u201d: pick one from the list.")
+                      .arg(found.size())
+                      .arg(text.trimmed()));
+        if (!found.empty())
+            completeTown(text);
+        return false;
+    }
+    const towns::Town& town = *found.front();
+    townShown_ = text;
+    latitudeEdit->setText(QString::number(town.latitude, 'f', 5));
+    longitudeEdit->setText(QString::number(town.longitude, 'f', 5));
+    radiusSpin->setValue(int(towns::townRadiusM(town)));
+    find();
+    return true;
 }
 
 void VisitsPanel::itemClicked(QListWidgetItem* item)

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+class QCompleter;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -20,8 +21,8 @@ class QSpinBox;
 namespace app {
 
 // "When was I here?": a place typed as latitude and longitude (or pasted
-// as "52.52, 13.405" into either field) with a radius, and the visits
-// found there, newest first. A click on a visit asks for its day to be
+// as "52.52, 13.405" into either field), or a town picked by its name, with
+// a radius, and the visits found there, newest first. A click on a visit asks for its day to be
 // shown with the visit marked; a right click offers to name the place.
 class VisitsPanel : public QWidget {
     Q_OBJECT
@@ -30,6 +31,10 @@ public:
 
     // Fills the fields, as when a place is picked on the map.
     void setPlace(double latitude, double longitude);
+    // Centres the circle on the town the text names ("Potsdam", "Potsdam,
+    // DE"), as wide as the town, and looks for visits there; false, with a
+    // word for the user, when no town or several are called so.
+    bool findTown(const QString& text);
     // The place the fields hold, when they hold one.
     std::optional<visits::Circle> circle() const;
     // While a search runs the button waits.
@@ -52,6 +57,7 @@ signals:
 private:
     void find();
     void splitPastedPair(QLineEdit* edit);
+    void completeTown(const QString& text);
     void itemClicked(QListWidgetItem* item);
 
     QLocale locale_;
@@ -60,6 +66,9 @@ private:
     // fields may be typed in meanwhile.
     std::optional<visits::Circle> searching_;
     std::optional<visits::Circle> searched_;
+    QLineEdit* townEdit = nullptr;
+    QCompleter* townCompleter = nullptr; // made when a town is first typed
+    QString townShown_; // the town field's text when its town filled the fields
     QLineEdit* latitudeEdit = nullptr;
     QLineEdit* longitudeEdit = nullptr;
     QSpinBox* radiusSpin = nullptr;

@@ -385,7 +385,9 @@ void TestCalendar::tripsOfTheDay()
                       days->visualItemRect(days->item(1)).center());
     w.settle();
     QCOMPARE(w.calendar()->selectedDate(), QDate(2021, 6, 12));
-    QCOMPARE(entries(trips), QStringList{"09:00\u201309:05, 4.5 km, 5 min"});
+    // Ends at no named place: their town.
+    QCOMPARE(entries(trips),
+             QStringList{"09:00\u201309:05, 4.5 km, 5 min  Moscow \u2192 Moscow"});
     // The total entry is no day.
     QTest::mouseClick(days->viewport(), Qt::LeftButton, {},
                       days->visualItemRect(days->item(2)).center());
@@ -411,8 +413,9 @@ void TestCalendar::tripsOfTheDay()
         std::vector<places::Place> gathered =
             places::placesOf(pass::learnHistory(store::Source(db), moscow), moscow);
         places::namePlaces(gathered, places::PlaceNames());
-        QCOMPARE(bytes, trips::csvDocument(found.trips, moscow, places::placeNames(gathered)));
-        QVERIFY(bytes.contains(",Work\r\n"));
+        QCOMPARE(bytes, trips::csvDocument(found.trips, moscow, places::placeNames(gathered),
+                                           geo::Units::Kilometres, places::townNames(gathered)));
+        QVERIFY(bytes.contains(",Work,Moscow,Moscow\r\n"));
     }
     const QList<QByteArray> lines = bytes.split('\n');
     QCOMPARE(lines.size(), 4);

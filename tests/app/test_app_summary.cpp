@@ -12,14 +12,17 @@
 #include "windowtest.h"
 
 #include <QAction>
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDateEdit>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -97,6 +100,34 @@ void TestSummaryWindow::summaryView()
     QVERIFY(visits->count() >= 3);
     QVERIFY2(visits->item(0)->text().contains(QStringLiteral("2019")),
              qPrintable(visits->item(0)->text()));
+    // The same by the town's name, picked from the towns offered as it is
+    // typed (in any case, the biggest first): the circle on the town, as
+    // wide as the town, holds every drive.
+    auto* town = w.get<QLineEdit>("visitTown");
+    QTest::keyClicks(town, QStringLiteral("AMST"));
+    auto* completer = w.get<QWidget>("VisitsPanel")->findChild<QCompleter*>();
+    QVERIFY(completer);
+    QTRY_VERIFY(completer->popup()->isVisible());
+    const QModelIndex first = completer->popup()->model()->index(0, 0);
+    QCOMPARE(first.data().toString(), QStringLiteral("Amsterdam, NL"));
+    completer->popup()->setCurrentIndex(first);
+    QTest::keyClick(completer->popup(), Qt::Key_Return);
+    w.settle();
+    QCOMPARE(town->text(), QStringLiteral("Amsterdam, NL"));
+    QCOMPARE(w.get<QLineEdit>("visitLatitude")->text(), QStringLiteral("52.37403"));
+    QCOMPARE(w.get<QLineEdit>("visitLongitude")->text(), QStringLiteral("4.88969"));
+    QCOMPARE(w.get<QSpinBox>("visitRadius")->value(), 10900);
+    QCOMPARE(visits->count(), 1);
+    QVERIFY2(visits->item(0)->text().contains(QStringLiteral("2019")),
+             qPrintable(visits->item(0)->text()));
+    // A name that several towns have asks for one of them.
+    town->clear();
+    QTest::keyClicks(town, QStringLiteral("Potsdam"));
+    QTest::keyClick(completer->popup(), Qt::Key_Escape);
+    w.button("btnFindVisits")->click();
+    QCOMPARE(w.label("lblVisits")->text(),
+             QStringLiteral("2 towns are called \u201cPotsdam\u201d: pick one from the list."));
+    QCOMPARE(w.get<QLineEdit>("visitLatitude")->text(), QStringLiteral("52.37403"));
     history->setCurrentWidget(w.get<QWidget>("SummaryPanel"));
 
     // A day of the table drawn: the map comes back with that day.
@@ -285,21 +316,25 @@ void TestSummaryWindow::placesByPeriod()
         // Work: from the end of 1 May's drive to the start of 2 May's
         // (UTC); home from the end of that to 6 June 12:00, split at each
         // Monday's midnight, and at 1 June's.
-        QCOMPARE(allTime, (QStringList{"Home|1|841:59|2 May 2019 10:00",
-                                       "Work|1|25:58|1 May 2019 08:01"}));
+        QCOMPARE(allTime, (QStringList{"Home (Amsterdam)|1|841:59|2 May 2019 10:00",
+                                       "Work (Amsterdam)|1|25:58|1 May 2019 08:01"}));
         const auto choose = [period](const char* text) {
             period->setCurrentIndex(period->findText(QLatin1String(text)));
             period->activated(period->currentIndex());
         };
         choose("Week");
         QCOMPARE(places->headerItem()->text(0), QStringLiteral("Period"));
-        QCOMPARE(rows(places), (QStringList{"2019-W18|Home|1|85:59", "2019-W18|Work|1|25:58",
-                                            "2019-W19|Home|1|168:00", "2019-W20|Home|1|168:00",
-                                            "2019-W21|Home|1|168:00", "2019-W22|Home|1|168:00",
-                                            "2019-W23|Home|1|84:00"}));
+        QCOMPARE(rows(places), (QStringList{"2019-W18|Home (Amsterdam)|1|85:59",
+                                            "2019-W18|Work (Amsterdam)|1|25:58",
+                                            "2019-W19|Home (Amsterdam)|1|168:00",
+                                            "2019-W20|Home (Amsterdam)|1|168:00",
+                                            "2019-W21|Home (Amsterdam)|1|168:00",
+                                            "2019-W22|Home (Amsterdam)|1|168:00",
+                                            "2019-W23|Home (Amsterdam)|1|84:00"}));
         choose("Month");
-        QCOMPARE(rows(places), (QStringList{"May 2019|Home|1|709:59", "May 2019|Work|1|25:58",
-                                            "June 2019|Home|1|132:00"}));
+        QCOMPARE(rows(places), (QStringList{"May 2019|Home (Amsterdam)|1|709:59",
+                                            "May 2019|Work (Amsterdam)|1|25:58",
+                                            "June 2019|Home (Amsterdam)|1|132:00"}));
         choose("All time");
         QCOMPARE(places->headerItem()->text(0), QStringLiteral("Place"));
         QCOMPARE(rows(places), allTime);
@@ -351,7 +386,7 @@ void TestSummaryWindow::nameAPlace()
     w.settle();
     auto* places = w.get<QTreeWidget>("placesList");
     QCOMPARE(places->topLevelItemCount(), 2);
-    QCOMPARE(places->topLevelItem(0)->text(0), QStringLiteral("Home"));
+    QCOMPARE(places->topLevelItem(0)->text(0), QStringLiteral("Home (Amsterdam)"));
     auto* visits = w.get<QListWidget>("visitsList");
     if (from == "visit") {
         w.get<QLineEdit>("visitLatitude")->setText(QStringLiteral("52.3759"));
@@ -389,10 +424,10 @@ void TestSummaryWindow::nameAPlace()
     name(std::nullopt);
     QCOMPARE(asked, QStringList{proposed});
     QVERIFY(!QFile::exists(names));
-    QCOMPARE(places->topLevelItem(0)->text(0), QStringLiteral("Home"));
+    QCOMPARE(places->topLevelItem(0)->text(0), QStringLiteral("Home (Amsterdam)"));
 
     name(QStringLiteral("Garage"));
-    QCOMPARE(places->topLevelItem(0)->text(0), QStringLiteral("Garage"));
+    QCOMPARE(places->topLevelItem(0)->text(0), QStringLiteral("Garage (Amsterdam)"));
     QVERIFY2(trips->item(0)->text().endsWith(QStringLiteral("\u2192 Garage")),
              qPrintable(trips->item(0)->text()));
     QCOMPARE(places::PlaceNames(names).nameAt(52.3759, 4.89), QStringLiteral("Garage"));
@@ -400,7 +435,7 @@ void TestSummaryWindow::nameAPlace()
     // Named again, the dialog proposes the name given; none forgets it.
     name(QString());
     QCOMPARE(asked.last(), QStringLiteral("Garage"));
-    QCOMPARE(places->topLevelItem(0)->text(0), QStringLiteral("Home"));
+    QCOMPARE(places->topLevelItem(0)->text(0), QStringLiteral("Home (Amsterdam)"));
     QVERIFY2(trips->item(0)->text().endsWith(QStringLiteral("\u2192 Home")),
              qPrintable(trips->item(0)->text()));
     QCOMPARE(places::PlaceNames(names).nameAt(52.3759, 4.89), QString());
