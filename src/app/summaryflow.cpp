@@ -55,7 +55,7 @@ void SummaryFlow::request()
         [zone = zone_()](const JobContext& job, SummaryOutcome& outcome) {
             // The walk that learns the history keeps the days of each file
             // it reads: after it, the days come from the cache.
-            job.historyMap(zone, false);
+            job.historyMap(zone);
             outcome.days = summary::cachedDaysOf(job.source(), zone, job.logger());
         },
         [this](const SummaryOutcome& outcome) {
@@ -94,7 +94,7 @@ void SummaryFlow::requestPlaces(bool background)
     history_.run<PlacesOutcome>(
         std::move(steps),
         [zone](const JobContext& job, PlacesOutcome& outcome) {
-            outcome.places = places::placesOf(*job.historyMap(zone, false), zone);
+            outcome.places = places::placesOf(*job.historyMap(zone), zone);
         },
         [this, zone, asked, background, yielded](const PlacesOutcome& outcome) {
             if (asked != placesAsked_)

@@ -39,7 +39,7 @@ void VisitsFlow::find(double latitude, double longitude, double radiusM)
     history_.run<VisitsOutcome>(
         {.refresh = true, .wholeHistory = true},
         [circle, zone = zone_()](const JobContext& job, VisitsOutcome& outcome) {
-            outcome.found = visits::visitsNear(job.source(), *job.historyMap(zone, false), circle, zone,
+            outcome.found = visits::visitsNear(job.source(), *job.historyMap(zone), circle, zone,
                                                    job.logger());
         },
         [this](const VisitsOutcome& outcome) {

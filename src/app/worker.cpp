@@ -40,13 +40,12 @@ void JobContext::logQueries(store::StampRange range) const
         log(query);
 }
 
-std::shared_ptr<const historymap::HistoryMap> JobContext::historyMap(const QTimeZone& zone,
-                                                                    bool withGrid) const
+std::shared_ptr<const historymap::HistoryMap> JobContext::historyMap(const QTimeZone& zone) const
 {
     auto& map = worker_.map_;
-    if (!map || (withGrid && !map->hasGrid)) {
+    if (!map) {
         map = std::make_shared<const historymap::HistoryMap>(
-            pass::learnHistory(source(), zone, logger(), {.grid = withGrid}));
+            pass::learnHistory(source(), zone, logger()));
         // Making the map took several times what it keeps: the heap gives
         // the rest back now rather than holding it for the next job.
         ::malloc_trim(0);

@@ -74,11 +74,11 @@ public:
     // The queries a read of range runs, to the log before they run.
     void logQueries(store::StampRange range) const;
     // The map of everywhere the car has been: made on the first question
-    // that needs it and kept until the history changes. The walk of a file
-    // that makes it learns the days of zone for the summary too; withGrid
-    // false leaves the cells out of memory until a question needs them.
-    std::shared_ptr<const historymap::HistoryMap> historyMap(const QTimeZone& zone,
-                                                             bool withGrid = true) const;
+    // that needs it (the background walk after opening, as a rule) and kept
+    // until the history changes; every history view takes it from there.
+    // The walk of a file that makes it learns the days of zone for the
+    // summary too. With the cache, the cells stay where it keeps them.
+    std::shared_ptr<const historymap::HistoryMap> historyMap(const QTimeZone& zone) const;
     void forgetHistoryMap() const;
 
 private:

@@ -4,6 +4,7 @@
 
 #include "app/form1.h"
 #include "app/worker.h"
+#include "store/indexcache.h"
 
 #include "trackfile.h"
 #include "window.h"
@@ -13,6 +14,8 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -28,6 +31,7 @@ private slots:
     void stopLeavesTheWindowAsItWas_data();
     void stopLeavesTheWindowAsItWas();
     void progressNeverGoesBack();
+    void oneWalkLearnsTheHistory();
 
 private:
     QString twoDays()
@@ -97,8 +101,9 @@ void TestWork::stopLeavesTheWindowAsItWas()
     QVERIFY2(w.stats() != stats, qPrintable(stats + " / " + w.stats()));
 }
 
-// Everywhere of a folder walks each file in turn: one total, known before
-// the walk, never going back, ending full.
+// The walk of a folder's history after opening (that Everywhere and the
+// summary take their maps and days from) walks each file in turn: one total,
+// known before the walk, never going back, ending full.
 void TestWork::progressNeverGoesBack()
 {
     const QString folder = path(QStringLiteral("years"));
@@ -107,24 +112,79 @@ void TestWork::progressNeverGoesBack()
     QCOMPARE(testsupport::writeYearFiles(folder, fixes).size(), 3);
     Window w;
     w.form->show();
+    auto* worker = w.form->findChild<app::Worker*>();
+    QVERIFY(worker);
+    QSignalSpy progress(worker, &app::Worker::progress);
     w.form->dialogs.askOpenFolder = [folder](QWidget*, const QString&) { return folder; };
     w.button("btnOpenFolder")->click();
     w.settle();
     QVERIFY(w.form->databaseMode());
-
-    auto* worker = w.form->findChild<app::Worker*>();
-    QVERIFY(worker);
-    QSignalSpy progress(worker, &app::Worker::progress);
     w.button("btnEverywhere")->click();
     w.settle();
+    QVERIFY(w.label("lblMapDate")->text().startsWith(QStringLiteral("Everywhere: ")));
+
+    // The jobs' progress one after the other: each starts once the one
+    // before ended full, and the walk of the whole history is among them.
     QVERIFY(!progress.isEmpty());
     qint64 last = 0;
+    qint64 total = 0;
+    bool history = false;
     for (const QList<QVariant>& told : progress) {
-        QCOMPARE(told.at(1).toLongLong(), qint64(fixes.size()));
-        QVERIFY2(told.at(0).toLongLong() >= last, qPrintable(QString::number(last)));
-        last = told.at(0).toLongLong();
+        const qint64 done = told.at(0).toLongLong();
+        // Another total, or a count back: another job, once the one before
+        // ended full.
+        if (told.at(1).toLongLong() != total || done < last)
+            QVERIFY2(last == total, qPrintable(QStringLiteral("%1 of %2, then %3 of %4")
+                                                   .arg(last)
+                                                   .arg(total)
+                                                   .arg(done)
+                                                   .arg(told.at(1).toLongLong())));
+        last = done;
+        total = told.at(1).toLongLong();
+        history = history || (total == qint64(fixes.size()) && done == total);
     }
-    QCOMPARE(last, qint64(fixes.size()));
+    QCOMPARE(last, total);
+    QVERIFY(history);
+}
+
+// A folder opened is learnt by one walk of each file: the summary and
+// Everywhere asked for while that walk runs finish it rather than walk
+// again, and take the days, the places and the cells it kept.
+void TestWork::oneWalkLearnsTheHistory()
+{
+    const QString folder = path(QStringLiteral("learnt"));
+    QVERIFY(QDir().mkpath(folder));
+    const QStringList files =
+        testsupport::writeYearFiles(folder, testsupport::yearsOfDriving(2019, 2021));
+    QCOMPARE(files.size(), 3);
+    // The cache the viewer keeps as it does for a user.
+    store::IndexCache::setFolder(path(QStringLiteral("cache")));
+    const auto cleanup = qScopeGuard([] { store::IndexCache::setFolder({}); });
+    Window w;
+    w.form->show();
+    w.form->dialogs.askOpenFolder = [folder](QWidget*, const QString&) { return folder; };
+    w.button("btnOpenFolder")->click();
+    // At once, while the history is learnt in the background.
+    w.button("btnSummary")->click();
+    w.settle();
+    w.button("btnEverywhere")->click();
+    w.settle();
+    QVERIFY(w.label("lblMapDate")->text().startsWith(QStringLiteral("Everywhere: ")));
+    for (const QString& file : files) {
+        const QString name = QDir::toNativeSeparators(file);
+        QCOMPARE(w.logCountStartingWith(QStringLiteral("History map of %1: kept in the cache")
+                                            .arg(name)),
+                 1);
+    }
+    // The summary asked before the opening ended is asked again once it
+    // has: the days the walk kept, at most the first day of each later file
+    // read again.
+    const QStringList said = w.log.filter(QStringLiteral("Days of the summary: "));
+    QVERIFY(!said.isEmpty());
+    const QRegularExpressionMatch days =
+        QRegularExpression(QStringLiteral("(\\d+) from the cache, (\\d+) read")).match(said.last());
+    QVERIFY2(days.hasMatch() && days.captured(1).toInt() > 0 && days.captured(2).toInt() <= 2,
+             qPrintable(said.last()));
 }
 
 DROVANTA_WINDOW_TEST_MAIN(TestWork)
