@@ -3,6 +3,7 @@
 #include "app/pagescheme.h"
 #include "app/replaybar.h"
 #include "app/speedchart.h"
+#include "replay/pack.h"
 #include "replay/readout.h"
 
 #include <QKeySequence>
@@ -21,38 +22,93 @@ namespace {
 
 constexpr qint64 minute = 60 * 1000;
 constexpr int pollMs = 100;
+// Right after Play, until the car has moved.
+constexpr int quickPollMs = 15;
+constexpr int maxQuickPolls = 40;
 
+// The track reaches the page ahead of Play, packed (replay::packPoints, in
+// base64): replayLoad keeps it and unpacks it into typed arrays when the page
+// is idle, so that Play only opens the car on it and starts the clock.
+//
 // The car: a red disc with an arrow pointing where it heads, turned with
 // the track; a short trail fading behind it, drawn by a renderer of its own
-// so that moving it redraws none of the track. The clock is replayAdvance,
-// replay::PlayClock's rule: within a stop (with the stops skipped) the track
-// runs at max(speed, stop length / 1 s). Every function answers false (or
-// null) on a page without a map, or without the replay opened.
+// so that moving it redraws none of the track. A frame touches the page only
+// when the car moved by a pixel or turned by a degree. Following, the map
+// moves when the car nears the edge of the view, and then puts the car well
+// behind the middle, so that it drives across most of the view before the
+// next move. The clock is replayAdvance, replay::PlayClock's rule: within a
+// stop (with the stops skipped) the track runs at max(speed, stop length /
+// 1 s). Every function answers false (or null) on a page without a map, or
+// without the track or the replay opened.
 const char script[] = R"js(
 <script>
+var drovantaReplayTrack = null;
 var drovantaReplay = null;
-function replayOpen(d) {
-	if (typeof L === 'undefined' || typeof mymap === 'undefined' || d.t.length < 1)
+function replayLoad(d) {
+	if (typeof L === 'undefined' || typeof mymap === 'undefined' || d.n < 1)
 		return false;
 	replayClose();
-	var n = d.t.length, t = new Float64Array(n), la = new Float64Array(n), lo = new Float64Array(n);
-	var at = d.t0, a = 0, o = 0;
-	for (var i = 0; i < n; ++i) {
-		at += d.t[i]; a += d.la[i]; o += d.lo[i];
-		t[i] = at; la[i] = a / 1e6; lo[i] = o / 1e6;
+	var k = drovantaReplayTrack = {packed: d, t: null};
+	var unpack = function () {
+		if (drovantaReplayTrack === k)
+			replayTrack();
+	};
+	if (typeof requestIdleCallback === 'function')
+		requestIdleCallback(unpack, {timeout: 5000});
+	else
+		setTimeout(unpack, 1000);
+	return true;
+}
+// The track loaded, unpacked at the first need: times in ms, positions in
+// millionths of a degree.
+function replayTrack() {
+	var k = drovantaReplayTrack;
+	if (k === null)
+		return null;
+	if (k.t === null) {
+		var d = k.packed, n = d.n, bytes = atob(d.p), at = 0;
+		var t = new Float64Array(n), la = new Int32Array(n), lo = new Int32Array(n);
+		var sum = [0, 0, 0];
+		for (var i = 0; i < n; ++i) {
+			for (var c = 0; c < 3; ++c) {
+				var v = 0, scale = 1, b;
+				do {
+					b = bytes.charCodeAt(at++);
+					v += (b & 127) * scale;
+					scale *= 128;
+				} while (b > 127);
+				sum[c] += v % 2 ? -(v + 1) / 2 : v / 2;
+			}
+			t[i] = sum[0];
+			la[i] = sum[1];
+			lo[i] = sum[2];
+		}
+		var stops = [];
+		for (var s = 0; s + 1 < d.s.length; s += 2)
+			stops.push([d.s[s], d.s[s + 1]]);
+		k.t = t;
+		k.la = la;
+		k.lo = lo;
+		k.stops = stops;
+		k.packed = null;
 	}
-	var stops = [];
-	for (var k = 0; k + 1 < d.s.length; k += 2)
-		stops.push([d.t0 + d.s[k], d.t0 + d.s[k + 1]]);
-	var r = drovantaReplay = {t: t, la: la, lo: lo, stops: stops, now: d.now, playing: false,
-		speed: d.speed, skip: d.skip, follow: d.follow, wall: 0, frames: 0, playedMs: 0,
-		heading: 0, lat: la[0], lon: lo[0], trail: [], frame: 0};
+	return k;
+}
+function replayOpen(o) {
+	var k = typeof L === 'undefined' || typeof mymap === 'undefined' ? null : replayTrack();
+	if (k === null)
+		return false;
+	replayClose();
+	var r = drovantaReplay = {t: k.t, la: k.la, lo: k.lo, stops: k.stops, now: o.now,
+		playing: false, speed: o.speed, skip: o.skip, follow: o.follow, wall: 0, frames: 0,
+		playedMs: 0, heading: 0, lat: k.la[0] / 1e6, lon: k.lo[0] / 1e6, x: NaN, y: NaN,
+		turn: '', trail: [], frame: 0};
 	var icon = L.divIcon({className: 'drovanta-car', iconSize: [30, 30], iconAnchor: [15, 15],
 		html: '<div style="width:30px;height:30px">' +
 			'<svg width="30" height="30" viewBox="-15 -15 30 30">' +
 			'<circle r="11" fill="#c62828" stroke="#ffffff" stroke-width="2.5"/>' +
 			'<path d="M0,-8.5 L4.5,6 L0,2.5 L-4.5,6 Z" fill="#ffffff"/></svg></div>'});
-	r.car = L.marker([la[0], lo[0]], {icon: icon, interactive: false, keyboard: false,
+	r.car = L.marker([r.lat, r.lon], {icon: icon, interactive: false, keyboard: false,
 		zIndexOffset: 1000}).addTo(mymap);
 	r.renderer = L.svg({padding: 0.5});
 	r.tails = [0.15, 0.3, 0.55].map(function (opacity) {
@@ -62,8 +118,11 @@ function replayOpen(d) {
 	// The user moving the map takes it from the car.
 	r.moved = function () { r.follow = false; };
 	mymap.on('dragstart zoomstart', r.moved);
+	// A zoom moves the car by other pixels: it is placed again.
+	r.zoomed = function () { r.x = NaN; };
+	mymap.on('zoomend viewreset', r.zoomed);
 	replayDraw(r);
-	replayPlay(d.playing);
+	replayPlay(o.playing);
 	r.frame = requestAnimationFrame(replayFrame);
 	return true;
 }
@@ -73,6 +132,7 @@ function replayClose() {
 		return true;
 	cancelAnimationFrame(r.frame);
 	mymap.off('dragstart zoomstart', r.moved);
+	mymap.off('zoomend viewreset', r.zoomed);
 	r.car.remove();
 	r.tails.forEach(function (tail) { tail.remove(); });
 	drovantaReplay = null;
@@ -102,12 +162,17 @@ function replayAdvance(r, from, wall) {
 	}
 	return Math.min(at + left * speed, last);
 }
+// Millionths of a degree east from a to b, the short way round.
+function replayEast(a, b) {
+	var d = b - a;
+	return d > 180e6 ? d - 360e6 : d < -180e6 ? d + 360e6 : d;
+}
 function replayAt(r, time) {
 	var t = r.t, n = t.length;
 	if (n === 1 || time <= t[0])
-		return [r.la[0], r.lo[0], 0];
+		return [r.la[0] / 1e6, r.lo[0] / 1e6, 0];
 	if (time >= t[n - 1])
-		return [r.la[n - 1], r.lo[n - 1], n - 2];
+		return [r.la[n - 1] / 1e6, r.lo[n - 1] / 1e6, n - 2];
 	var low = 0, high = n - 1;
 	while (high - low > 1) {
 		var middle = (low + high) >> 1;
@@ -117,35 +182,37 @@ function replayAt(r, time) {
 			high = middle;
 	}
 	var f = (time - t[low]) / (t[high] - t[low]);
-	var dl = r.lo[high] - r.lo[low];
-	if (dl > 180)
-		dl -= 360;
-	else if (dl < -180)
-		dl += 360;
-	var lon = r.lo[low] + dl * f;
+	var lon = (r.lo[low] + replayEast(r.lo[low], r.lo[high]) * f) / 1e6;
 	if (lon > 180)
 		lon -= 360;
 	else if (lon < -180)
 		lon += 360;
-	return [r.la[low] + (r.la[high] - r.la[low]) * f, lon, low];
+	return [(r.la[low] + (r.la[high] - r.la[low]) * f) / 1e6, lon, low];
 }
 function replayDraw(r) {
 	var at = replayAt(r, r.now), i = at[2];
 	if (i + 1 < r.t.length) {
 		// Some metres of the hop give the heading; a standing car keeps its own.
 		var dy = r.la[i + 1] - r.la[i];
-		var dx = (r.lo[i + 1] - r.lo[i]) * Math.cos(r.la[i] * Math.PI / 180);
-		if (Math.abs(dx) + Math.abs(dy) > 3e-5)
+		var dx = replayEast(r.lo[i], r.lo[i + 1]) * Math.cos(r.la[i] * Math.PI / 180e6);
+		if (Math.abs(dx) + Math.abs(dy) > 30)
 			r.heading = Math.atan2(dx, dy) * 180 / Math.PI;
 	}
 	r.lat = at[0];
 	r.lon = at[1];
 	var ll = L.latLng(at[0], at[1]);
-	r.car.setLatLng(ll);
 	var turn = 'rotate(' + Math.round(r.heading) + 'deg)';
 	var element = r.car.getElement();
-	if (element && element.firstChild && element.firstChild.style.transform !== turn)
+	if (element && element.firstChild && r.turn !== turn) {
 		element.firstChild.style.transform = turn;
+		r.turn = turn;
+	}
+	var p = mymap.latLngToLayerPoint(ll).round();
+	if (p.x === r.x && p.y === r.y)
+		return;
+	r.x = p.x;
+	r.y = p.y;
+	r.car.setLatLng(ll);
 	if (r.playing) {
 		r.trail.push(ll);
 		if (r.trail.length > 45)
@@ -155,21 +222,27 @@ function replayDraw(r) {
 	r.tails[0].setLatLngs(r.trail.slice(0, third + 1));
 	r.tails[1].setLatLngs(r.trail.slice(third, 2 * third + 1));
 	r.tails[2].setLatLngs(r.trail.slice(2 * third));
-	if (r.follow && !mymap.getBounds().pad(-0.15).contains(ll))
-		mymap.panTo(ll, {animate: false});
+	if (r.follow) {
+		var size = mymap.getSize(), c = mymap.latLngToContainerPoint(ll);
+		var mx = size.x * 0.15, my = size.y * 0.15;
+		if (c.x < mx || c.y < my || c.x > size.x - mx || c.y > size.y - my) {
+			var a = r.heading * Math.PI / 180;
+			var place = L.point(size.x * (0.5 - 0.3 * Math.sin(a)),
+				size.y * (0.5 + 0.3 * Math.cos(a)));
+			mymap.panBy(c.subtract(place), {animate: false});
+		}
+	}
 }
 function replayFrame(now) {
 	var r = drovantaReplay;
 	if (r === null)
 		return;
 	if (r.playing) {
-		if (r.wall > 0) {
-			// A frame held back (a busy machine) is not made up in one leap.
-			var dt = Math.min(now - r.wall, 250);
-			r.now = replayAdvance(r, r.now, dt);
-			r.frames++;
-			r.playedMs += dt;
-		}
+		// A frame held back (a busy machine) is not made up in one leap.
+		var dt = Math.max(0, Math.min(now - r.wall, 250));
+		r.now = replayAdvance(r, r.now, dt);
+		r.frames++;
+		r.playedMs += dt;
 		r.wall = now;
 		if (r.now >= r.t[r.t.length - 1]) {
 			r.now = r.t[r.t.length - 1];
@@ -187,8 +260,10 @@ function replayPlay(on) {
 	if (on && r.now >= r.t[r.t.length - 1])
 		r.now = r.t[0];
 	r.playing = on;
-	r.wall = 0;
+	// The clock runs from now: the next frame already moves the car.
+	r.wall = performance.now();
 	r.trail = [];
+	r.x = NaN;
 	return true;
 }
 function replaySeek(time) {
@@ -197,6 +272,7 @@ function replaySeek(time) {
 		return false;
 	r.now = Math.min(Math.max(time, r.t[0]), r.t[r.t.length - 1]);
 	r.trail = [];
+	r.x = NaN;
 	replayDraw(r);
 	return true;
 }
@@ -207,8 +283,10 @@ function replaySet(speed, skip, follow) {
 	r.speed = speed;
 	r.skip = skip;
 	r.follow = follow;
-	if (follow && !r.playing)
+	if (follow && !r.playing) {
+		r.x = NaN;
 		replayDraw(r);
+	}
 	return true;
 }
 function replayState() {
@@ -254,10 +332,18 @@ ReplayFlow::ReplayFlow(ReplayBar& bar, QWebEngineView& view, SpeedChart& chart,
     connect(&bar_, &ReplayBar::skipStopsToggled, this, &ReplayFlow::sendOptions);
     connect(&bar_, &ReplayBar::followToggled, this, &ReplayFlow::sendOptions);
     connect(&chart_, &SpeedChart::timeClicked, this, &ReplayFlow::seek);
-    // A page loaded anew forgets the replay: it gets it again.
+    // The track goes to each page as soon as it has loaded; a page loaded
+    // anew forgets the replay: it gets it again.
+    connect(view_->page(), &QWebEnginePage::loadStarted, this, [this] {
+        loaded_ = handed_ = sent_ = false;
+    });
     connect(view_->page(), &QWebEnginePage::loadFinished, this, [this](bool ok) {
-        sent_ = false;
-        if (ok && open_)
+        loaded_ = ok;
+        handed_ = sent_ = false;
+        if (!ok)
+            return;
+        hand();
+        if (open_)
             open();
     });
     addKeys(&bar_);
@@ -297,49 +383,26 @@ QByteArray ReplayFlow::pageScript()
     return QByteArray(script);
 }
 
-QString ReplayFlow::openCall(const replay::Track& track, qint64 stamp, int speed, bool skipStops,
-                             bool follow, bool playing)
+QString ReplayFlow::loadCall(const replay::Track& track)
 {
-    // Times as steps in ms from the one before, positions in millionths of
-    // a degree as steps too: a day's points in a few hundred kilobytes.
-    QByteArray t, la, lo;
-    const size_t n = track.points.size();
-    t.reserve(qsizetype(n) * 5);
-    la.reserve(qsizetype(n) * 5);
-    lo.reserve(qsizetype(n) * 5);
-    const qint64 t0 = track.first();
-    qint64 lastStamp = t0;
-    qint64 lastLat = 0;
-    qint64 lastLon = 0;
-    for (size_t i = 0; i < n; ++i) {
-        const replay::Point& p = track.points[i];
-        const qint64 lat = std::llround(p.latitude * 1e6);
-        const qint64 lon = std::llround(p.longitude * 1e6);
-        if (i) {
-            t += ',';
-            la += ',';
-            lo += ',';
-        }
-        t += QByteArray::number(p.stamp - lastStamp);
-        la += QByteArray::number(lat - lastLat);
-        lo += QByteArray::number(lon - lastLon);
-        lastStamp = p.stamp;
-        lastLat = lat;
-        lastLon = lon;
-    }
     QByteArray stops;
     for (const replay::Span& stop : track.stops()) {
         if (!stops.isEmpty())
             stops += ',';
-        stops += QByteArray::number(stop.from - t0) + ',' + QByteArray::number(stop.to - t0);
+        stops += QByteArray::number(stop.from) + ',' + QByteArray::number(stop.to);
     }
-    const QByteArray data = "{t0:" + QByteArray::number(t0) + ",t:[" + t + "],la:[" + la
-                            + "],lo:[" + lo + "],s:[" + stops + "],now:"
-                            + QByteArray::number(stamp) + ",speed:" + QByteArray::number(speed)
-                            + ",skip:" + flag(skipStops).toLatin1()
-                            + ",follow:" + flag(follow).toLatin1()
-                            + ",playing:" + flag(playing).toLatin1() + "}";
-    return guarded("replayOpen", QString::fromLatin1(data));
+    return guarded("replayLoad", QStringLiteral("{n:%1,p:'%2',s:[%3]}")
+                                     .arg(qsizetype(track.points.size()))
+                                     .arg(QLatin1String(replay::packPoints(track).toBase64()),
+                                          QLatin1String(stops)));
+}
+
+QString ReplayFlow::openCall(qint64 stamp, int speed, bool skipStops, bool follow, bool playing)
+{
+    return guarded("replayOpen", QStringLiteral("{now:%1,speed:%2,skip:%3,follow:%4,playing:%5}")
+                                     .arg(stamp)
+                                     .arg(speed)
+                                     .arg(flag(skipStops), flag(follow), flag(playing)));
 }
 
 void ReplayFlow::show(std::shared_ptr<const replay::Track> track)
@@ -347,8 +410,9 @@ void ReplayFlow::show(std::shared_ptr<const replay::Track> track)
     if (open_)
         run(guarded("replayClose", QString()));
     track_ = track && track->points.size() >= 2 ? std::move(track) : nullptr;
-    open_ = sent_ = playing_ = false;
+    open_ = handed_ = sent_ = playing_ = false;
     fps_ = 0;
+    quickPolls_ = 0;
     poll_->stop();
     chart_.setTimeCursor(std::nullopt);
     bar_.setPlaying(false);
@@ -359,6 +423,20 @@ void ReplayFlow::show(std::shared_ptr<const replay::Track> track)
         return;
     bar_.setSpan(track_->first(), track_->last());
     showTime(track_->first());
+    // The drawing's page is on its way (its load hands the track over); a
+    // track shown on a page already there goes to it once this turn is done.
+    QTimer::singleShot(0, this, [this, shown = track_] {
+        if (track_ == shown && loaded_ && !handed_)
+            hand();
+    });
+}
+
+void ReplayFlow::hand()
+{
+    if (!track_)
+        return;
+    run(loadCall(*track_));
+    handed_ = true;
 }
 
 void ReplayFlow::open()
@@ -368,7 +446,9 @@ void ReplayFlow::open()
     open_ = true;
     chart_.setTimeCursor(time_);
     if (!sent_) {
-        run(openCall(*track_, time_, bar_.speed(), bar_.skipStops(), bar_.follow(), playing_));
+        if (!handed_)
+            hand();
+        run(openCall(time_, bar_.speed(), bar_.skipStops(), bar_.follow(), playing_));
         sent_ = true;
     }
     if (!poll_->isActive())
@@ -386,10 +466,14 @@ void ReplayFlow::play(bool on)
     bar_.setPlaying(on);
     if (!open_ || !sent_) {
         open();
-        return;
+    } else {
+        run(guarded("replaySeek", QString::number(time_)));
+        run(guarded("replayPlay", flag(on)));
     }
-    run(guarded("replaySeek", QString::number(time_)));
-    run(guarded("replayPlay", flag(on)));
+    // The bar follows the car from its first frames, not a poll later.
+    quickPolls_ = on ? maxQuickPolls : 0;
+    playedFrom_ = time_;
+    poll_->start(on ? quickPollMs : pollMs);
 }
 
 void ReplayFlow::seek(qint64 stamp)
@@ -440,6 +524,10 @@ void ReplayFlow::poll()
             bar_.setFollow(state.at(2).toBool());
             fps_ = state.at(3).toDouble();
             showTime(qint64(std::floor(state.at(0).toDouble())));
+            if (quickPolls_ > 0 && (--quickPolls_ == 0 || time_ != playedFrom_ || !playing_)) {
+                quickPolls_ = 0;
+                poll_->setInterval(pollMs);
+            }
             emit polled();
         });
 }

@@ -27,17 +27,17 @@ class SpeedChart;
 // The replay of what the map shows: the drawing's track driven again by a
 // car on the map, on the track's own clock.
 //
-// The page owns the one clock. Opening the replay hands the page the kept
-// points in one call (compact arrays), and the page moves the car at every
-// animation frame, interpolating by time, at the speed and with the stops
-// skipped as replay::PlayClock says. The window asks the page for its time
-// ten times a second while the replay is open, and shows it on the bar, the
-// readout and the speed chart's cursor. Play, seek and the options are calls
-// into the page; a poll that an order overtook is dropped.
-//
-// The replay opens with the first Play or seek, so a drawing only looked at
-// costs the page nothing. A page loaded anew while it is open gets the track
-// again, where the replay stood.
+// The page owns the one clock. Each page of a drawing gets the kept points
+// as soon as it has loaded, packed in one call, and unpacks them when idle.
+// The replay opens with the first Play or seek, which only puts the car on
+// the map and starts the clock; the page moves the car at every animation
+// frame, interpolating by time, at the speed and with the stops skipped as
+// replay::PlayClock says. The window asks the page for its time ten times a
+// second while the replay is open (more often just after Play, until the car
+// moves), and shows it on the bar, the readout and the speed chart's cursor.
+// Play, seek and the options are calls into the page; a poll that an order
+// overtook is dropped. A page loaded anew gets the track again, and the
+// replay where it stood if it was open.
 class ReplayFlow : public QObject {
     Q_OBJECT
 public:
@@ -46,9 +46,10 @@ public:
 
     // The script block the window appends to its track pages.
     static QByteArray pageScript();
-    // The call that opens the replay of track in the page at stamp.
-    static QString openCall(const replay::Track& track, qint64 stamp, int speed, bool skipStops,
-                            bool follow, bool playing);
+    // The call that hands the page track, packed.
+    static QString loadCall(const replay::Track& track);
+    // The call that opens the replay of the track handed over, at stamp.
+    static QString openCall(qint64 stamp, int speed, bool skipStops, bool follow, bool playing);
 
     void setTimeZone(std::function<QTimeZone()> zone) { zone_ = std::move(zone); }
     void setPointName(trips::PointName pointName) { pointName_ = std::move(pointName); }
@@ -77,6 +78,7 @@ signals:
     void polled();
 
 private:
+    void hand();
     void open();
     void run(const QString& call);
     void poll();
@@ -94,13 +96,18 @@ private:
     geo::Units units_ = geo::Units::Kilometres;
     std::shared_ptr<const replay::Track> track_;
     bool open_ = false;    // the user started it: the page is to have it
-    bool sent_ = false;    // the page shown has it
+    bool loaded_ = false;  // a page is shown, loaded
+    bool handed_ = false;  // the page shown has the track
+    bool sent_ = false;    // the page shown has the replay opened
     bool playing_ = false;
     qint64 time_ = 0;
     double fps_ = 0;
     // Orders sent to the page: a poll sent before the last one is stale.
     quint64 orders_ = 0;
     bool polling_ = false;
+    // Polls left at the quick pace after Play, and the time played from.
+    int quickPolls_ = 0;
+    qint64 playedFrom_ = 0;
     QTimer* poll_ = nullptr;
     std::vector<QShortcut*> mapKeys_;
 };

@@ -17,6 +17,8 @@
 #include <QSlider>
 #include <QTest>
 
+#include <cmath>
+
 using testsupport::addDrive;
 using testsupport::TrackFile;
 using testsupport::utcStamp;
@@ -51,6 +53,52 @@ PageState pageState(const Window& w)
             state.at(4).toDouble(), state.at(5).toDouble(), state.value(6).toDouble()};
 }
 
+// What differs between the track the page unpacked and track: the number of
+// points, the sums of their times and positions (in millionths of a degree,
+// as the page keeps them), or the stops; empty when none.
+QString pageTrackDiffers(const Window& w, const replay::Track& track)
+{
+    const QVariantList page =
+        w.evaluate(QStringLiteral(
+                       "(function () { var k = replayTrack(), t = 0, la = 0, lo = 0;"
+                       " for (var i = 0; i < k.t.length; ++i) { t += k.t[i]; la += k.la[i];"
+                       " lo += k.lo[i]; } return [k.t.length, t, la, lo, [].concat.apply([], "
+                       "k.stops)]; })()"))
+            .toList();
+    double t = 0, la = 0, lo = 0;
+    for (const replay::Point& p : track.points) {
+        t += double(p.stamp);
+        la += double(std::llround(p.latitude * 1e6));
+        lo += double(std::llround(p.longitude * 1e6));
+    }
+    QVariantList stops;
+    for (const replay::Span& stop : track.stops())
+        stops << double(stop.from) << double(stop.to);
+    const QVariantList expected{double(track.points.size()), t, la, lo, stops};
+    if (page.size() != expected.size())
+        return QStringLiteral("the page has no track");
+    const char* names[] = {"points", "sum of times", "sum of latitudes", "sum of longitudes"};
+    for (int i = 0; i < 4; ++i) {
+        if (page.at(i).toDouble() != expected.at(i).toDouble())
+            return QStringLiteral("%1: page %2, track %3")
+                .arg(QLatin1String(names[i]))
+                .arg(page.at(i).toDouble(), 0, 'f', 0)
+                .arg(expected.at(i).toDouble(), 0, 'f', 0);
+    }
+    QVariantList pageStops;
+    for (const QVariant& v : page.at(4).toList())
+        pageStops << v.toDouble();
+    if (pageStops != stops)
+        return QStringLiteral("the stops differ");
+    return {};
+}
+
+// The page has the drawing's track, handed over ahead of any Play.
+bool pageHasTrack(const Window& w)
+{
+    return w.evaluate(QStringLiteral("drovantaReplayTrack !== null")).toBool();
+}
+
 } // namespace
 
 // A day of two drives: Play at 1,000 times moves the car on the page and
@@ -65,6 +113,10 @@ void TestReplayWindow::playPauseAndSeek()
         addDrive(track, id, today_, 8, 300);
         addDrive(track, id, today_, 17, 300, 52.40);
         addDrive(track, id, otherDay_, 9, 60);
+        // South-west, in steps that shrink the numbers the page unpacks.
+        const qint64 noon = utcStamp(otherDay_.year(), otherDay_.month(), otherDay_.day(), 12);
+        for (int k = 0; k < 60; ++k, ++id)
+            track.add(id, noon + k * 1000, 8.0, 52.30 - k * 0.00007, 4.80 - k * 0.00011);
     }
     const qint64 first = utcStamp(today_.year(), today_.month(), today_.day(), 8);
     const qint64 last = utcStamp(today_.year(), today_.month(), today_.day(), 17) + 299 * 1000;
@@ -81,7 +133,8 @@ void TestReplayWindow::playPauseAndSeek()
     QVERIFY2(w.messages.isEmpty(), qPrintable(w.messages.join('\n')));
     QVERIFY(page.wait());
 
-    // The day's track, stopped at its first fix, not yet in the page.
+    // The day's track, stopped at its first fix: the page has it, unpacked
+    // as it was packed, but no car yet.
     QVERIFY(bar->isVisible());
     QVERIFY(replay->track());
     QCOMPARE(replay->track()->first(), first);
@@ -89,6 +142,8 @@ void TestReplayWindow::playPauseAndSeek()
     QCOMPARE(int(replay->track()->trips.size()), 2);
     QCOMPARE(replay->time(), first);
     QVERIFY(!replay->isOpen());
+    QTRY_VERIFY_WITH_TIMEOUT(pageHasTrack(w), 30000);
+    QCOMPARE(pageTrackDiffers(w, *replay->track()), QString());
     QCOMPARE(w.evaluate(QStringLiteral("replayState()")), QVariant());
     auto* chart = w.get<app::SpeedChart>("SpeedChart");
     QVERIFY(!chart->timeCursor());
@@ -101,10 +156,18 @@ void TestReplayWindow::playPauseAndSeek()
     QVERIFY(replay->isOpen());
     QVERIFY(replay->playing());
     QCOMPARE(w.button("btnReplayPlay")->text(), QStringLiteral("Pause"));
-    QTRY_VERIFY_WITH_TIMEOUT(replay->time() > first + 5000, 60000);
-    const PageState playing = pageState(w);
-    QVERIFY(playing.time > first);
+    // Until the page says its clock passed five seconds of the track, and the
+    // bar until a poll has heard it; the car is where the track was then.
+    PageState playing;
+    QTRY_VERIFY_WITH_TIMEOUT((playing = pageState(w)).time > first + 5000, 60000);
+    const replay::Position expected = replay->track()->positionAt(playing.time);
+    QVERIFY2(std::abs(playing.latitude - expected.latitude) < 1e-5,
+             qPrintable(QStringLiteral("%1 at %2, the track %3")
+                            .arg(playing.latitude, 0, 'f', 7)
+                            .arg(playing.time - first)
+                            .arg(expected.latitude, 0, 'f', 7)));
     QVERIFY(playing.latitude > 52.37);
+    QTRY_VERIFY_WITH_TIMEOUT(replay->time() > first + 5000, 60000);
     QCOMPARE(chart->timeCursor(), std::optional<qint64>(replay->time()));
 
     // Pause: the page's time stays, read twice with a page round-trip and a
@@ -190,6 +253,8 @@ void TestReplayWindow::playPauseAndSeek()
     QVERIFY(!chart->timeCursor());
     QCOMPARE(replay->time(), utcStamp(otherDay_.year(), otherDay_.month(), otherDay_.day(), 9));
     QCOMPARE(w.evaluate(QStringLiteral("replayState()")), QVariant());
+    QTRY_VERIFY_WITH_TIMEOUT(pageHasTrack(w), 30000);
+    QCOMPARE(pageTrackDiffers(w, *replay->track()), QString());
 }
 
 DROVANTA_WINDOW_TEST_MAIN(TestReplayWindow)

@@ -3,6 +3,7 @@
 
 #include "geo/distance.h"
 #include "replay/clock.h"
+#include "replay/pack.h"
 #include "replay/readout.h"
 #include "replay/track.h"
 
@@ -115,6 +116,7 @@ private slots:
     void clockSkipsStops_data();
     void clockSkipsStops();
     void readout();
+    void packed();
 };
 
 void TestReplay::positionAndOdometer_data()
@@ -312,6 +314,24 @@ void TestReplay::readout()
     QCOMPARE(replay::speedText(1000, english), QStringLiteral("1,000\u00d7"));
     QCOMPARE(replay::dateText(utc(2025, 10, 25, 22, 30), QTimeZone("Europe/Berlin"), english),
              QStringLiteral("Sun 26 Oct 2025"));
+}
+
+// The points as the page unpacks them: steps from the point before, zigzag,
+// seven bits a byte. A step back south and west, a gap of more than 2^31 ms
+// and a stamp of 41 bits take the longer and the negative forms.
+void TestReplay::packed()
+{
+    replay::Track track;
+    const qint64 first = 1750000000000;
+    track.points = {{first, 52.5, -0.1, 0, 0},
+                    {first + 1000, 52.500001, -0.100064, 0, 0},
+                    {first + 1000 + 3000000000, -33.9, 151.2, 0, 0}};
+    QCOMPARE(replay::packPoints(track).toHex(),
+             QByteArray("80f086c2ee65c0d88832bf9a0c" // 1750000000000, 52500000, -100000
+                        "d00f027f"                   // 1000, 1, -64
+                        "80f882ad16"                 // 3000000000
+                        "81f0b252c09fa59001"));      // -86400000, 151300000
+    QCOMPARE(replay::packPoints(replay::Track{}), QByteArray());
 }
 
 QTEST_GUILESS_MAIN(TestReplay)
