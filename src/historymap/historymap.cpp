@@ -572,7 +572,6 @@ HistoryMap historyMapOf(const store::Source& source, const geo::Log& log, MapPar
     }
     if (withGrid)
         history.grid = Grid(std::move(parts));
-    history.hasGrid = withGrid;
     return history;
 }
 

@@ -143,7 +143,6 @@ struct HistoryMap {
     // The cells of every file added up: those the cache keeps are read where
     // they are kept as a tile needs them. None when not asked for.
     Grid grid;
-    bool hasGrid = false; // it was asked for
     bool fromCache = true; // every file's map came from the cache
 
     // The rows, fixes and glitches of the files' walks, added up.
