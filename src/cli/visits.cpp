@@ -10,6 +10,7 @@
 #include "visits/nearby.h"
 #include "visits/visitstext.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace cli {
@@ -18,15 +19,8 @@ namespace {
 
 // --at NAME: the town of that name, the circle as wide as the town. A name
 // that several towns have is wrong usage, the towns listed to choose from.
-std::optional<visits::Circle> townCircle(const QString& text)
+visits::Circle townCircle(const QString& text)
 {
-    bool letter = false;
-    for (const QChar c : text)
-        letter = letter || c.isLetter();
-    // "nan,0" and "inf,0" are taken for coordinates, as before.
-    const QString lower = text.toLower();
-    if (!letter || lower.contains(QLatin1String("nan")) || lower.contains(QLatin1String("inf")))
-        return std::nullopt;
     const std::vector<const towns::Town*> found = towns::townsNamed(text);
     if (found.empty())
         throw UsageError(QStringLiteral("--at: no town is called \"%1\"; give the name of a "
@@ -44,7 +38,10 @@ std::optional<visits::Circle> townCircle(const QString& text)
         throw UsageError(message);
     }
     const towns::Town& town = *found.front();
-    toLog(QStringLiteral("Town: %1 at %2, %3").arg(towns::townChoice(town)).arg(town.latitude).arg(town.longitude));
+    toLog(QStringLiteral("Town: %1 at %2, %3")
+              .arg(towns::townChoice(town))
+              .arg(town.latitude)
+              .arg(town.longitude));
     return visits::Circle{town.latitude, town.longitude, towns::townRadiusM(town)};
 }
 
@@ -55,24 +52,24 @@ visits::Circle circleFrom(const QCommandLineParser& parser)
     if (!parser.isSet(QStringLiteral("at")))
         throw UsageError(QStringLiteral("--at: give the place as LATITUDE,LONGITUDE."));
     const QString text = parser.value(QStringLiteral("at"));
+    const QStringList parts = text.split(QLatin1Char(','));
     visits::Circle circle;
-    if (const std::optional<visits::Circle> town = townCircle(text)) {
-        circle = *town;
-    } else {
-        const QStringList parts = text.split(QLatin1Char(','));
-        bool latitudeOk = false;
-        bool longitudeOk = false;
-        if (parts.size() == 2) {
-            circle.latitude = parts[0].trimmed().toDouble(&latitudeOk);
-            circle.longitude = parts[1].trimmed().toDouble(&longitudeOk);
-        }
-        // toDouble() takes "nan" and "inf": the comparisons refuse them too.
-        if (!latitudeOk || !longitudeOk || !(std::abs(circle.latitude) <= 90)
-            || !(std::abs(circle.longitude) <= 180))
-            throw UsageError(QStringLiteral("--at: \"%1\" is no place; give LATITUDE,LONGITUDE in "
-                                            "degrees, such as 52.52,13.405.")
-                                 .arg(text));
+    bool latitudeOk = false;
+    bool longitudeOk = false;
+    if (parts.size() == 2) {
+        circle.latitude = parts[0].trimmed().toDouble(&latitudeOk);
+        circle.longitude = parts[1].trimmed().toDouble(&longitudeOk);
     }
+    // Not two numbers, but words: a town's name.
+    if ((!latitudeOk || !longitudeOk)
+        && std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetter(); }))
+        circle = townCircle(text);
+    // toDouble() takes "nan" and "inf": the comparisons refuse them too.
+    else if (!latitudeOk || !longitudeOk || !(std::abs(circle.latitude) <= 90)
+             || !(std::abs(circle.longitude) <= 180))
+        throw UsageError(QStringLiteral("--at: \"%1\" is no place; give LATITUDE,LONGITUDE in "
+                                        "degrees, such as 52.52,13.405.")
+                             .arg(text));
     if (parser.isSet(QStringLiteral("radius"))) {
         const QString radius = parser.value(QStringLiteral("radius"));
         bool ok = false;

@@ -162,6 +162,10 @@ void TestVisitsCli::visits_data()
         << QStringList{"--at", "berlin, de", "--tz", berlin}
         << QStringList{"2021-06-10 07:00:21 - 2021-06-11 07:19:14  24:18:53  3334 fixes",
                        "Total: 1 visit (0 passed through), 24:18:53 spent"};
+    // Not "nan" as a latitude: a town.
+    QTest::newRow("a town far away") << QStringList{"--at", "Nantes"}
+                                     << QStringList{"Total: 0 visits (0 passed through), "
+                                                    "0:00:00 spent"};
     QTest::newRow("a town with a radius")
         << QStringList{"--at", "Berlin, DE", "--radius", "100"}
         << QStringList{"Total: 0 visits (0 passed through), 0:00:00 spent"};
