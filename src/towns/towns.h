@@ -27,12 +27,12 @@ struct Town {
 // (townRadiusM()), the one whose middle it is nearest to for the town's
 // size, so that the outer streets of a city go by the city, not by the
 // village beyond its edge whose middle is nearer; outside any town's reach,
-// the nearest town up to nearDistanceM away. A point is named after a town
-// up to this far from the town's middle:
-// beyond it lie fields, forests, motorways, where "near Potsdam" helps
-// little more than the coordinates. Most of the towns of a few thousand
-// people stand less than 10 km apart where people live, so this is
-// reached only in empty country (or at sea, where no town is).
+// the nearest town up to nearDistanceM away. Farther lie fields, forests,
+// motorways, where "near Potsdam" helps little more than the coordinates.
+// Where people live, towns of a thousand people or more stand less than
+// 10 km apart, so the limit is reached only in empty country (or at sea,
+// where no town is). Every town's reach lies within it, so one search of
+// the grid within it finds both.
 inline constexpr double nearDistanceM = 30000;
 
 // A set of towns, with an index of where they lie and one of their names.
@@ -62,7 +62,7 @@ private:
     int cellOf(double latitude, double longitude) const;
 
     std::vector<Town> towns_;
-    // A grid of cells of cellDegrees, row by row from the south pole: the
+    // A grid of cells of a degree, row by row from the south pole: the
     // towns of cell c are cellTowns_[cellStart_[c] .. cellStart_[c + 1]).
     std::vector<int> cellStart_;
     std::vector<int> cellTowns_;
