@@ -49,26 +49,32 @@ public:
         : QAbstractListModel(parent)
     {
         const std::vector<towns::Town>& all = towns::Towns::shipped().all();
-        std::vector<const towns::Town*> order;
-        order.reserve(all.size());
+        // Each name folded once; the codes are plain letters and digits.
+        std::vector<QString> names(all.size());
+        std::vector<size_t> order(all.size());
         QHash<QString, int> perCountry;
-        for (const towns::Town& town : all) {
-            order.push_back(&town);
-            ++perCountry[towns::folded(town.name) + QLatin1Char(',') + town.country];
+        for (size_t i = 0; i < all.size(); ++i) {
+            names[i] = towns::folded(all[i].name);
+            order[i] = i;
+            ++perCountry[names[i] + QLatin1Char(',') + all[i].country];
         }
-        std::stable_sort(order.begin(), order.end(), [](const towns::Town* a, const towns::Town* b) {
-            return a->population > b->population;
+        std::stable_sort(order.begin(), order.end(), [&all](size_t a, size_t b) {
+            return all[a].population > all[b].population;
         });
         texts_.reserve(order.size());
         folded_.reserve(order.size());
-        for (const towns::Town* town : order) {
-            QString text = town->name;
-            if (perCountry.value(towns::folded(town->name) + QLatin1Char(',') + town->country) > 1
-                && !town->region.isEmpty())
-                text += QStringLiteral(", ") + town->region;
-            text += QStringLiteral(", ") + town->country;
-            folded_.push_back(towns::folded(text));
-            texts_.push_back(text);
+        const QString comma = QStringLiteral(", ");
+        for (const size_t i : order) {
+            const towns::Town& town = all[i];
+            QString text = town.name;
+            QString key = names[i];
+            if (perCountry.value(names[i] + QLatin1Char(',') + town.country) > 1
+                && !town.region.isEmpty()) {
+                text += comma + town.region;
+                key += comma + town.region.toLower();
+            }
+            texts_.push_back(text + comma + town.country);
+            folded_.push_back(key + comma + town.country.toLower());
         }
     }
 
