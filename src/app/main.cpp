@@ -3,6 +3,7 @@
 #include "app/debuglog.h"
 #include "app/form1.h"
 #include "app/pagescheme.h"
+#include "app/softwarequick.h"
 #include "app/theme.h"
 #include "product.h"
 #include "store/indexcache.h"
@@ -56,6 +57,7 @@ int main(int argc, char* argv[])
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     app::registerPageScheme();
     QApplication application(argc, argv);
+    app::preferSoftwareQuickWithoutGpu();
     // Desktops match the window to the installed desktop entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral(DROVANTA_APP_ID));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(DROVANTA_APP_ID)));

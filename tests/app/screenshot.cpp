@@ -9,13 +9,16 @@
 // on standard output, the seconds from the click on "View selected dates"
 // (or "Everywhere") to the page loaded with its tiles, and the resident
 // memory of the viewer and of its web processes, peak and at the end.
-// SHOT_REPLAY=5: the picture taken after 5 s of the replay playing (at
-// SHOT_REPLAY_SPEED, 1000 by default); with SHOT_REPORT=1, the frames a
-// second the page drew meanwhile.
+// SHOT_ZOOM=3: the map zoomed in by three levels before the picture (and
+// the replay). SHOT_REPLAY=5: the picture taken after 5 s of the replay
+// playing (at SHOT_REPLAY_SPEED, 1000 by default; SHOT_REPLAY_FOLLOW=0 with
+// Follow off); with SHOT_REPORT=1, how soon the car moved after Play and the
+// frames a second the page drew meanwhile.
 #include "app/debuglog.h"
 #include "app/form1.h"
 #include "app/pagescheme.h"
 #include "app/replayflow.h"
+#include "app/softwarequick.h"
 #include "app/theme.h"
 #include "store/indexcache.h"
 
@@ -103,6 +106,8 @@ int main(int argc, char* argv[])
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     app::registerPageScheme();
     QApplication application(argc, argv);
+    // As the viewer draws its pages.
+    app::preferSoftwareQuickWithoutGpu();
     const QStringList args = QApplication::arguments();
     if (args.size() != 3) {
         std::fputs("Usage: drovanta-viewer-screenshot TRACK OUT.png\n", stderr);
@@ -144,8 +149,19 @@ int main(int argc, char* argv[])
     const double replaySeconds = qEnvironmentVariable("SHOT_REPLAY").toDouble();
     int replayStage = 0; // 1: playing, 2: played
     QElapsedTimer played;
+    const int zoomIn = qEnvironmentVariable("SHOT_ZOOM").toInt();
+    bool zoomed = false;
+    std::function<void()> waitForTiles;
     std::function<void()> shoot;
     shoot = [&] {
+        if (zoomIn != 0 && !zoomed) {
+            // Closer to the middle of the view, and then its tiles.
+            zoomed = true;
+            browser->page()->runJavaScript(
+                QStringLiteral("mymap.setZoom(mymap.getZoom() + %1, {animate: false})").arg(zoomIn));
+            waitForTiles();
+            return;
+        }
         if (replaySeconds > 0 && replayStage == 0) {
             replayStage = 1;
             auto* speed = form.findChild<QComboBox*>(QStringLiteral("replaySpeed"));
@@ -153,9 +169,11 @@ int main(int argc, char* argv[])
                                    ? 1000
                                    : qEnvironmentVariable("SHOT_REPLAY_SPEED").toInt();
             speed->setCurrentIndex(speed->findData(factor));
+            if (qEnvironmentVariable("SHOT_REPLAY_FOLLOW") == QLatin1String("0"))
+                form.findChild<QCheckBox*>(QStringLiteral("chkFollow"))->setChecked(false);
             auto* replay = form.findChild<app::ReplayFlow*>(QStringLiteral("replayFlow"));
             // From the click to the first answer of a page whose car moved:
-            // the track handed over and its first frames drawn.
+            // the car put on the map and its first frames drawn.
             if (report && replay->track()) {
                 played.start();
                 const qint64 start = replay->time();
@@ -167,6 +185,7 @@ int main(int argc, char* argv[])
                         return;
                     std::printf("replay: moving %.2f s after Play (%lld points)\n",
                                 played.elapsed() / 1000.0, qint64(points));
+                    std::fflush(stdout);
                     QObject::disconnect(*moving);
                 });
             }
@@ -228,7 +247,7 @@ int main(int argc, char* argv[])
         QTimer::singleShot(800, &form, fromScreen);
     };
     // Once every tile in view has come, and the map has settled.
-    std::function<void()> waitForTiles = [&] {
+    waitForTiles = [&] {
         browser->page()->runJavaScript(
             QStringLiteral("document.querySelectorAll('.leaflet-tile-loaded').length > 0 && "
                            "document.querySelectorAll('.leaflet-tile:not(.leaflet-tile-loaded)')"
