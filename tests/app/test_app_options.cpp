@@ -308,7 +308,7 @@ void TestOptions::unitsFollowTheChoice()
         w.form->show();
         w.open(file);
         QCOMPARE(w.stats(), kmStats);
-        QCOMPARE(trip(w), QStringLiteral("10:00\u201310:04, 3.3 km, 5 min"));
+        QCOMPARE(trip(w), QStringLiteral("10:00\u201310:04, 3.3 km, 5 min  Amsterdam \u2192 Amsterdam"));
         QCOMPARE(readout(w), QStringLiteral("36 km/h \u00b7 0.0 km"));
         const QString kmTrip = trip(w);
         w.button("btnSummary")->click();
@@ -328,7 +328,7 @@ void TestOptions::unitsFollowTheChoice()
         w.settle();
         QVERIFY(w.button("btnSummary")->isChecked());
         QCOMPARE(w.stats(), mileStats);
-        QCOMPARE(trip(w), QStringLiteral("10:00\u201310:04, 2.1 mi, 5 min"));
+        QCOMPARE(trip(w), QStringLiteral("10:00\u201310:04, 2.1 mi, 5 min  Amsterdam \u2192 Amsterdam"));
         QCOMPARE(w.get<QListWidget>("tripsList")->item(0)->toolTip(),
                  QStringLiteral("moving 0:04:59 of 0:04:59, max 22.37 mph, average 22.37 mph"));
         QCOMPARE(readout(w), QStringLiteral("22 mph \u00b7 0.0 mi"));
@@ -353,7 +353,7 @@ void TestOptions::unitsFollowTheChoice()
     w.form->show();
     w.open(file);
     QCOMPARE(w.stats(), mileStats);
-    QCOMPARE(trip(w), QStringLiteral("10:00\u201310:04, 2.1 mi, 5 min"));
+    QCOMPARE(trip(w), QStringLiteral("10:00\u201310:04, 2.1 mi, 5 min  Amsterdam \u2192 Amsterdam"));
     w.button("btnSummary")->click();
     w.settle();
     QCOMPARE(table(w), mileTable);
