@@ -99,6 +99,9 @@ void ReplayBar::showTime(qint64 stamp, const QString& clock, const QString& date
 
 void ReplayBar::setPlaying(bool playing)
 {
+    // Each poll says it again: the button is drawn anew only when it changes.
+    if (btnPlay->text() == (playing ? QStringLiteral("Pause") : QStringLiteral("Play")))
+        return;
     btnPlay->setText(playing ? QStringLiteral("Pause") : QStringLiteral("Play"));
     btnPlay->setIcon(
         style()->standardIcon(playing ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));

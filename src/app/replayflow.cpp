@@ -27,8 +27,9 @@ constexpr int quickPollMs = 15;
 constexpr int maxQuickPolls = 40;
 
 // The track reaches the page ahead of Play, packed (replay::packPoints, in
-// base64): replayLoad keeps it and unpacks it into typed arrays when the page
-// is idle, so that Play only opens the car on it and starts the clock.
+// base64): replayLoad keeps it and unpacks it into typed arrays in the
+// page's idle time, so that Play only opens the car on it and starts the
+// clock.
 //
 // The car: a red disc with an arrow pointing where it heads, turned with
 // the track; a short trail fading behind it, drawn by a renderer of its own
@@ -48,50 +49,64 @@ function replayLoad(d) {
 	if (typeof L === 'undefined' || typeof mymap === 'undefined' || d.n < 1)
 		return false;
 	replayClose();
-	var k = drovantaReplayTrack = {packed: d, t: null};
-	var unpack = function () {
-		if (drovantaReplayTrack === k)
-			replayTrack();
+	var k = drovantaReplayTrack = {n: d.n, packed: d.p, s: d.s, bytes: null, at: 0, i: 0,
+		sum: [0, 0, 0], t: null, la: null, lo: null, stops: null};
+	// A few thousand points at a time, each time the page has nothing else
+	// to do: the tiles still coming wait for none of it.
+	var later = typeof requestIdleCallback === 'function'
+		? function (f) { requestIdleCallback(f, {timeout: 5000}); }
+		: function (f) { setTimeout(f, 50); };
+	var step = function () {
+		if (drovantaReplayTrack !== k || k.stops !== null)
+			return;
+		replayUnpack(k, 8000);
+		if (k.stops === null)
+			later(step);
 	};
-	if (typeof requestIdleCallback === 'function')
-		requestIdleCallback(unpack, {timeout: 5000});
-	else
-		setTimeout(unpack, 1000);
+	later(step);
 	return true;
 }
-// The track loaded, unpacked at the first need: times in ms, positions in
-// millionths of a degree.
+function replayUnpack(k, count) {
+	if (k.t === null) {
+		k.bytes = atob(k.packed);
+		k.packed = null;
+		k.t = new Float64Array(k.n);
+		k.la = new Int32Array(k.n);
+		k.lo = new Int32Array(k.n);
+	}
+	var bytes = k.bytes, at = k.at, sum = k.sum, end = Math.min(k.n, k.i + count);
+	for (var i = k.i; i < end; ++i) {
+		for (var c = 0; c < 3; ++c) {
+			var v = 0, scale = 1, b;
+			do {
+				b = bytes.charCodeAt(at++);
+				v += (b & 127) * scale;
+				scale *= 128;
+			} while (b > 127);
+			sum[c] += v % 2 ? -(v + 1) / 2 : v / 2;
+		}
+		k.t[i] = sum[0];
+		k.la[i] = sum[1];
+		k.lo[i] = sum[2];
+	}
+	k.i = end;
+	k.at = at;
+	if (end === k.n) {
+		var stops = [];
+		for (var s = 0; s + 1 < k.s.length; s += 2)
+			stops.push([k.s[s], k.s[s + 1]]);
+		k.stops = stops;
+		k.bytes = null;
+	}
+}
+// The track loaded, unpacked now if the page had no time to: times in ms,
+// positions in millionths of a degree.
 function replayTrack() {
 	var k = drovantaReplayTrack;
 	if (k === null)
 		return null;
-	if (k.t === null) {
-		var d = k.packed, n = d.n, bytes = atob(d.p), at = 0;
-		var t = new Float64Array(n), la = new Int32Array(n), lo = new Int32Array(n);
-		var sum = [0, 0, 0];
-		for (var i = 0; i < n; ++i) {
-			for (var c = 0; c < 3; ++c) {
-				var v = 0, scale = 1, b;
-				do {
-					b = bytes.charCodeAt(at++);
-					v += (b & 127) * scale;
-					scale *= 128;
-				} while (b > 127);
-				sum[c] += v % 2 ? -(v + 1) / 2 : v / 2;
-			}
-			t[i] = sum[0];
-			la[i] = sum[1];
-			lo[i] = sum[2];
-		}
-		var stops = [];
-		for (var s = 0; s + 1 < d.s.length; s += 2)
-			stops.push([d.s[s], d.s[s + 1]]);
-		k.t = t;
-		k.la = la;
-		k.lo = lo;
-		k.stops = stops;
-		k.packed = null;
-	}
+	if (k.stops === null)
+		replayUnpack(k, k.n);
 	return k;
 }
 function replayOpen(o) {
