@@ -350,10 +350,11 @@ ReplayFlow::ReplayFlow(ReplayBar& bar, QWebEngineView& view, SpeedChart& chart,
     // The track goes to each page as soon as it has loaded; a page loaded
     // anew forgets the replay: it gets it again.
     connect(view_->page(), &QWebEnginePage::loadStarted, this, [this] {
-        loaded_ = handed_ = sent_ = false;
+        loaded_.clear();
+        handed_ = sent_ = false;
     });
     connect(view_->page(), &QWebEnginePage::loadFinished, this, [this](bool ok) {
-        loaded_ = ok;
+        loaded_ = ok ? view_->url() : QUrl();
         handed_ = sent_ = false;
         if (!ok)
             return;
@@ -439,9 +440,10 @@ void ReplayFlow::show(std::shared_ptr<const replay::Track> track)
     bar_.setSpan(track_->first(), track_->last());
     showTime(track_->first());
     // The drawing's page is on its way (its load hands the track over); a
-    // track shown on a page already there goes to it once this turn is done.
+    // track shown on the page already there goes to it once this turn is
+    // done, unless another page was asked for meanwhile.
     QTimer::singleShot(0, this, [this, shown = track_] {
-        if (track_ == shown && loaded_ && !handed_)
+        if (track_ == shown && view_ && !loaded_.isEmpty() && view_->url() == loaded_ && !handed_)
             hand();
     });
 }

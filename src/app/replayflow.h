@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimeZone>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -96,7 +97,7 @@ private:
     geo::Units units_ = geo::Units::Kilometres;
     std::shared_ptr<const replay::Track> track_;
     bool open_ = false;    // the user started it: the page is to have it
-    bool loaded_ = false;  // a page is shown, loaded
+    QUrl loaded_;          // the page shown, once it has loaded
     bool handed_ = false;  // the page shown has the track
     bool sent_ = false;    // the page shown has the replay opened
     bool playing_ = false;
