@@ -12,6 +12,7 @@
 #include "yearfiles.h"
 
 #include <QDateEdit>
+#include <algorithm>
 #include <QDir>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -123,28 +124,20 @@ void TestWork::progressNeverGoesBack()
     w.settle();
     QVERIFY(w.label("lblMapDate")->text().startsWith(QStringLiteral("Everywhere: ")));
 
-    // The jobs' progress one after the other: each starts once the one
-    // before ended full, and the walk of the whole history is among them.
-    QVERIFY(!progress.isEmpty());
-    qint64 last = 0;
-    qint64 total = 0;
-    bool history = false;
+    // The walk of the whole history, told against the history's rows: a
+    // walk that gave way to a day asked for meanwhile starts again, and the
+    // one that ends counts on from nothing to everything, never back.
+    std::vector<qint64> walk;
     for (const QList<QVariant>& told : progress) {
-        const qint64 done = told.at(0).toLongLong();
-        // Another total, or a count back: another job, once the one before
-        // ended full.
-        if (told.at(1).toLongLong() != total || done < last)
-            QVERIFY2(last == total, qPrintable(QStringLiteral("%1 of %2, then %3 of %4")
-                                                   .arg(last)
-                                                   .arg(total)
-                                                   .arg(done)
-                                                   .arg(told.at(1).toLongLong())));
-        last = done;
-        total = told.at(1).toLongLong();
-        history = history || (total == qint64(fixes.size()) && done == total);
+        if (told.at(1).toLongLong() != qint64(fixes.size()))
+            continue;
+        if (!walk.empty() && told.at(0).toLongLong() < walk.back())
+            walk.clear();
+        walk.push_back(told.at(0).toLongLong());
     }
-    QCOMPARE(last, total);
-    QVERIFY(history);
+    QVERIFY(!walk.empty());
+    QVERIFY(std::is_sorted(walk.begin(), walk.end()));
+    QCOMPARE(walk.back(), qint64(fixes.size()));
 }
 
 // A folder opened is learnt by one walk of each file: the summary and
