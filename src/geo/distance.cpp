@@ -8,7 +8,7 @@ namespace geo {
 namespace {
 constexpr double pi = 3.141592653589793;
 constexpr double halfPi = 1.5707963267948966;
-constexpr double earthRadiusKm = 6371;
+constexpr double earthRadiusKm = earthRadiusM / 1000;
 
 double toRadians(double degrees)
 {

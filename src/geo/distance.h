@@ -2,6 +2,11 @@
 
 namespace geo {
 
+// The sphere the distances are measured on: its radius in metres, and the
+// metres of a degree along a meridian.
+inline constexpr double earthRadiusM = 6371000;
+inline constexpr double metresPerDegree = earthRadiusM * 3.141592653589793 / 180;
+
 // Great-circle distance in metres between two positions in degrees
 // (haversine on a sphere of 6371 km). A coordinate that is not a number
 // gives half the circumference, farther than any gap.

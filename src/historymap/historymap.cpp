@@ -1,5 +1,6 @@
 #include "historymap/historymap.h"
 
+#include "geo/distance.h"
 #include "store/cachebytes.h"
 #include "store/cachefile.h"
 #include "store/dayindex.h"
@@ -39,8 +40,7 @@ constexpr qint64 cellsHeader = 8 + 4 + 4 + 8 + 8 + 8 + 8;
 constexpr qint64 cellBytes = 12; // key and count, little-endian
 
 constexpr double pi = 3.141592653589793;
-// Metres of a degree of latitude on the sphere of geo::getDistance.
-constexpr double metresPerDegree = 6371000.0 * pi / 180;
+using geo::metresPerDegree;
 
 // The cells of level that a box of latitudes and longitudes (west may be
 // east of east: across the date line) touches, by column and row ranges.

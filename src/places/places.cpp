@@ -42,9 +42,9 @@ const Item* nearestWithin(const std::vector<Item>& items, double latitude, doubl
     return nearest;
 }
 
-// More degrees of latitude than a place's radius spans on the earth of
-// geo::getDistance (6,371 km), with room for rounding.
-constexpr double degreesBeyondRadius = placeRadiusM / (6371000.0 * 3.141592653589793 / 180) * 1.001;
+// More degrees of latitude than a place's radius spans, with room for
+// rounding.
+constexpr double degreesBeyondRadius = placeRadiusM / geo::metresPerDegree * 1.001;
 
 double wrapLongitude(double longitude)
 {

@@ -18,8 +18,6 @@ namespace {
 // regions shares its cell with a few hundred others at most.
 constexpr int rows = 180;
 constexpr int columns = 360;
-// The sphere geo::getDistance() measures on.
-constexpr double earthRadiusM = 6371000;
 
 int rowOf(double latitude)
 {
@@ -169,7 +167,7 @@ const Town* Towns::nearest(double latitude, double longitude, double withinM) co
     // The cells of the box around the circle: its rows, and its columns on
     // either side as wide as the circle is at its widest (all of them when
     // it holds a pole).
-    const double reach = withinM / earthRadiusM; // radians
+    const double reach = withinM / geo::earthRadiusM; // radians
     // (A millionth of a degree more, for the rounding of the bounds.)
     const double reachDegrees = reach * 180 / std::numbers::pi + 1e-6;
     const int firstRow = rowOf(latitude - reachDegrees);
