@@ -10,6 +10,8 @@
 #   bench_record LABEL VALUE UNIT [DETAIL]
 #                                       records a figure a program measured itself
 #   bench_need PACKAGE...               installs those Debian packages that are missing
+#   bench_year_files DIR YEAR...         writes DIR/YEAR.db (5,000,000 fixes of that
+#                                       year) for each YEAR it is missing for
 #   bench_same_csv LABEL UNIT ARGS...   drovanta-tracks ARGS -o FILE with --no-cache
 #                                       and with the cache, compared byte for byte:
 #                                       records the CSV's rows under LABEL, or DIFFERS
@@ -197,6 +199,21 @@ bench_cache_done() {
         unset XDG_CACHE_HOME
     fi
     unset BENCH_CACHE _bench_cache_before _bench_cache_was_set
+}
+
+# The year files of the history jobs, written once each: YEAR.db in DIR,
+# 5,000,000 fixes of the twelve months up to 31 December of YEAR.
+bench_year_files() { # DIR YEAR...
+    local dir=$1 year
+    shift
+    mkdir -p "$dir"
+    for year in "$@"; do
+        if [[ ! -f $dir/$year.db ]]; then
+            echo "bench: writing $dir/$year.db (once)" >&2
+            "$BIN/drovanta-tracks" demo "$dir/$year.db.part" --fixes 5000000 \
+                --end "$year-12-31" >&2 && mv "$dir/$year.db.part" "$dir/$year.db"
+        fi
+    done
 }
 
 bench_same_csv() { # LABEL UNIT ARGS...

@@ -11,13 +11,7 @@ _history_dir=$BENCH_ROOT/build/bench-data/history
 mkdir -p "$_history_dir"
 [[ -f $_history_dir/2025.db ]] || ln "$DATA_YEAR" "$_history_dir/2025.db" 2>/dev/null ||
     cp "$DATA_YEAR" "$_history_dir/2025.db"
-for _year in 2021 2022 2023 2024; do
-    if [[ ! -f $_history_dir/$_year.db ]]; then
-        echo "bench: writing $_history_dir/$_year.db (once)" >&2
-        "$BIN/drovanta-tracks" demo "$_history_dir/$_year.db.part" --fixes 5000000 \
-            --end "$_year-12-31" >&2 && mv "$_history_dir/$_year.db.part" "$_history_dir/$_year.db"
-    fi
-done
+bench_year_files "$_history_dir" 2021 2022 2023 2024
 
 bench_time "history: sqlite3 full count scan of one year" \
     sqlite3 "$DATA_YEAR" "SELECT count(*) FROM points WHERE stamp >= 0"

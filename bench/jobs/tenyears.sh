@@ -18,13 +18,7 @@ if [[ -f $_five_dir/2021.db && -f $_five_dir/2025.db ]]; then
         [[ -f $_ten_dir/$_year.db ]] || ln "$_five_dir/$_year.db" "$_ten_dir/$_year.db" 2>/dev/null ||
             cp "$_five_dir/$_year.db" "$_ten_dir/$_year.db"
     done
-    for _year in 2016 2017 2018 2019 2020; do
-        if [[ ! -f $_ten_dir/$_year.db ]]; then
-            echo "bench: writing $_ten_dir/$_year.db (once)" >&2
-            "$BIN/drovanta-tracks" demo "$_ten_dir/$_year.db.part" --fixes 5000000 \
-                --end "$_year-12-31" >&2 && mv "$_ten_dir/$_year.db.part" "$_ten_dir/$_year.db"
-        fi
-    done
+    bench_year_files "$_ten_dir" 2016 2017 2018 2019 2020
     bench_own_cache tenyears
     _ten_cache=$BENCH_CACHE
     _ten_config=$(mktemp -d)

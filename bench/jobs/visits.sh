@@ -17,13 +17,7 @@ _visits_at=48.2082,16.3738
 mkdir -p "$_visits_dir"
 [[ -f $_visits_dir/2025.db ]] || ln "$DATA_YEAR" "$_visits_dir/2025.db" 2>/dev/null ||
     cp "$DATA_YEAR" "$_visits_dir/2025.db"
-for _year in 2021 2022 2023 2024; do
-    if [[ ! -f $_visits_dir/$_year.db ]]; then
-        echo "bench: writing $_visits_dir/$_year.db (once)" >&2
-        "$BIN/drovanta-tracks" demo "$_visits_dir/$_year.db.part" --fixes 5000000 \
-            --end "$_year-12-31" >&2 && mv "$_visits_dir/$_year.db.part" "$_visits_dir/$_year.db"
-    fi
-done
+bench_year_files "$_visits_dir" 2021 2022 2023 2024
 bench_own_cache visits
 _visits_cache=$BENCH_CACHE
 
