@@ -46,6 +46,21 @@ private:
         }
         return file;
     }
+    // The two days and three weeks more: a summary long enough to read that
+    // Escape reaches it before it ends.
+    QString twoDaysAndMore()
+    {
+        const QString file = path(QStringLiteral("two-days-and-more.db"));
+        if (!QFileInfo::exists(file)) {
+            TrackFile track(file);
+            qint64 id = 1;
+            addDrive(track, id, QDate(2019, 5, 1), 8, 90);
+            addDrive(track, id, QDate(2019, 5, 2), 10, 400);
+            for (QDate day(2019, 5, 3); day <= QDate(2019, 5, 23); day = day.addDays(1))
+                addDrive(track, id, day, 6, 20000);
+        }
+        return file;
+    }
 };
 
 void TestWork::stopLeavesTheWindowAsItWas_data()
@@ -66,7 +81,7 @@ void TestWork::stopLeavesTheWindowAsItWas()
     Window w;
     w.form->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
-    w.open(twoDays());
+    w.open(ask == "summary" ? twoDaysAndMore() : twoDays());
     w.calendar()->setSelectedDate(QDate(2019, 5, 1));
     w.settle();
     const QString heading = w.label("lblMapDate")->text();
