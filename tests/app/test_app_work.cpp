@@ -35,28 +35,18 @@ private slots:
     void oneWalkLearnsTheHistory();
 
 private:
-    QString twoDays()
+    // Two days of May 2019; with more, three weeks after them as well: a
+    // summary long enough to read that Escape reaches it before it ends.
+    QString twoDays(bool more = false)
     {
-        const QString file = path(QStringLiteral("two-days.db"));
+        const QString file =
+            path(more ? QStringLiteral("two-days-and-more.db") : QStringLiteral("two-days.db"));
         if (!QFileInfo::exists(file)) {
             TrackFile track(file);
             qint64 id = 1;
             addDrive(track, id, QDate(2019, 5, 1), 8, 90);
             addDrive(track, id, QDate(2019, 5, 2), 10, 400);
-        }
-        return file;
-    }
-    // The two days and three weeks more: a summary long enough to read that
-    // Escape reaches it before it ends.
-    QString twoDaysAndMore()
-    {
-        const QString file = path(QStringLiteral("two-days-and-more.db"));
-        if (!QFileInfo::exists(file)) {
-            TrackFile track(file);
-            qint64 id = 1;
-            addDrive(track, id, QDate(2019, 5, 1), 8, 90);
-            addDrive(track, id, QDate(2019, 5, 2), 10, 400);
-            for (QDate day(2019, 5, 3); day <= QDate(2019, 5, 23); day = day.addDays(1))
+            for (QDate day(2019, 5, 3); more && day <= QDate(2019, 5, 23); day = day.addDays(1))
                 addDrive(track, id, day, 6, 20000);
         }
         return file;
@@ -81,7 +71,7 @@ void TestWork::stopLeavesTheWindowAsItWas()
     Window w;
     w.form->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
-    w.open(ask == "summary" ? twoDaysAndMore() : twoDays());
+    w.open(twoDays(ask == "summary"));
     w.calendar()->setSelectedDate(QDate(2019, 5, 1));
     w.settle();
     const QString heading = w.label("lblMapDate")->text();
