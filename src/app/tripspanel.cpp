@@ -58,6 +58,7 @@ void TripsPanel::show(const trips::RangeTrips& found, const QTimeZone& zone)
 void TripsPanel::setPlaces(const std::vector<places::Place>& places)
 {
     places_ = places;
+    home_ = places::homeCountry(places_);
     fill();
 }
 
@@ -74,12 +75,11 @@ void TripsPanel::fill()
     tripsList->clear();
     // An end at a named place goes by the name, another by its town: "Home
     // → Berlin".
-    const QString home = places::homeCountry(places_);
-    const auto nameAt = [this, &home](const trips::Point& point) {
+    const auto nameAt = [this](const trips::Point& point) {
         const places::Place* place = places::placeAt(places_, point.latitude, point.longitude);
         if (place && !place->name.isEmpty())
             return place->name;
-        return towns::townTextAt(point.latitude, point.longitude, home);
+        return towns::townTextAt(point.latitude, point.longitude, home_);
     };
     for (size_t i = 0; i < trips_.size(); ++i) {
         QString text = trips::listEntry(trips_[i], zone_, locale_, false, units_);

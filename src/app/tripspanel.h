@@ -50,6 +50,9 @@ private:
     // The trips on the list, in its order.
     std::vector<trips::Trip> trips_;
     std::vector<places::Place> places_;
+    // The country of most of the history (places::homeCountry()): a town
+    // there goes without it.
+    QString home_;
     QTimeZone zone_;
     geo::Units units_ = geo::Units::Kilometres;
     // The trip drawn alone, an index of trips_, or -1: its row stays
