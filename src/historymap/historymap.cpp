@@ -7,7 +7,9 @@
 #include "store/indexcache.h"
 #include "store/readerthread.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QTimeZone>
 #include <QtEndian>
 
 #include <algorithm>
@@ -27,8 +29,9 @@ namespace {
 
 constexpr char magic[8] = {'D', 'R', 'V', 'H', 'M', 'A', 'P', '1'};
 // 6: the cells are kept in a file of their own, the visits' index last with
-// its length, so that the places can pass it by.
-constexpr quint32 formatVersion = 6;
+// its length, so that the places can pass it by. 7: where a walk takes up
+// the file again once it grew.
+constexpr quint32 formatVersion = 7;
 const QString kind = QStringLiteral("grid");
 // The finest cells of a file, kept beside its map as they are in memory, so
 // that a tile reads the few it needs.
@@ -151,10 +154,24 @@ void FileMapBuilder::restart()
     hasFixes_ = false;
     firstFix_ = {};
     lastStamp_ = 0;
+    positions_ = 0;
+    resumable_ = false;
+    resumeStamp_ = 0;
+    positionsBefore_ = 0;
+    keysBefore_ = 0;
 }
 
 void FileMapBuilder::add(const store::TimedFix& fix)
 {
+    // After a recording gap the phone slept: the trips start afresh, and
+    // so can a walk of the file grown since.
+    if (hasFixes_ && fix.stamp - lastStamp_ >= trips::Thresholds::recordingGapMs) {
+        resumable_ = true;
+        resumeStamp_ = fix.stamp;
+        positionsBefore_ = positions_;
+        keysBefore_ = keys_.size();
+    }
+    ++positions_;
     if (parts_.grid || parts_.where) {
         const quint64 key = keyOf(cellAt(fix.latitude, fix.longitude, finestLevel));
         if (parts_.grid)
@@ -182,6 +199,16 @@ void FileMapBuilder::finish()
 FileMap FileMapBuilder::take()
 {
     FileMap map;
+    // Only in the later half is it worth keeping: a walk from further back
+    // costs nearly what a walk of the whole file does.
+    if (resumable_ && parts_.grid && positions_ - positionsBefore_ <= positions_ / 2) {
+        FileMap::Resume resume;
+        resume.stamp = resumeStamp_;
+        resume.before.positions = positionsBefore_;
+        resume.after = countCells(std::vector<quint64>(keys_.begin() + qsizetype(keysBefore_),
+                                                       keys_.end()));
+        map.resume = std::move(resume);
+    }
     map.cells = countCells(std::move(keys_));
     std::sort(pairs_.begin(), pairs_.end());
     pairs_.erase(std::unique(pairs_.begin(), pairs_.end()), pairs_.end());
@@ -223,6 +250,23 @@ QByteArray encodeFileMap(const FileMap& map, quint64 generation)
         w.fixed(std::bit_cast<quint64>(map.firstFix.latitude));
         w.fixed(std::bit_cast<quint64>(map.firstFix.longitude));
         w.signedNumber(map.lastStamp);
+    }
+    w.number(map.resume ? 1 : 0);
+    if (map.resume) {
+        const FileMap::Resume& resume = *map.resume;
+        w.signedNumber(resume.stamp);
+        w.signedNumber(resume.before.rows);
+        w.signedNumber(resume.before.positions);
+        w.signedNumber(resume.before.glitches.count);
+        for (const qsizetype faults : resume.before.glitches.byFault)
+            w.signedNumber(faults);
+        w.number(resume.after.size());
+        quint64 key = 0;
+        for (const Cell& cell : resume.after) {
+            w.number(cell.key - key);
+            w.number(cell.count);
+            key = cell.key;
+        }
     }
     // Last, with its length: what only "When was I here?" reads.
     store::CacheWriter where;
@@ -285,6 +329,29 @@ bool decodeFileMap(const QByteArray& bytes, quint64 generation, FileMap& map, QS
         map.firstFix.longitude = std::bit_cast<double>(r.fixed());
         map.lastStamp = r.signedNumber();
         sane = r.ok();
+    }
+    const quint64 resumes = sane ? r.number() : 0;
+    sane = sane && r.ok() && resumes <= 1;
+    if (sane && resumes == 1) {
+        FileMap::Resume resume;
+        resume.stamp = r.signedNumber();
+        resume.before.rows = r.signedNumber();
+        resume.before.positions = r.signedNumber();
+        resume.before.glitches.count = r.signedNumber();
+        for (qsizetype& faults : resume.before.glitches.byFault)
+            faults = r.signedNumber();
+        const quint64 cells = r.number();
+        sane = r.ok() && cells <= quint64(r.left() / 2);
+        quint64 key = 0;
+        for (quint64 i = 0; sane && i < cells; ++i) {
+            const quint64 step = r.number();
+            const quint64 count = r.number();
+            sane = r.ok() && (i == 0 || step > 0) && count > 0 && count <= 0xffffffffu;
+            key += step;
+            resume.after.push_back({key, quint32(count)});
+        }
+        if (sane)
+            map.resume = std::move(resume);
     }
     const quint64 whereBytes = sane ? r.number() : 0;
     sane = sane && r.ok() && whereBytes == quint64(r.left());
@@ -444,6 +511,9 @@ namespace {
 struct Kept {
     std::shared_ptr<FileMap> map;
     QString why;
+    // Rows were added to the file since: the map is of the file as it was,
+    // to be taken up from its resume point.
+    bool grown = false;
 };
 
 Kept keptMap(const store::Database& file, const QString& path, bool withWhere)
@@ -456,15 +526,163 @@ Kept keptMap(const store::Database& file, const QString& path, bool withWhere)
     const auto decode = [&](const QByteArray& bytes, QString& why) {
         if (!decodeFileMap(bytes, file.cacheGeneration(), *map, why, withWhere))
             return false;
-        if (map->rows != index.total() || map->highestRowid != index.highestRowid().value_or(0)) {
-            why = QStringLiteral("rows were added to the file since");
-            return false;
+        const qint64 highest = index.highestRowid().value_or(0);
+        if (map->rows == index.total() && map->highestRowid == highest)
+            return true;
+        // Rows added after the last ones (the index keeps its generation
+        // only while rows are added): what came before the resume point
+        // holds, and the visits' index is taken up too.
+        if (map->resume && map->rows < index.total() && map->highestRowid < highest
+            && (withWhere || decodeFileMap(bytes, file.cacheGeneration(), *map, why, true))) {
+            kept.grown = true;
+            return true;
         }
-        return true;
+        why = QStringLiteral("rows were added to the file since");
+        return false;
     };
     if (store::CacheFile(path).take(largest, decode, kept.why))
         kept.map = std::move(map);
     return kept;
+}
+
+} // namespace
+
+namespace {
+
+// What a walk found before a point: the whole walk's less the walk from it.
+store::RangeCount countBefore(store::RangeCount whole, const store::RangeCount& after)
+{
+    whole.rows -= after.rows;
+    whole.positions -= after.positions;
+    whole.glitches.count -= after.glitches.count;
+    for (size_t fault = 0; fault < whole.glitches.byFault.size(); ++fault)
+        whole.glitches.byFault[fault] -= after.glitches.byFault[fault];
+    whole.glitches.firstId.clear();
+    return whole;
+}
+
+bool sameTrips(const std::vector<trips::Trip>& a, std::vector<trips::Trip>::const_iterator from,
+               std::vector<trips::Trip>::const_iterator to)
+{
+    const auto samePoint = [](const trips::Point& p, const trips::Point& q) {
+        return p.stamp == q.stamp && p.latitude == q.latitude && p.longitude == q.longitude;
+    };
+    return std::equal(a.begin(), a.end(), from, to,
+                      [&](const trips::Trip& p, const trips::Trip& q) {
+                          return samePoint(p.start, q.start) && samePoint(p.end, q.end)
+                              && p.movingMs == q.movingMs;
+                      });
+}
+
+std::vector<trips::Trip>::const_iterator firstTripFrom(const std::vector<trips::Trip>& trips,
+                                                       qint64 stamp)
+{
+    return std::find_if(trips.begin(), trips.end(),
+                        [stamp](const trips::Trip& trip) { return trip.start.stamp >= stamp; });
+}
+
+// The walk of one file from a stamp to its end, in a map of its own.
+struct TailWalk {
+    FileMap map;
+    store::RangeCount count;
+};
+
+TailWalk walkFrom(const store::Source& one, qint64 stamp, MapParts parts)
+{
+    FileMapBuilder builder(parts);
+    TailWalk tail;
+    tail.count = store::walkRange(one, {stamp, store::wholeHistory().to}, {&builder});
+    tail.map = builder.take();
+    return tail;
+}
+
+// Keeps map's resume point only where a walk from there alone learns
+// what the whole walk (that found count) learnt from there on: the same
+// fixes, cells, trips and end. Then what the walk found before it is known.
+void confirmResume(const store::Source& one, FileMap& map, const store::RangeCount& count)
+{
+    if (!map.resume)
+        return;
+    FileMap::Resume& resume = *map.resume;
+    const TailWalk tail = walkFrom(one, resume.stamp, {.grid = true, .where = false});
+    if (tail.count.positions != count.positions - resume.before.positions
+        || tail.map.cells != resume.after || tail.map.lastStamp != map.lastStamp
+        || !sameTrips(tail.map.trips, firstTripFrom(map.trips, resume.stamp), map.trips.end())) {
+        map.resume.reset();
+        return;
+    }
+    resume.before = countBefore(count, tail.count);
+}
+
+// The map of a file that grew, made from the map kept of it as it was (with
+// its cells) and a walk from its resume point: what was learnt before the
+// point stays. False, and why, when rows were added before the point.
+bool extendMap(const store::Source& one, FileMap& map, const CellList& kept, qint64 total,
+               qint64 highest, QString& why)
+{
+    const FileMap::Resume resume = *map.resume;
+    TailWalk tail = walkFrom(one, resume.stamp, {});
+    if (tail.count.rows != map.count.rows - resume.before.rows + (total - map.rows)) {
+        why = QStringLiteral("rows were added before its last recording gap");
+        return false;
+    }
+    // The cells before the point: the kept ones less those from it on.
+    std::vector<Cell> all(size_t(kept.size()));
+    if (!kept.read(0, kept.size(), all.data())) {
+        why = QStringLiteral("the cells kept could not be read");
+        return false;
+    }
+    std::vector<Cell> before;
+    before.reserve(all.size());
+    auto after = resume.after.begin();
+    for (const Cell& cell : all) {
+        quint32 count = cell.count;
+        if (after != resume.after.end() && after->key == cell.key) {
+            if (after->count > count)
+                break;
+            count -= after->count;
+            ++after;
+        }
+        if (count > 0)
+            before.push_back({cell.key, count});
+    }
+    if (after != resume.after.end()) {
+        why = QStringLiteral("the entry is damaged");
+        return false;
+    }
+    std::vector<Cell> tailCells = tail.map.cells;
+    map.cells = mergeCells({std::move(before), std::move(tail.map.cells)});
+    // The visits' minutes: a recording gap lies before the point, so no
+    // minute holds fixes from both sides of it.
+    const qint64 minute = store::floorDiv(resume.stamp, whereMinuteMs);
+    std::vector<std::pair<quint64, qint64>> pairs = map.where.pairs();
+    std::erase_if(pairs, [minute](const auto& pair) { return pair.second >= minute; });
+    const std::vector<std::pair<quint64, qint64>> tailPairs = tail.map.where.pairs();
+    pairs.insert(pairs.end(), tailPairs.begin(), tailPairs.end());
+    std::sort(pairs.begin(), pairs.end());
+    pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+    map.where = Where(pairs);
+    map.trips.erase(firstTripFrom(map.trips, resume.stamp), map.trips.cend());
+    map.trips.insert(map.trips.end(), tail.map.trips.begin(), tail.map.trips.end());
+    if (tail.map.hasFixes)
+        map.lastStamp = tail.map.lastStamp;
+    map.count = resume.before;
+    map.count.rows += tail.count.rows;
+    map.count.positions += tail.count.positions;
+    map.count.glitches.add(tail.count.glitches);
+    map.rows = total;
+    map.highestRowid = highest;
+    if (tail.map.resume) {
+        // The phone slept again since: take up from there the next time.
+        map.resume = std::move(tail.map.resume);
+        map.resume->before.positions += resume.before.positions;
+        confirmResume(one, map, map.count);
+    } else if (tail.count.positions <= map.count.positions / 2) {
+        map.resume->after = std::move(tailCells);
+    } else {
+        map.resume.reset();
+    }
+    return true;
 }
 
 } // namespace
@@ -505,10 +723,10 @@ HistoryMap historyMapOf(const store::Source& source, const geo::Log& log, MapPar
         if (!kept.why.isEmpty() && log)
             log(QStringLiteral("History map of %1: the map kept is not used (%2)")
                     .arg(file->path(), kept.why));
-        // The cells kept beside the map, when the grid is asked for: a map
-        // without them is made again.
+        // The cells kept beside the map, when the grid is asked for or the
+        // map is to be taken up: a map without them is made again.
         std::shared_ptr<const CellList> cells;
-        if (kept.map && withGrid) {
+        if (kept.map && (withGrid || kept.grown)) {
             QString why;
             cells = keptCells(cellsPaths[i], generation, kept.map->rows, kept.map->highestRowid,
                               why);
@@ -519,24 +737,49 @@ HistoryMap historyMapOf(const store::Source& source, const geo::Log& log, MapPar
                 kept.map.reset();
             }
         }
-        const bool found = kept.map != nullptr;
-        std::shared_ptr<FileMap> map = found ? std::move(kept.map) : std::make_shared<FileMap>();
+        // A file that grew: only the walk since its last recording gap.
+        bool extended = false;
+        if (kept.map && kept.grown) {
+            QString why;
+            const store::Source one(*file);
+            const qint64 from = kept.map->resume->stamp;
+            extended = extendMap(one, *kept.map, *cells, index->total(), highest, why);
+            if (extended && log)
+                log(QStringLiteral("History map of %1: taken up for the rows added, from %2")
+                        .arg(file->path(),
+                             QDateTime::fromMSecsSinceEpoch(from, QTimeZone::utc())
+                                 .toString(Qt::ISODate)));
+            else if (log)
+                log(QStringLiteral("History map of %1: the map kept is not taken up (%2)")
+                        .arg(file->path(), why));
+            if (!extended)
+                kept.map.reset();
+            cells.reset();
+        }
+        const bool found = kept.map != nullptr && !extended;
+        std::shared_ptr<FileMap> map = kept.map ? std::move(kept.map) : std::make_shared<FileMap>();
         if (!found) {
             history.fromCache = false;
-            // What is kept is whole; without the cache, what was asked for.
-            FileMapBuilder builder(cached ? MapParts{} : asked);
-            std::vector<store::TimedFixConsumer*> consumers{&builder};
-            if (store::TimedFixConsumer* also = listener ? listener->walking(i) : nullptr)
-                consumers.push_back(also);
-            const store::Source one(*file);
-            const store::RangeCount count = store::walkRange(one, store::wholeHistory(), consumers,
-                                                             {.log = log, .logQueries = true});
-            if (listener)
-                listener->walked(i);
-            *map = builder.take();
-            map->count = count;
-            map->rows = index ? index->total() : 0;
-            map->highestRowid = highest;
+            if (!extended) {
+                // What is kept is whole; without the cache, what was asked for.
+                FileMapBuilder builder(cached ? MapParts{} : asked);
+                std::vector<store::TimedFixConsumer*> consumers{&builder};
+                if (store::TimedFixConsumer* also = listener ? listener->walking(i) : nullptr)
+                    consumers.push_back(also);
+                const store::Source one(*file);
+                const store::RangeCount count = store::walkRange(
+                    one, store::wholeHistory(), consumers, {.log = log, .logQueries = true});
+                if (listener)
+                    listener->walked(i);
+                *map = builder.take();
+                map->count = count;
+                map->rows = index ? index->total() : 0;
+                map->highestRowid = highest;
+                if (cached)
+                    confirmResume(one, *map, count);
+                else
+                    map->resume.reset();
+            }
             if (cached) {
                 // The cells first: a map kept says its cells are there.
                 QString why;
@@ -563,6 +806,8 @@ HistoryMap historyMapOf(const store::Source& source, const geo::Log& log, MapPar
                 cells = std::make_shared<const HeldCells>(std::move(map->cells));
             map->cells = {};
             map->cells.shrink_to_fit();
+            map->resume.reset(); // kept; no view needs it
+
         } else if (log) {
             log(QStringLiteral("History map of %1: from the cache").arg(file->path()));
         }

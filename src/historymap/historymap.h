@@ -10,6 +10,7 @@
 #include <QTimeZone>
 
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -73,6 +74,18 @@ struct FileMap {
     store::RangeCount count;
     qint64 rows = 0; // of the index it was made for
     qint64 highestRowid = 0;
+
+    // Where a walk takes the file up again once rows are added to it: the
+    // first fix after the last time the phone slept (a recording gap),
+    // when a walk from there alone learnt what the whole walk learnt from
+    // there on. What was learnt before it stays; only the rest is walked
+    // again. None when no such fix lies near the end.
+    struct Resume {
+        qint64 stamp = 0;
+        store::RangeCount before; // the rows, fixes and glitches before it
+        std::vector<Cell> after;  // the cells of the fixes from it on
+    };
+    std::optional<Resume> resume;
 };
 
 // The cells of the rows of any walk (a drawing's): the density of a range.
@@ -108,6 +121,13 @@ public:
 
 private:
     MapParts parts_;
+    qint64 positions_ = 0;
+    // The first fix after the last recording gap: its stamp, and the fixes
+    // and cells before it.
+    bool resumable_ = false;
+    qint64 resumeStamp_ = 0;
+    qint64 positionsBefore_ = 0;
+    size_t keysBefore_ = 0;
     std::vector<quint64> keys_;
     std::vector<std::pair<quint64, qint64>> pairs_;
     trips::RangeSplitter splitter_;

@@ -3,6 +3,7 @@
 // cold, warm, after a file grew or was replaced, in another zone, and after
 // the walk was stopped half way.
 #include "pass/historypass.h"
+#include "historymap/historymap.h"
 #include "places/places.h"
 #include "store/errors.h"
 #include "store/history.h"
@@ -123,6 +124,11 @@ void TestHistoryPass::sameAsOwnWalks_data()
                                 << QStringLiteral("grown");
     QTest::newRow("folder grown") << true << QByteArray("Europe/Berlin")
                                   << QByteArray("Europe/Berlin") << QStringLiteral("grown");
+    QTest::newRow("file grown twice") << false << QByteArray("UTC") << QByteArray("UTC")
+                                      << QStringLiteral("grown twice");
+    // Rows of a time before the file's last recording gap: walked whole.
+    QTest::newRow("file grown in the past") << false << QByteArray("UTC") << QByteArray("UTC")
+                                            << QStringLiteral("grown in the past");
     QTest::newRow("folder, a file replaced") << true << QByteArray("UTC") << QByteArray("UTC")
                                              << QStringLiteral("replaced");
 }
@@ -152,6 +158,32 @@ void TestHistoryPass::sameAsOwnWalks()
         history.open(opened);
         lines.clear();
         const historymap::HistoryMap map = pass::learnHistory(history.source(), learntZone, log);
+        // A file that grew is walked only from the last time its phone slept.
+        if (when == QByteArrayView("grown") || when == QByteArrayView("grown again")) {
+            QVERIFY2(lines.filter(QStringLiteral("taken up for the rows added")).size() == 1,
+                     qPrintable(lines.filter(QStringLiteral("History map")).join(u'\n')));
+            QCOMPARE(lines.filter(QStringLiteral("not used")).size(), 0);
+        }
+        if (when == QByteArrayView("grown in the past"))
+            QCOMPARE(lines.filter(QStringLiteral("taken up for the rows added")).size(), 0);
+        // The map, its visits' index and its counts, as a walk without the
+        // cache makes them.
+        store::IndexCache::setFolder({});
+        const historymap::HistoryMap walked = historymap::historyMapOf(history.source());
+        store::IndexCache::setFolder(root + QStringLiteral("/cache"));
+        QCOMPARE(map.grid.cellsAt(historymap::finestLevel),
+                 walked.grid.cellsAt(historymap::finestLevel));
+        QCOMPARE(map.files.size(), walked.files.size());
+        for (size_t i = 0; i < map.files.size(); ++i) {
+            const historymap::FileMap& kept = *map.files[i];
+            const historymap::FileMap& own = *walked.files[i];
+            QCOMPARE(kept.where.pairs(), own.where.pairs());
+            QCOMPARE(kept.trips.size(), own.trips.size());
+            QCOMPARE(kept.lastStamp, own.lastStamp);
+            QCOMPARE(kept.count.rows, own.count.rows);
+            QCOMPARE(kept.count.positions, own.count.positions);
+            QCOMPARE(kept.count.glitches.byFault, own.count.glitches.byFault);
+        }
         QCOMPARE(places::placesCsv(places::placesOf(map, askedZone), askedZone),
                  walkedPlaces(history.source(), askedZone));
         lines.clear();
@@ -168,17 +200,35 @@ void TestHistoryPass::sameAsOwnWalks()
                     .match(said.front());
             QVERIFY2(read.hasMatch(), qPrintable(said.front()));
             QVERIFY2(read.captured(1).toInt() > 0, when);
-            QVERIFY2(read.captured(2).toInt() <= (folder ? 4 : 0),
+            // After growth, the days the new rows touch.
+            const int touched = when == QByteArrayView("grown again")
+                ? 2
+                : QByteArrayView(when).startsWith("grown") ? 1 : 0;
+            QVERIFY2(read.captured(2).toInt() <= (folder ? 4 : 0) + touched,
                      qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(when), said.front())));
         }
     };
     check("cold");
     check("warm");
-    if (change == QStringLiteral("grown")) {
+    if (change.startsWith(QStringLiteral("grown"))) {
         std::vector<HistoryFix> more;
-        drive(more, utc(2022, 1, 2, 9), 30, 53.0);
+        if (change == QStringLiteral("grown in the past"))
+            drive(more, utc(2020, 5, 5, 9), 30, 53.0);
+        else
+            drive(more, utc(2022, 1, 2, 9), 30, 53.0);
         testsupport::append(last, more);
-        check("grown");
+        if (change == QStringLiteral("grown in the past")) {
+            check("grown in the past");
+        } else {
+            check("grown");
+        }
+        if (change == QStringLiteral("grown twice")) {
+            more.clear();
+            drive(more, utc(2022, 1, 2, 9, 45), 10, 53.1);
+            drive(more, utc(2022, 1, 3, 7), 10, 53.2);
+            testsupport::append(last, more);
+            check("grown again");
+        }
     } else if (change == QStringLiteral("replaced")) {
         std::vector<HistoryFix> other;
         for (const HistoryFix& fix : fixes) {
