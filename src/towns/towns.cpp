@@ -175,8 +175,11 @@ const Town* Towns::nearest(double latitude, double longitude, double withinM) co
     int firstColumn = 0;
     int columnCount = columns;
     const double latitudeRadians = latitude * std::numbers::pi / 180;
+    // The box round the circle: a town outside it is farther than withinM,
+    // and needs no distance worked out.
+    double halfWidth = 360;
     if (std::abs(latitude) + reachDegrees < 90) {
-        const double halfWidth =
+        halfWidth =
             std::asin(std::min(1.0, std::sin(reach) / std::cos(latitudeRadians))) * 180
                 / std::numbers::pi
             + 1e-6;
@@ -194,6 +197,9 @@ const Town* Towns::nearest(double latitude, double longitude, double withinM) co
             for (int i = cellStart_[cell]; i < cellStart_[cell + 1]; ++i) {
                 const int index = cellTowns_[size_t(i)];
                 const Town& town = towns_[size_t(index)];
+                if (std::abs(town.latitude - latitude) > reachDegrees
+                    || std::abs(geo::longitudeOffset(town.longitude, longitude)) > halfWidth)
+                    continue;
                 const double distance =
                     geo::getDistance(latitude, longitude, town.latitude, town.longitude);
                 if (distance > withinM)
