@@ -1,0 +1,125 @@
+#include "countries/daycountries.h"
+
+#include "geo/distance.h"
+
+#include <QByteArray>
+
+#include <algorithm>
+#include <cmath>
+
+namespace countries {
+
+CountryTrack::CountryTrack(const Borders& borders)
+    : borders_(borders)
+{
+}
+
+void CountryTrack::restart()
+{
+    started_ = false;
+    current_ = -1;
+    candidate_ = -1;
+    firmInCandidate_ = 0;
+    speeds_ = false;
+}
+
+int CountryTrack::lookup(double latitude, double longitude)
+{
+    if (latitude != seenLatitude_ || longitude != seenLongitude_) {
+        seenLatitude_ = latitude;
+        seenLongitude_ = longitude;
+        seenCountry_ = borders_.countryAt(latitude, longitude);
+    }
+    return seenCountry_;
+}
+
+std::optional<int> CountryTrack::firmCountryAt(double latitude, double longitude,
+                                               int country) const
+{
+    // The points the margin away on the four sides, and between them: all
+    // in the country, or the line is too near to tell.
+    const double up = borderMarginM / geo::metresPerDegree;
+    const double cosine = std::max(0.01, std::cos(latitude * 3.141592653589793 / 180));
+    const double across = up / cosine;
+    const double diagonal = 0.7071;
+    const double steps[8][2] = {{up, 0},
+                                {-up, 0},
+                                {0, across},
+                                {0, -across},
+                                {up * diagonal, across * diagonal},
+                                {up * diagonal, -across * diagonal},
+                                {-up * diagonal, across * diagonal},
+                                {-up * diagonal, -across * diagonal}};
+    for (const auto& step : steps) {
+        const double north = std::clamp(latitude + step[0], -90.0, 90.0);
+        if (borders_.countryAt(north, longitude + step[1]) != country)
+            return std::nullopt;
+    }
+    return country;
+}
+
+void CountryTrack::add(qint64 stamp, double latitude, double longitude,
+                       std::optional<double> speedMS, std::vector<Presence>& presences)
+{
+    const int here = lookup(latitude, longitude);
+    if (speedMS && *speedMS > 0)
+        speeds_ = true;
+    const qint64 ms = stamp - lastStamp_;
+    // The first fix, and the first after the phone slept (the car may have
+    // crossed on a ferry or a car train meanwhile): where it is, as it is.
+    if (!started_ || ms > presenceGapMs || ms < 0) {
+        started_ = true;
+        current_ = here;
+        candidate_ = -1;
+        firmInCandidate_ = 0;
+    } else {
+        const double metres = geo::getDistance(lastLatitude_, lastLongitude_, latitude, longitude);
+        if (here == current_) {
+            candidate_ = -1;
+            firmInCandidate_ = 0;
+        } else if (const std::optional<int> firm = firmCountryAt(latitude, longitude, here)) {
+            firmInCandidate_ = candidate_ == *firm ? firmInCandidate_ + 1 : 1;
+            candidate_ = *firm;
+            if (firmInCandidate_ >= crossingFixes) {
+                current_ = candidate_;
+                candidate_ = -1;
+                firmInCandidate_ = 0;
+            }
+        } else {
+            candidate_ = -1;
+            firmInCandidate_ = 0;
+        }
+        if (current_ >= 0 && ms > 0) {
+            auto presence = std::find_if(presences.begin(), presences.end(),
+                                         [this](const Presence& p) { return p.country == current_; });
+            if (presence == presences.end())
+                presence = presences.insert(presences.end(), Presence{current_});
+            presence->ms += ms;
+            // The pace: the speed the fix reports; in a file without speeds,
+            // the hop's own.
+            const double pace = speeds_ ? speedMS.value_or(0) : metres * 1000.0 / double(ms);
+            if (pace >= drivingSpeedMS)
+                presence->drivenM += metres;
+        }
+    }
+    lastStamp_ = stamp;
+    lastLatitude_ = latitude;
+    lastLongitude_ = longitude;
+}
+
+quint64 bordersVersion()
+{
+    return QByteArray(DROVANTA_BORDERS_DIGEST).left(16).toULongLong(nullptr, 16);
+}
+
+std::vector<Presence> countedPresences(const std::vector<Presence>& presences)
+{
+    std::vector<Presence> counted;
+    for (const Presence& presence : presences) {
+        if (presence.ms >= countedStayMs || presence.drivenM >= countedDriveM)
+            counted.push_back(presence);
+    }
+    return counted;
+}
+
+} // namespace countries

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "countries/countries.h"
+
+#include <QtGlobal>
+
+#include <optional>
+#include <vector>
+
+// Which countries the car was in, fix by fix, and which of them count for a
+// day: a road along a border, or a fix that strays across it, adds none.
+namespace countries {
+
+// A country counts for a day when the car spent this long in it, or drove
+// this far there: a drive through a corner of a country is one, a wait at
+// a border crossing is not.
+inline constexpr qint64 countedStayMs = 5 * 60 * 1000;
+inline constexpr double countedDriveM = 1000;
+// The borders as shipped are drawn at about 1:10 million: near a border the
+// line may lie some hundred metres off. The car is taken to cross only
+// where its fixes lie this far beyond the line, so a road along a border
+// river stays in the country it is in.
+inline constexpr double borderMarginM = 500;
+// And only after this many such fixes in a row: one stray fix crosses
+// nothing.
+inline constexpr int crossingFixes = 2;
+// Between fixes farther apart than this the phone slept: the time is in
+// no country, the hop (a ferry, a car train) is no drive.
+inline constexpr qint64 presenceGapMs = 5 * 60 * 1000;
+// A hop at a driving pace counts as driven; slower ones are the scatter of
+// a standing car (a parked phone reports up to 1 or 2 m/s).
+inline constexpr double drivingSpeedMS = 2.5;
+
+// Time and distance in one country.
+struct Presence {
+    int country = -1; // an index into Borders::all()
+    qint64 ms = 0;
+    double drivenM = 0;
+};
+
+// Follows the car from fix to fix and credits the time and the distance
+// between two fixes to the country it is taken to be in.
+class CountryTrack {
+public:
+    explicit CountryTrack(const Borders& borders = Borders::shipped());
+
+    // Forgets the fixes before: the next one starts anew.
+    void restart();
+    // The next fix, in the order walked; the time and distance since the
+    // fix before go to presences (the presences of the fix's day).
+    void add(qint64 stamp, double latitude, double longitude, std::optional<double> speedMS,
+             std::vector<Presence>& presences);
+
+private:
+    // The country of a point, when it lies borderMarginM inside it (or that
+    // far out at sea: -1); nullopt near a border.
+    std::optional<int> firmCountryAt(double latitude, double longitude, int country) const;
+    int lookup(double latitude, double longitude);
+
+    const Borders& borders_;
+    bool started_ = false;
+    qint64 lastStamp_ = 0;
+    double lastLatitude_ = 0;
+    double lastLongitude_ = 0;
+    int current_ = -1;   // the country the car is taken to be in
+    int candidate_ = -1; // the one the last fixes lay firmly in, if another
+    int firmInCandidate_ = 0;
+    bool speeds_ = false; // a fix reported a speed above 0
+    // The last point looked up, and its answer: a car keeps to a cell for
+    // many fixes.
+    double seenLatitude_ = 1000;
+    double seenLongitude_ = 1000;
+    int seenCountry_ = -1;
+};
+
+// What tells the borders shipped from others: days kept with the countries
+// other borders told are told anew.
+quint64 bordersVersion();
+
+// The countries of presences that count for a day, in the order given.
+std::vector<Presence> countedPresences(const std::vector<Presence>& presences);
+
+} // namespace countries
