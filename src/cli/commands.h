@@ -16,6 +16,7 @@ int runTrips(const QStringList& args);
 int runPlaces(const QStringList& args);
 int runVisits(const QStringList& args);
 int runSummary(const QStringList& args);
+int runCountries(const QStringList& args);
 int runDensity(const QStringList& args);
 int runDemo(const QStringList& args);
 

@@ -37,6 +37,8 @@ const Command commands[] = {
      cli::runVisits},
     {"summary", "FILE [--by month]", "distance, driving time and trips by year, month or day",
      cli::runSummary},
+    {"countries", "FILE [--year Y]", "the countries the car was in: days, distance, first and last",
+     cli::runCountries},
     {"density", "FILE [--level 13]", "where the car has been: fixes counted in map cells",
      cli::runDensity},
     {"demo", "OUT.db", "write a demo track file", cli::runDemo},

@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 #include "cli/common.h"
+#include "cli/summarydays.h"
 #include "cli/track.h"
 
 #include "store/indexcache.h"
@@ -10,6 +11,35 @@
 
 namespace cli {
 
+void addYearOption(QCommandLineParser& parser)
+{
+    parser.addOption({QStringLiteral("year"), QStringLiteral("Only the days of that year."),
+                      QStringLiteral("YYYY")});
+}
+
+std::optional<int> yearFrom(const QCommandLineParser& parser)
+{
+    if (!parser.isSet(QStringLiteral("year")))
+        return std::nullopt;
+    const QDate first = dateFromText(parser.value(QStringLiteral("year")), QStringLiteral("yyyy"));
+    if (!first.isValid())
+        throw UsageError(QStringLiteral("--year takes a year such as 2025, not \"%1\".")
+                             .arg(parser.value(QStringLiteral("year"))));
+    return first.year();
+}
+
+std::vector<summary::Day> summaryDays(const QString& path, const QTimeZone& zone,
+                                      std::optional<int> year)
+{
+    toLog(QStringLiteral("OpenFile: ") + path);
+    // With the cache, the figures of each day are kept there: the next
+    // summary reads only the days added since.
+    const bool cached = store::IndexCache::enabled();
+    const Track track(path, cached ? store::Indexing::Build : store::Indexing::None);
+    return cached ? summary::daysOfYear(summary::cachedDaysOf(track.source(), zone, toLog), year)
+                  : summary::daysOf(track.source(), zone, year, toLog);
+}
+
 int runSummary(const QStringList& args)
 {
     QCommandLineParser parser;
@@ -17,8 +47,7 @@ int runSummary(const QStringList& args)
         "Prints how much was driven: distance, driving time, days driven, trips, the longest "
         "trip and the top speed, by year, month or day, in the days of --tz."));
     addTrackArgument(parser);
-    parser.addOption({QStringLiteral("year"), QStringLiteral("Only the days of that year."),
-                      QStringLiteral("YYYY")});
+    addYearOption(parser);
     parser.addOption({QStringLiteral("by"),
                       QStringLiteral("year, month (the default) or day."),
                       QStringLiteral("PERIOD"), QStringLiteral("month")});
@@ -37,26 +66,11 @@ int runSummary(const QStringList& args)
         else if (byText != QLatin1String("month"))
             throw UsageError(QStringLiteral("--by takes year, month or day, not \"%1\".")
                                  .arg(byText));
-        std::optional<int> year;
-        if (parser.isSet(QStringLiteral("year"))) {
-            const QDate first = dateFromText(parser.value(QStringLiteral("year")),
-                                             QStringLiteral("yyyy"));
-            if (!first.isValid())
-                throw UsageError(QStringLiteral("--year takes a year such as 2025, not \"%1\".")
-                                     .arg(parser.value(QStringLiteral("year"))));
-            year = first.year();
-        }
+        const std::optional<int> year = yearFrom(parser);
         const QTimeZone zone = zoneFrom(parser);
         const geo::Units units = unitsFrom(parser);
         refuseTrackFileAsOutput(parser, path);
-        toLog(QStringLiteral("OpenFile: ") + path);
-        // With the cache, the figures of each day are kept there: the next
-        // summary reads only the days added since.
-        const bool cached = store::IndexCache::enabled();
-        const Track track(path, cached ? store::Indexing::Build : store::Indexing::None);
-        const std::vector<summary::Day> days =
-            cached ? summary::daysOfYear(summary::cachedDaysOf(track.source(), zone, toLog), year)
-                   : summary::daysOf(track.source(), zone, year, toLog);
+        const std::vector<summary::Day> days = summaryDays(path, zone, year);
         const std::vector<summary::Period> periods = summary::addUp(days, by);
         if (parser.isSet(QStringLiteral("csv")))
             writeOutput(parser, summary::csvDocument(periods, by, units));

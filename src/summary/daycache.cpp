@@ -13,13 +13,16 @@
 #include <bit>
 #include <optional>
 
+#include "countries/daycountries.h"
+
 namespace summary {
 
 namespace {
 
 constexpr char magic[8] = {'D', 'R', 'V', 'D', 'A', 'Y', 'F', 'G'};
-// 2: the distance of a day is that of its trips.
-constexpr quint32 formatVersion = 2;
+// 2: the distance of a day is that of its trips. 3: the countries of each
+// day, with the borders they were told by.
+constexpr quint32 formatVersion = 3;
 // The most bytes a file of kept days may take: a day takes about 50, and a
 // century of days is far less; more is junk, not a reason to ask for memory.
 constexpr qint64 largestEntry = qint64(16) << 20;
@@ -125,6 +128,7 @@ QByteArray encodeKeptDays(quint64 generation, const QTimeZone& zone,
     const QByteArray id = zone.id();
     w.number(quint64(id.size()));
     w.bytes += id;
+    w.fixed(countries::bordersVersion());
     w.number(days.size());
     qint64 julian = 0;
     for (const auto& [date, kept] : days) {
@@ -138,6 +142,14 @@ QByteArray encodeKeptDays(quint64 generation, const QTimeZone& zone,
         w.signedNumber(day.trips);
         w.signedNumber(day.drivingMs);
         writeDouble(w, day.longestTripM);
+        w.number(day.countries.size());
+        for (const DayCountry& country : day.countries) {
+            const QByteArray code = country.code.toUtf8();
+            w.number(quint64(code.size()));
+            w.bytes += code;
+            w.signedNumber(country.ms);
+            writeDouble(w, country.drivenM);
+        }
     }
     return store::framedCacheBytes(QByteArrayView(magic, sizeof magic), formatVersion, w.bytes);
 }
@@ -160,6 +172,10 @@ bool decodeKeptDays(const QByteArray& bytes, quint64 generation, const QTimeZone
         why = QStringLiteral("the entry is of another time zone");
         return false;
     }
+    if (r.fixed() != countries::bordersVersion() || !r.ok()) {
+        why = QStringLiteral("the entry is of other borders");
+        return false;
+    }
     const quint64 count = r.number();
     // A day takes 30 bytes at least.
     bool sane = r.ok() && count <= quint64(r.left() / 30);
@@ -177,7 +193,21 @@ bool decodeKeptDays(const QByteArray& bytes, quint64 generation, const QTimeZone
         day.trips = int(r.signedNumber());
         day.drivingMs = r.signedNumber();
         day.longestTripM = readDouble(r);
-        sane = r.ok() && date.isValid() && (days.empty() || days.rbegin()->first < date)
+        const quint64 countryCount = r.number();
+        sane = r.ok() && countryCount <= quint64(r.left() / 10);
+        for (quint64 c = 0; sane && c < countryCount; ++c) {
+            DayCountry country;
+            const quint64 length = r.number();
+            sane = r.ok() && length <= 8;
+            if (!sane)
+                break;
+            country.code = QString::fromUtf8(r.take(qsizetype(length)));
+            country.ms = r.signedNumber();
+            country.drivenM = readDouble(r);
+            sane = r.ok();
+            day.countries.push_back(country);
+        }
+        sane = sane && r.ok() && date.isValid() && (days.empty() || days.rbegin()->first < date)
                && day.fixes >= 0 && day.trips >= 0;
         if (sane)
             days.emplace_hint(days.end(), date, kept);
@@ -310,7 +340,8 @@ std::vector<Day> cachedDaysOf(const store::Source& source, const QTimeZone& zone
         return days;
     for (QDate date = held.begin()->first; date <= held.rbegin()->first; date = date.addDays(1)) {
         const auto figures = known.find(date);
-        days.push_back(figures != known.end() ? figures->second : Day{date});
+        days.push_back(figures != known.end() ? figures->second
+                                              : Day{date, 0, 0, 0, 0, 0, 0, {}});
     }
     return withoutEmptyEnds(std::move(days));
 }

@@ -1,5 +1,7 @@
 #include "summary/summary.h"
 
+#include "summary/countrydays.h"
+
 #include "geo/units.h"
 #include "store/rangewalk.h"
 #include "trips/tripstext.h"
@@ -55,11 +57,21 @@ DaysBuilder::DaysBuilder(store::StampRange range, const QTimeZone& zone)
 void DaysBuilder::restart()
 {
     days_.restart();
+    track_.restart();
+    presences_.clear();
+    dayPresences_ = nullptr;
+    presenceDay_ = QDate();
 }
 
 void DaysBuilder::add(const store::TimedFix& fix)
 {
     days_.add(fix);
+    const QDate day = days_.lastDay();
+    if (day != presenceDay_ || !dayPresences_) {
+        presenceDay_ = day;
+        dayPresences_ = &presences_[day];
+    }
+    track_.add(fix.stamp, fix.latitude, fix.longitude, fix.speedMS, *dayPresences_);
 }
 
 void DaysBuilder::finish()
@@ -76,8 +88,17 @@ std::vector<Day> DaysBuilder::take()
         // What was driven: the trips of the day, not every hop between its
         // fixes, which counts the scatter of a parked phone too.
         days.push_back({figure.day, figure.fixes, figure.drivenM, figure.figures.maxSpeed(),
-                        figure.trips, figure.drivingMs, figure.longestTripM});
+                        figure.trips, figure.drivingMs, figure.longestTripM, {}});
+        const auto presences = presences_.find(figure.day);
+        if (presences == presences_.end())
+            continue;
+        for (const countries::Presence& presence : countries::countedPresences(presences->second))
+            days.back().countries.push_back(
+                {countries::Borders::shipped().all()[size_t(presence.country)].code, presence.ms,
+                 presence.drivenM});
     }
+    presences_.clear();
+    dayPresences_ = nullptr;
     return days;
 }
 
@@ -113,7 +134,7 @@ std::vector<Day> daysOfYear(std::vector<Day> days, std::optional<int> year)
         if (day != days.end() && day->day == date)
             of.push_back(*day++);
         else
-            of.push_back(Day{date});
+            of.push_back(Day{date, 0, 0, 0, 0, 0, 0, {}});
     }
     return of;
 }
@@ -140,7 +161,7 @@ std::vector<Period> addUp(const std::vector<Day>& days, By by)
         const QDate start = periodStart(day.day, by);
         // Days come in order; a day of a period not yet seen begins it.
         if (periods.empty() || periods.back().first != start)
-            periods.push_back({by, start});
+            periods.push_back({by, start, 0, 0, 0, 0, 0, 0, 0, {}});
         Period& period = periods.back();
         period.distanceM += day.distanceM;
         period.drivingMs += day.drivingMs;
@@ -149,6 +170,8 @@ std::vector<Period> addUp(const std::vector<Day>& days, By by)
         period.longestTripM = std::max(period.longestTripM, day.longestTripM);
         period.topSpeedMS = std::max(period.topSpeedMS, day.topSpeedMS);
         period.fixes += day.fixes;
+        if (by == By::Day)
+            period.countries = countryCodes(day);
     }
     return periods;
 }
@@ -171,17 +194,20 @@ QByteArray csvDocument(const std::vector<Period>& periods, By by, geo::Units uni
     const QString distanceUnit = geo::distanceSymbol(units);
     QByteArray out = (periodColumn(by) + QStringLiteral(",distance ") + distanceUnit
                       + QStringLiteral(",driving time,days driven,trips,longest trip ")
-                      + distanceUnit + QStringLiteral(",top speed ") + geo::speedSymbol(units))
+                      + distanceUnit + QStringLiteral(",top speed ") + geo::speedSymbol(units)
+                      + (by == By::Day ? QStringLiteral(",countries") : QString()))
                          .toUtf8()
                      + "\r\n";
     for (const Period& period : periods) {
-        const QStringList fields{period.name(),
+        QStringList fields{period.name(),
                                  plain(geo::distanceIn(period.distanceM, units), 3),
                                  trips::durationText(period.drivingMs),
                                  QString::number(period.daysDriven),
                                  QString::number(period.trips),
                                  plain(geo::distanceIn(period.longestTripM, units), 3),
                                  plain(geo::speedIn(period.topSpeedMS, units), 2)};
+        if (by == By::Day)
+            fields << period.countries;
         out += fields.join(QLatin1Char(',')).toUtf8() + "\r\n";
     }
     return out;

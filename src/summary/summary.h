@@ -3,6 +3,7 @@
 #include "geo/log.h"
 #include "geo/units.h"
 #include "chart/dayfigures.h"
+#include "countries/daycountries.h"
 #include "store/source.h"
 #include "store/stamp.h"
 #include "trips/trips.h"
@@ -19,6 +20,15 @@
 
 namespace summary {
 
+// A country the car was in on a day, as it counts for the day
+// (countries::countedPresences()): the time in it and the distance driven.
+struct DayCountry {
+    QString code; // ISO 3166-1 alpha-2
+    qint64 ms = 0;
+    double drivenM = 0;
+    friend bool operator==(const DayCountry&, const DayCountry&) = default;
+};
+
 // What was driven on one calendar day of a time zone: the trips of the day
 // as its trip list shows them (a drive across midnight is a trip on each
 // day), their distance and the time the car moved in them; the fixes and
@@ -31,6 +41,7 @@ struct Day {
     int trips = 0;
     qint64 drivingMs = 0;
     double longestTripM = 0;
+    std::vector<DayCountry> countries; // in the order the car was first in them
 };
 
 // How the figures are added up.
@@ -48,6 +59,8 @@ struct Period {
     double longestTripM = 0;
     double topSpeedMS = 0;
     qint64 fixes = 0;
+    // A day's: the codes of its countries joined by ";", "AT;DE".
+    QString countries;
 
     // "2025", "2025-03" or "2025-03-14".
     QString name() const;
@@ -69,6 +82,11 @@ public:
 
 private:
     chart::DayFiguresBuilder days_;
+    // The time and distance in each country, by day.
+    countries::CountryTrack track_;
+    std::map<QDate, std::vector<countries::Presence>> presences_;
+    std::vector<countries::Presence>* dayPresences_ = nullptr;
+    QDate presenceDay_;
 };
 
 // Every day of source from its first fix to its last (of year only, when
@@ -94,7 +112,8 @@ std::vector<Period> addUp(const std::vector<Day>& days, By by);
 QString periodColumn(By by);
 // RFC 4180 with a header line: the period, "distance km", "driving time",
 // "days driven", "trips", "longest trip km", "top speed km/h"; in miles
-// "distance mi", "longest trip mi", "top speed mph".
+// "distance mi", "longest trip mi", "top speed mph"; by day, last,
+// "countries".
 QByteArray csvDocument(const std::vector<Period>& periods, By by,
                        geo::Units units = geo::Units::Kilometres);
 // One period a line, human-readable, and a total line.

@@ -274,7 +274,9 @@ void TestSummary::missingYearHasNoRow()
 
 void TestSummary::csv()
 {
-    summary::Period month{summary::By::Month, QDate(2021, 3, 1)};
+    summary::Period month;
+    month.by = summary::By::Month;
+    month.first = QDate(2021, 3, 1);
     month.distanceM = 12345.6789;
     month.drivingMs = (25 * 3600 + 61) * 1000;
     month.daysDriven = 3;

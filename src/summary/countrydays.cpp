@@ -1,0 +1,102 @@
+#include "summary/countrydays.h"
+
+#include "countries/countries.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <map>
+
+namespace summary {
+
+namespace {
+
+// A field of the CSV: quoted when it holds a comma, a quote or a line break.
+QString csvField(const QString& text)
+{
+    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"'))
+        && !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
+        return text;
+    QString quoted = text;
+    quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+} // namespace
+
+std::vector<CountryDays> countryDaysOf(const std::vector<Day>& days)
+{
+    std::map<QString, CountryDays> byCode;
+    for (const Day& day : days) {
+        for (const DayCountry& country : day.countries) {
+            CountryDays& of = byCode[country.code];
+            if (of.days == 0) {
+                of.code = country.code;
+                of.first = day.day;
+            }
+            ++of.days;
+            of.drivenM += country.drivenM;
+            of.last = day.day;
+        }
+    }
+    std::vector<CountryDays> list;
+    if (byCode.empty())
+        return list;
+    const countries::Borders& borders = countries::Borders::shipped();
+    for (auto& [code, of] : byCode) {
+        const int index = borders.indexOfCode(code);
+        of.name = index >= 0 ? borders.all()[size_t(index)].name : code;
+        list.push_back(std::move(of));
+    }
+    std::stable_sort(list.begin(), list.end(), [](const CountryDays& a, const CountryDays& b) {
+        if (a.days != b.days)
+            return a.days > b.days;
+        return a.drivenM > b.drivenM;
+    });
+    return list;
+}
+
+QByteArray countriesCsv(const std::vector<CountryDays>& countries, geo::Units units)
+{
+    QByteArray out = (QStringLiteral("country,code,days,distance ") + geo::distanceSymbol(units)
+                      + QStringLiteral(",first day,last day"))
+                         .toUtf8()
+                     + "\r\n";
+    for (const CountryDays& country : countries) {
+        const QStringList fields{csvField(country.name),
+                                 country.code,
+                                 QString::number(country.days),
+                                 QString::number(geo::distanceIn(country.drivenM, units), 'f', 3),
+                                 country.first.toString(Qt::ISODate),
+                                 country.last.toString(Qt::ISODate)};
+        out += fields.join(QLatin1Char(',')).toUtf8() + "\r\n";
+    }
+    return out;
+}
+
+QString countriesText(const std::vector<CountryDays>& countries, const QLocale& locale,
+                      geo::Units units)
+{
+    QString out;
+    for (const CountryDays& country : countries) {
+        out += QStringLiteral("%1 (%2)  %3 days  %4 %5  %6 to %7\n")
+                   .arg(country.name, country.code)
+                   .arg(country.days)
+                   .arg(locale.toString(geo::distanceIn(country.drivenM, units), 'f', 1),
+                        geo::distanceSymbol(units), country.first.toString(Qt::ISODate),
+                        country.last.toString(Qt::ISODate));
+    }
+    if (countries.empty())
+        out = QStringLiteral("No country: no day with fixes in a country.\n");
+    return out;
+}
+
+QString countryCodes(const Day& day)
+{
+    QStringList codes;
+    for (const DayCountry& country : day.countries)
+        codes << country.code;
+    return codes.join(QLatin1Char(';'));
+}
+
+} // namespace summary

@@ -1,0 +1,167 @@
+// The countries of each day, as a person who drove it would name them: a
+// drive across a border counts both, a road along a border river or a fix
+// that strays across the line adds none, and the day is that of the zone.
+#include "countries/countries.h"
+#include "countries/daycountries.h"
+#include "store/history.h"
+#include "summary/countrydays.h"
+#include "summary/summary.h"
+
+#include "trackfile.h"
+#include "yearfiles.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+
+using testsupport::HistoryFix;
+
+namespace {
+
+struct Place {
+    double latitude;
+    double longitude;
+};
+
+// Salzburg and, across the Saalach, Freilassing and Teisendorf in Bavaria;
+// Ried im Innkreis, some 20 km inside Austria from the Inn.
+constexpr Place salzburg{47.800, 13.045};
+constexpr Place teisendorf{47.850, 12.820};
+constexpr Place ried{48.210, 13.490};
+
+// A drive from a to b at 25 m/s, a fix a second, from start on.
+qint64 driveTo(std::vector<HistoryFix>& fixes, qint64 start, Place a, Place b)
+{
+    const double metres = std::hypot((b.latitude - a.latitude) * 111195.0,
+                                     (b.longitude - a.longitude) * 111195.0
+                                         * std::cos(a.latitude * 3.14159265 / 180));
+    const int seconds = std::max(1, int(metres / 25));
+    for (int s = 0; s < seconds; ++s) {
+        const double t = double(s) / seconds;
+        fixes.push_back({start + s * 1000LL, 25.0, a.latitude + (b.latitude - a.latitude) * t,
+                         a.longitude + (b.longitude - a.longitude) * t});
+    }
+    return start + seconds * 1000LL;
+}
+
+// The Austrian border between lat 48.15 and 48.45 (the Inn and the
+// Salzach below Braunau), in the order of its ring.
+std::vector<Place> innBorder()
+{
+    const countries::Borders& borders = countries::Borders::shipped();
+    const int austria = borders.indexOfCode(QStringLiteral("AT"));
+    std::vector<Place> best;
+    for (const auto& ring : borders.ringsOf(austria)) {
+        std::vector<Place> run;
+        for (const QPointF& point : ring) {
+            if (point.y() > 48.15 && point.y() < 48.45 && point.x() > 12.7 && point.x() < 13.45) {
+                run.push_back({point.y(), point.x()});
+            } else {
+                if (run.size() > best.size())
+                    best = run;
+                run.clear();
+            }
+        }
+        if (run.size() > best.size())
+            best = run;
+    }
+    return best;
+}
+
+} // namespace
+
+class TestDayCountries : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY(dir_.isValid()); }
+    void countriesOfDays_data();
+    void countriesOfDays();
+
+private:
+    QTemporaryDir dir_;
+    int made_ = 0;
+};
+
+void TestDayCountries::countriesOfDays_data()
+{
+    QTest::addColumn<QString>("drive");
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<QStringList>("expected"); // "date countries" of each day with fixes
+
+    QTest::newRow("one country") << "inside" << QByteArray("UTC")
+                                 << QStringList{"2025-06-10 AT"};
+    QTest::newRow("across a border and back")
+        << "across" << QByteArray("UTC") << QStringList{"2025-06-10 AT;DE"};
+    QTest::newRow("a road along a border river")
+        << "along" << QByteArray("UTC") << QStringList{"2025-06-10 AT"};
+    QTest::newRow("a fix that strays across")
+        << "stray" << QByteArray("UTC") << QStringList{"2025-06-10 AT"};
+    // From 23:30 in Vienna's zone: Austria before midnight, Bavaria after.
+    QTest::newRow("across midnight, Vienna")
+        << "midnight" << QByteArray("Europe/Vienna")
+        << QStringList{"2025-06-10 AT", "2025-06-11 AT;DE"};
+    QTest::newRow("across midnight, UTC")
+        << "midnight" << QByteArray("UTC") << QStringList{"2025-06-10 AT;DE"};
+    QTest::newRow("at sea") << "sea" << QByteArray("UTC") << QStringList{"2025-06-10 "};
+}
+
+void TestDayCountries::countriesOfDays()
+{
+    QFETCH(QString, drive);
+    QFETCH(QByteArray, zone);
+    QFETCH(QStringList, expected);
+
+    std::vector<HistoryFix> fixes;
+    const qint64 morning = testsupport::utcStamp(2025, 6, 10, 8);
+    if (drive == QLatin1String("inside")) {
+        driveTo(fixes, morning, ried, Place{48.30, 14.29}); // to Linz
+    } else if (drive == QLatin1String("across")) {
+        const qint64 there = driveTo(fixes, morning, salzburg, teisendorf);
+        driveTo(fixes, there + 600000, teisendorf, salzburg);
+    } else if (drive == QLatin1String("along")) {
+        // The road keeps within 200 m of the line, now on one side of it,
+        // now on the other: the line is drawn less sharply than that.
+        const std::vector<Place> border = innBorder();
+        QVERIFY2(border.size() >= 10, "no border found along the Inn");
+        qint64 at = driveTo(fixes, morning, ried, border.front());
+        for (size_t i = 0; i + 1 < border.size(); ++i) {
+            const double side = (i % 2 ? 1 : -1) * 0.0018;
+            at = driveTo(fixes, at,
+                         {border[i].latitude + side, border[i].longitude + side},
+                         {border[i + 1].latitude - side, border[i + 1].longitude - side});
+        }
+        driveTo(fixes, at, border.back(), ried);
+    } else if (drive == QLatin1String("stray")) {
+        // Salzburg's west, a kilometre from the line: one fix lands 3 km
+        // inside Bavaria.
+        driveTo(fixes, morning, salzburg, Place{47.805, 12.99});
+        fixes[fixes.size() / 2].latitude = 47.83;
+        fixes[fixes.size() / 2].longitude = 12.93;
+    } else if (drive == QLatin1String("midnight")) {
+        const qint64 start = QDateTime(QDate(2025, 6, 10), QTime(23, 30),
+                                       QTimeZone("Europe/Vienna"))
+                                 .toMSecsSinceEpoch();
+        // Round Salzburg for half an hour, then over the border.
+        qint64 at = driveTo(fixes, start, salzburg, Place{47.75, 13.40});
+        at = driveTo(fixes, at, Place{47.75, 13.40}, salzburg);
+        driveTo(fixes, at, salzburg, teisendorf);
+    } else if (drive == QLatin1String("sea")) {
+        driveTo(fixes, morning, Place{54.5, 4.0}, Place{54.6, 4.3}); // the North Sea
+    }
+    const QString path = dir_.filePath(QStringLiteral("%1.db").arg(++made_));
+    testsupport::writeTrack(path, fixes);
+
+    store::History history;
+    history.open(path);
+    QStringList days;
+    for (const summary::Day& day : summary::daysOf(history.source(), QTimeZone(zone))) {
+        if (day.fixes > 0)
+            days << day.day.toString(Qt::ISODate) + QLatin1Char(' ') + summary::countryCodes(day);
+    }
+    QCOMPARE(days, expected);
+}
+
+QTEST_GUILESS_MAIN(TestDayCountries)
+#include "test_daycountries.moc"
