@@ -295,7 +295,7 @@ void TestWindow::aboutTab()
           QStringLiteral("SQLite ") + store::sqliteVersion(), QStringLiteral("Leaflet"),
           QStringLiteral("BSD 2-Clause"), QStringLiteral("OpenStreetMap contributors"),
           QStringLiteral("Open Database License (ODbL)"), QStringLiteral("GeoNames"),
-          QStringLiteral("CC BY 4.0")})
+          QStringLiteral("CC BY 4.0"), QStringLiteral("Natural Earth")})
         QVERIFY2(about.contains(part), qPrintable(part));
     QVERIFY(store::sqliteVersion().startsWith(QLatin1String("3.")));
     QCOMPARE(app::programVersion(), QStringLiteral(PROJECT_VERSION));
