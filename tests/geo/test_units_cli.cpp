@@ -99,6 +99,21 @@ void TestUnitsCli::figures_data()
         << QByteArray("year,distance mi,driving time,days driven,trips,longest trip mi,top speed "
                       "mph\r\n"
                       "2021,12.117,0:15:00,1,2,9.321,55.92\r\n");
+    // By day, the countries of each day last.
+    QTest::newRow("summary csv by day")
+        << QStringList{"summary", "FILE", "--csv", "--by", "day"} + miles
+        << QByteArray("date,distance mi,driving time,days driven,trips,longest trip mi,top speed "
+                      "mph,countries\r\n"
+                      "2021-06-10,12.117,0:15:00,1,2,9.321,55.92,DE\r\n");
+    // The hops at a driving pace in the country; not the one across the
+    // hours between the drives.
+    QTest::newRow("countries csv")
+        << QStringList{"countries", "FILE", "--csv"} + miles
+        << QByteArray("country,code,days,distance mi,first day,last day\r\n"
+                      "Germany,DE,1,12.117,2021-06-10,2021-06-10\r\n");
+    QTest::newRow("countries")
+        << QStringList{"countries", "FILE"}
+        << QByteArray("Germany (DE)  1 days  19.5 km  2021-06-10 to 2021-06-10\n");
 }
 
 void TestUnitsCli::figures()
@@ -139,7 +154,7 @@ void TestUnitsCli::page()
 void TestUnitsCli::failures_data()
 {
     testsupport::addFailureColumns();
-    for (const char* command : {"stats", "page", "trips", "summary"}) {
+    for (const char* command : {"stats", "page", "trips", "summary", "countries"}) {
         for (const char* units : {"miles", "MI", ""})
             QTest::addRow("%s --units \"%s\"", command, units)
                 << QStringList{command, track_, "--day", "2021-06-10", "--units", units} << 2
@@ -155,6 +170,9 @@ void TestUnitsCli::failures()
     if (args.first() == QLatin1String("summary"))
         args.replaceInStrings(QStringLiteral("--day"), QStringLiteral("--by"))
             .replaceInStrings(QStringLiteral("2021-06-10"), QStringLiteral("day"));
+    if (args.first() == QLatin1String("countries"))
+        args.replaceInStrings(QStringLiteral("--day"), QStringLiteral("--year"))
+            .replaceInStrings(QStringLiteral("2021-06-10"), QStringLiteral("2021"));
     testsupport::checkFailure(args, exitCode, messageHolds, dir_.path());
 }
 

@@ -615,6 +615,8 @@ void TestIndexCache::commandLine_data()
         {"places", "FILE", "--csv"},
         {"summary", "FILE", "--by", "day", "--tz", "Europe/Berlin", "--csv"},
         {"summary", "FILE", "--year", "2021"},
+        {"countries", "FILE", "--csv", "--tz", "Europe/Berlin"},
+        {"countries", "FILE"},
     };
     for (const bool folder : {false, true}) {
         for (const QStringList& args : commands)
