@@ -16,11 +16,12 @@ namespace countries {
 // a border crossing is not.
 inline constexpr qint64 countedStayMs = 5 * 60 * 1000;
 inline constexpr double countedDriveM = 1000;
-// The borders as shipped are drawn at about 1:10 million: near a border the
-// line may lie some hundred metres off. The car is taken to cross only
-// where its fixes lie this far beyond the line, so a road along a border
-// river stays in the country it is in.
-inline constexpr double borderMarginM = 500;
+// The borders as shipped are drawn at about 1:10 million: along a river the
+// line keeps a point every few kilometres and may lie most of a kilometre
+// off (the east of Slubice falls in Germany). The car is taken to cross
+// only where its fixes lie this far beyond the line, so a road along a
+// border river, or a town on its bank, stays in the country it is in.
+inline constexpr double borderMarginM = 1200;
 // And only after this many such fixes in a row: one stray fix crosses
 // nothing.
 inline constexpr int crossingFixes = 2;

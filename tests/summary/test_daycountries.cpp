@@ -96,6 +96,9 @@ void TestDayCountries::countriesOfDays_data()
         << "across" << QByteArray("UTC") << QStringList{"2025-06-10 AT;DE"};
     QTest::newRow("a road along a border river")
         << "along" << QByteArray("UTC") << QStringList{"2025-06-10 AT"};
+    // Slubice on the Oder, which the line puts partly in Germany.
+    QTest::newRow("a town on a border river")
+        << "bank" << QByteArray("UTC") << QStringList{"2025-06-10 PL"};
     QTest::newRow("a fix that strays across")
         << "stray" << QByteArray("UTC") << QStringList{"2025-06-10 AT"};
     // From 23:30 in Vienna's zone: Austria before midnight, Bavaria after.
@@ -133,6 +136,18 @@ void TestDayCountries::countriesOfDays()
                          {border[i + 1].latitude - side, border[i + 1].longitude - side});
         }
         driveTo(fixes, at, border.back(), ried);
+    } else if (drive == QLatin1String("bank")) {
+        const Place poland{52.36, 14.75};
+        const Place slubiceEast{52.352, 14.585};
+        const Place slubice{52.349, 14.563};
+        qint64 at = driveTo(fixes, morning, poland, slubiceEast);
+        at = driveTo(fixes, at, slubiceEast, slubice);
+        // Parked for twenty minutes, the fixes scattered round the car.
+        for (int s = 0; s < 1200; s += 5)
+            fixes.push_back({at + s * 1000LL, 0.3, slubice.latitude + (s % 3 - 1) * 0.00008,
+                             slubice.longitude});
+        at = driveTo(fixes, at + 1200 * 1000LL, slubice, slubiceEast);
+        driveTo(fixes, at, slubiceEast, poland);
     } else if (drive == QLatin1String("stray")) {
         // Salzburg's west, a kilometre from the line: one fix lands 3 km
         // inside Bavaria.
