@@ -6,9 +6,11 @@
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace app {
 
@@ -38,7 +40,46 @@ int gapFor(int cell)
     return cell >= 8 ? 2 : 1;
 }
 
+// The countries' colours, in the order of the year's countries (the one of
+// the most days first): hues far apart at a middle lightness, so that each
+// reads on a light base as on a dark one, and none is the grey of a day
+// without a country.
+QColor countryHue(int index)
+{
+    static const QColor hues[] = {QColor(0x4e, 0x79, 0xa7), QColor(0xf2, 0x8e, 0x2b),
+                                  QColor(0x59, 0xa1, 0x4f), QColor(0xe1, 0x57, 0x59),
+                                  QColor(0xb0, 0x7a, 0xa1), QColor(0x76, 0xb7, 0xb2),
+                                  QColor(0xed, 0xc9, 0x48), QColor(0x9c, 0x75, 0x5f),
+                                  QColor(0xff, 0x9d, 0xa7)};
+    constexpr int count = int(std::size(hues));
+    const QColor hue = hues[index % count];
+    // A year of more countries than hues: the hues again, darker, then
+    // lighter, by turns.
+    const int round = index / count;
+    if (round == 0)
+        return hue;
+    return round % 2 == 1 ? hue.darker(100 + 40 * ((round + 1) / 2))
+                          : hue.lighter(100 + 25 * (round / 2));
+}
+
+// What the key says of a country: "AT Austria".
+QString keyText(const summary::CountryDays& country)
+{
+    return country.code + QLatin1Char(' ') + country.name;
+}
+
 } // namespace
+
+QString DayHeatMap::colouringName(Colouring colouring)
+{
+    return colouring == Colouring::Country ? QStringLiteral("country")
+                                           : QStringLiteral("distance");
+}
+
+DayHeatMap::Colouring DayHeatMap::colouringNamed(const QString& name)
+{
+    return name == QLatin1String("country") ? Colouring::Country : Colouring::Distance;
+}
 
 DayHeatMap::DayHeatMap(const QLocale& locale, QWidget* parent)
     : QWidget(parent)
@@ -70,22 +111,55 @@ QSize DayHeatMap::sizeHint() const
 {
     const QFontMetrics metrics = fontMetrics();
     const int pitch = naturalCell() + gapFor(naturalCell());
-    return {margin + labelWidth() + 6 + columnsOfYear() * pitch + margin,
-            metrics.height() + 4 + 7 * pitch + bottomStrip(metrics)};
+    const int wide = margin + labelWidth() + 6 + columnsOfYear() * pitch + margin;
+    return {wide, metrics.height() + 4 + 7 * pitch + strip(std::max(wide, width()))};
 }
 
+// As high as the key needs at the width the widget has: a narrower one may
+// need another line of it, which resizeEvent() asks for.
 QSize DayHeatMap::minimumSizeHint() const
 {
     const QFontMetrics metrics = fontMetrics();
     const int pitch = 4 + gapFor(4);
-    return {margin + labelWidth() + 6 + columnsOfYear() * pitch + margin,
-            metrics.height() + 4 + 7 * pitch + bottomStrip(metrics)};
+    const int wide = margin + labelWidth() + 6 + columnsOfYear() * pitch + margin;
+    return {wide, metrics.height() + 4 + 7 * pitch + strip(std::max(wide, width()))};
+}
+
+int DayHeatMap::keyLines(int width) const
+{
+    if (colouring_ != Colouring::Country)
+        return 1;
+    const QFontMetrics metrics = fontMetrics();
+    const int left = margin + labelWidth() + 6;
+    const int right = width - margin;
+    int lines = 1;
+    int x = left;
+    for (const summary::CountryDays& country : countries()) {
+        const int item = metrics.horizontalAdvance(keyText(country)) + 4 + metrics.ascent();
+        if (x > left && x + item > right) {
+            ++lines;
+            x = left;
+        }
+        x += item + 12;
+    }
+    return lines;
+}
+
+int DayHeatMap::strip(int width) const
+{
+    const QFontMetrics metrics = fontMetrics();
+    if (colouring_ != Colouring::Country)
+        return bottomStrip(metrics);
+    const int lines = keyLines(width);
+    return bottomStrip(metrics) + (lines - 1) * (metrics.height() + 2);
 }
 
 void DayHeatMap::setDays(const std::vector<summary::Day>& days)
 {
     days_.clear();
     mostKm_.clear();
+    countries_.clear();
+    std::map<int, std::vector<summary::Day>> byYear;
     for (const summary::Day& day : days) {
         if (!day.day.isValid())
             continue;
@@ -93,11 +167,16 @@ void DayHeatMap::setDays(const std::vector<summary::Day>& days)
         double& most = mostKm_[day.day.year()];
         if (day.fixes > 0)
             most = std::max(most, day.distanceM / 1000);
+        if (!day.countries.empty())
+            byYear[day.day.year()].push_back(day);
     }
+    for (const auto& [year, ofYear] : byYear)
+        countries_[year] = summary::countryDaysOf(ofYear);
     const QList<int> withFixes = years();
     if (!withFixes.isEmpty() && !withFixes.contains(year_))
         year_ = withFixes.back();
     hovered_ = {};
+    keyLines_ = keyLines(width());
     updateGeometry();
     update();
 }
@@ -113,13 +192,40 @@ void DayHeatMap::setUnits(geo::Units units)
     update();
 }
 
+void DayHeatMap::setColouring(Colouring colouring)
+{
+    if (colouring == colouring_)
+        return;
+    colouring_ = colouring;
+    keyLines_ = keyLines(width());
+    updateGeometry(); // the key of the countries may take more lines
+    update();
+}
+
+const std::vector<summary::CountryDays>& DayHeatMap::countries() const
+{
+    static const std::vector<summary::CountryDays> none;
+    const auto it = countries_.find(year_);
+    return it == countries_.end() ? none : it->second;
+}
+
+QColor DayHeatMap::countryColor(const QString& code) const
+{
+    const std::vector<summary::CountryDays>& ofYear = countries();
+    for (size_t i = 0; i < ofYear.size(); ++i)
+        if (ofYear[i].code == code)
+            return countryHue(int(i));
+    return stepColor(0);
+}
+
 void DayHeatMap::setYear(int year)
 {
     if (year == year_)
         return;
     year_ = year;
     hovered_ = {};
-    updateGeometry(); // a year may need a 54th column
+    keyLines_ = keyLines(width());
+    updateGeometry(); // a year may need a 54th column, its countries more key
     update();
 }
 
@@ -162,7 +268,7 @@ DayHeatMap::Grid DayHeatMap::grid() const
     grid.columns = columnsOfYear();
     grid.origin = {margin + labelWidth() + 6, metrics.height() + 4};
     const int wide = (width() - grid.origin.x() - margin) / grid.columns;
-    const int high = (height() - grid.origin.y() - bottomStrip(metrics)) / 7;
+    const int high = (height() - grid.origin.y() - strip(width())) / 7;
     const int fit = std::min(wide, high);
     grid.cell = std::max(4, fit - gapFor(fit));
     grid.pitch = grid.cell + gapFor(grid.cell);
@@ -219,7 +325,22 @@ QColor DayHeatMap::stepColor(int step) const
 
 QColor DayHeatMap::cellColor(QDate day) const
 {
+    if (colouring_ == Colouring::Country)
+        return cellColors(day).front();
     return stepColor(level(day));
+}
+
+QList<QColor> DayHeatMap::cellColors(QDate day) const
+{
+    if (colouring_ != Colouring::Country)
+        return {stepColor(level(day))};
+    const auto it = days_.find(day);
+    if (it == days_.end() || it->second.countries.empty())
+        return {stepColor(0)};
+    QList<QColor> colours;
+    for (const summary::DayCountry& country : it->second.countries)
+        colours.append(countryColor(country.code));
+    return colours;
 }
 
 QString DayHeatMap::dayText(QDate day) const
@@ -228,12 +349,56 @@ QString DayHeatMap::dayText(QDate day) const
     const auto it = days_.find(day);
     if (it == days_.end() || it->second.fixes == 0)
         return date + QStringLiteral(": no fixes");
-    return date
-           + QStringLiteral(": %1 %2, top %3 %4")
-                 .arg(locale().toString(geo::distanceIn(it->second.distanceM, units_), 'f', 1),
-                      geo::distanceSymbol(units_),
-                      locale().toString(geo::speedIn(it->second.topSpeedMS, units_), 'f', 1),
-                      geo::speedSymbol(units_));
+    QString text = date
+                   + QStringLiteral(": %1 %2, top %3 %4")
+                         .arg(locale().toString(geo::distanceIn(it->second.distanceM, units_), 'f', 1),
+                              geo::distanceSymbol(units_),
+                              locale().toString(geo::speedIn(it->second.topSpeedMS, units_), 'f', 1),
+                              geo::speedSymbol(units_));
+    if (colouring_ == Colouring::Country && !it->second.countries.empty()) {
+        QStringList names;
+        for (const summary::DayCountry& country : it->second.countries) {
+            const auto named = std::find_if(
+                countries().begin(), countries().end(),
+                [&](const summary::CountryDays& of) { return of.code == country.code; });
+            names << (named != countries().end() ? named->name : country.code);
+        }
+        text += QStringLiteral(" \u00b7 ") + names.join(QStringLiteral(", "));
+    }
+    return text;
+}
+
+// "AT Austria ■  DE Germany ■": the countries of the year in the order of
+// their colours, on as many lines as the width needs.
+void DayHeatMap::drawKey(QPainter& painter, int top) const
+{
+    const QFontMetrics metrics = fontMetrics();
+    const int left = margin + labelWidth() + 6;
+    const int right = width() - margin;
+    const int square = metrics.ascent();
+    painter.setPen(palette().color(QPalette::PlaceholderText));
+    if (countries().empty()) {
+        const QString none = QStringLiteral("no country known on these days");
+        painter.drawText(QRect(left, top, metrics.horizontalAdvance(none) + 2, metrics.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, none);
+        return;
+    }
+    int x = left;
+    int y = top;
+    for (size_t i = 0; i < countries().size(); ++i) {
+        const QString text = keyText(countries()[i]);
+        const int item = metrics.horizontalAdvance(text) + 4 + square;
+        if (x > left && x + item > right) {
+            x = left;
+            y += metrics.height() + 2;
+        }
+        painter.drawText(QRect(x, y, metrics.horizontalAdvance(text) + 2, metrics.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, text);
+        painter.fillRect(QRect(x + metrics.horizontalAdvance(text) + 4,
+                               y + (metrics.height() - square) / 2, square, square),
+                         countryHue(int(i)));
+        x += item + 12;
+    }
 }
 
 void DayHeatMap::paintEvent(QPaintEvent*)
@@ -246,8 +411,22 @@ void DayHeatMap::paintEvent(QPaintEvent*)
     const Grid g = grid();
 
     const QDate first(year_, 1, 1);
-    for (QDate day = first; day.year() == year_; day = day.addDays(1))
-        painter.fillRect(cellRect(day), cellColor(day));
+    if (colouring_ == Colouring::Country) {
+        // A stripe for each country of the day, the last one to the edge.
+        for (QDate day = first; day.year() == year_; day = day.addDays(1)) {
+            const QRect cell = cellRect(day);
+            const QList<QColor> parts = cellColors(day);
+            const int count = int(parts.size());
+            for (int i = 0; i < count; ++i) {
+                const int from = cell.left() + cell.width() * i / count;
+                const int to = cell.left() + cell.width() * (i + 1) / count;
+                painter.fillRect(QRect(from, cell.top(), to - from, cell.height()), parts[i]);
+            }
+        }
+    } else {
+        for (QDate day = first; day.year() == year_; day = day.addDays(1))
+            painter.fillRect(cellRect(day), cellColor(day));
+    }
 
     // The months over the week where each begins, unless the squares are
     // too small for the name to clear the one before.
@@ -273,23 +452,29 @@ void DayHeatMap::paintEvent(QPaintEvent*)
             Qt::AlignRight | Qt::AlignVCenter, locale().dayName(weekday, QLocale::ShortFormat));
     }
 
-    // The legend under the last weeks, right-aligned with them.
+    // The legend under the last weeks, right-aligned with them; or the key
+    // of the countries.
     const int gridBottom = g.origin.y() + 7 * g.pitch;
     const int legendTop = gridBottom + 4;
-    const QString less = QStringLiteral("less");
-    const QString more = QStringLiteral("more");
-    int x = g.origin.x() + g.columns * g.pitch - g.pitch + g.cell - metrics.horizontalAdvance(more);
-    painter.drawText(QRect(x, legendTop, metrics.horizontalAdvance(more) + 2, metrics.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter, more);
-    x -= 4;
-    for (int step = steps; step >= 0; --step) {
-        x -= g.pitch;
-        painter.fillRect(QRect(x, legendTop + (metrics.height() - g.cell) / 2, g.cell, g.cell),
-                         stepColor(step));
+    if (colouring_ == Colouring::Country) {
+        drawKey(painter, legendTop);
+    } else {
+        const QString less = QStringLiteral("less");
+        const QString more = QStringLiteral("more");
+        int x = g.origin.x() + g.columns * g.pitch - g.pitch + g.cell
+                - metrics.horizontalAdvance(more);
+        painter.drawText(QRect(x, legendTop, metrics.horizontalAdvance(more) + 2, metrics.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, more);
+        x -= 4;
+        for (int step = steps; step >= 0; --step) {
+            x -= g.pitch;
+            painter.fillRect(QRect(x, legendTop + (metrics.height() - g.cell) / 2, g.cell, g.cell),
+                             stepColor(step));
+        }
+        x -= 4 + metrics.horizontalAdvance(less);
+        painter.drawText(QRect(x, legendTop, metrics.horizontalAdvance(less) + 2, metrics.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, less);
     }
-    x -= 4 + metrics.horizontalAdvance(less);
-    painter.drawText(QRect(x, legendTop, metrics.horizontalAdvance(less) + 2, metrics.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter, less);
 
     if (hovered_.isValid()) {
         const QRect cell = cellRect(hovered_);
@@ -326,6 +511,17 @@ void DayHeatMap::leaveEvent(QEvent* event)
     hovered_ = {};
     unsetCursor();
     update();
+}
+
+// The key of the countries may take another line at the new width.
+void DayHeatMap::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const int lines = keyLines(width());
+    if (lines != keyLines_) {
+        keyLines_ = lines;
+        updateGeometry();
+    }
 }
 
 // Another locale may start the week on another day and name the months

@@ -40,6 +40,11 @@ SummaryFlow::SummaryFlow(OpenHistory& history, SummaryPanel& panel, TripsPanel& 
     connect(&panel_, &SummaryPanel::placesPeriodChosen, this, [this](const QString& name) {
         history_.settings().setPlacesPeriod(name);
     });
+    // And the colours of the calendar of days.
+    panel_.setHeatColouring(history_.settings().heatColouring());
+    connect(&panel_, &SummaryPanel::heatColouringChosen, this, [this](const QString& name) {
+        history_.settings().setHeatColouring(name);
+    });
     connect(&map_, &MapPanel::summaryToggled, this, [this](bool shown) {
         if (shown && !panel_.hasDays())
             request();

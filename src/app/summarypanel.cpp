@@ -15,6 +15,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSet>
+#include <QStackedWidget>
+#include <QTabBar>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
@@ -209,10 +211,19 @@ SummaryPanel::SummaryPanel(const QLocale& locale, QWidget* parent)
     heatMap_ = new DayHeatMap(locale, this);
     cmbHeatYear = named(new QComboBox(this), "cmbHeatYear");
     cmbHeatYear->setToolTip(QStringLiteral("The year whose days are shown"));
+    // The squares by distance, or by the countries the car was in.
+    cmbHeatColour = named(new QComboBox(this), "cmbHeatColour");
+    cmbHeatColour->setToolTip(QStringLiteral("What the colour of a day tells"));
+    for (const auto colouring : {DayHeatMap::Colouring::Distance, DayHeatMap::Colouring::Country})
+        cmbHeatColour->addItem(DayHeatMap::colouringName(colouring),
+                               DayHeatMap::colouringName(colouring));
     auto* heatRow = new QHBoxLayout;
-    auto* heatCaption = new QLabel(QStringLiteral("Distance by day in"), this);
-    heatRow->addWidget(heatCaption);
+    heatCaption_ = named(new QLabel(QStringLiteral("Distance by day in"), this), "lblHeatCaption");
+    heatRow->addWidget(heatCaption_);
     heatRow->addWidget(cmbHeatYear);
+    heatRow->addSpacing(8);
+    heatRow->addWidget(named(new QLabel(QStringLiteral("Colour by:"), this), "lblHeatColour"));
+    heatRow->addWidget(cmbHeatColour);
     heatRow->addStretch(1);
     layout->addWidget(lblSummary);
     layout->addWidget(bars_);
@@ -222,6 +233,11 @@ SummaryPanel::SummaryPanel(const QLocale& locale, QWidget* parent)
     connect(heatMap_, &DayHeatMap::dayClicked, this, &SummaryPanel::dayChosen);
     connect(cmbHeatYear, &QComboBox::activated, this, [this](int index) {
         heatMap_->setYear(cmbHeatYear->itemData(index).toInt());
+        showCountries();
+    });
+    connect(cmbHeatColour, &QComboBox::activated, this, [this] {
+        setHeatColouring(heatColouring());
+        emit heatColouringChosen(heatColouring());
     });
     // The places where the car stands, most visited first: over all time,
     // or the time spent at each in each week, month or year, for a
@@ -232,15 +248,47 @@ SummaryPanel::SummaryPanel(const QLocale& locale, QWidget* parent)
     cmbPlacesPeriod->addItem(QStringLiteral("Week"), places::byName(places::By::Week));
     cmbPlacesPeriod->addItem(QStringLiteral("Month"), places::byName(places::By::Month));
     cmbPlacesPeriod->addItem(QStringLiteral("Year"), places::byName(places::By::Year));
+    // The places and the countries share the room under the years, a tab
+    // each in the row of the places' period, so neither gets lower.
+    tablesBar_ = named(new QTabBar(this), "tablesBar");
+    tablesBar_->setDrawBase(false);
+    tablesBar_->setExpanding(false);
+    // Tabs no higher than the period's combo beside them, which the room
+    // of the tables would pay for.
+    tablesBar_->setStyleSheet(QStringLiteral("QTabBar::tab { padding-top: 3px; padding-bottom: 3px; }"));
+    tablesBar_->addTab(QStringLiteral("Places"));
+    tablesBar_->addTab(QStringLiteral("Countries"));
+    tablesBar_->setTabToolTip(1, QStringLiteral("The countries of the year whose days are shown"));
     auto* placesRow = new QHBoxLayout;
-    placesRow->addWidget(new QLabel(QStringLiteral("Places"), this));
+    placesRow->addWidget(tablesBar_);
     placesRow->addWidget(cmbPlacesPeriod);
     placesRow->addStretch(1);
     placesList = named(new QTreeWidget(this), "placesList");
     placesList->setRootIsDecorated(false);
     placesList->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // The days in each country of the year, the most first: a double click
+    // on its first or last day draws that day.
+    countriesList = named(new QTreeWidget(this), "countriesList");
+    countriesList->setRootIsDecorated(false);
+    countriesList->setUniformRowHeights(true);
+    countriesList->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    setHeaders();
+    tables_ = named(new QStackedWidget(this), "summaryTables");
+    tables_->addWidget(placesList);
+    tables_->addWidget(countriesList);
     layout->addLayout(placesRow);
-    layout->addWidget(placesList, 1);
+    layout->addWidget(tables_, 1);
+    connect(tablesBar_, &QTabBar::currentChanged, this, [this](int index) {
+        tables_->setCurrentIndex(index);
+        // The period is the places'.
+        cmbPlacesPeriod->setVisible(index == 0);
+    });
+    connect(countriesList, &QTreeWidget::itemDoubleClicked, this,
+            [this](QTreeWidgetItem* item, int column) {
+                const QDate day = item ? item->data(column, Qt::UserRole).toDate() : QDate();
+                if (day.isValid())
+                    emit dayChosen(day);
+            });
     showPlaces();
     connect(cmbPlacesPeriod, &QComboBox::activated, this, [this] {
         showPlaces();
@@ -273,6 +321,10 @@ void SummaryPanel::setHeaders()
                                   QStringLiteral("Days"), QStringLiteral("Trips"),
                                   QStringLiteral("Longest ") + distance,
                                   QStringLiteral("Top ") + geo::speedSymbol(units_)});
+    if (countriesList)
+        countriesList->setHeaderLabels({QStringLiteral("Country"), QStringLiteral("Days"),
+                                        QStringLiteral("Distance ") + distance,
+                                        QStringLiteral("First day"), QStringLiteral("Last day")});
 }
 
 void SummaryPanel::setUnits(geo::Units units)
@@ -297,6 +349,7 @@ void SummaryPanel::setUnits(geo::Units units)
     setDays(std::vector<summary::Day>(days_));
     heatMap_->setYear(heatYear);
     cmbHeatYear->setCurrentIndex(cmbHeatYear->findData(heatMap_->year()));
+    showCountries();
     for (QTreeWidgetItemIterator it(summaryTree); *it; ++it)
         (*it)->setExpanded(opened.contains({(*it)->data(0, Qt::UserRole + 1).toInt(),
                                             (*it)->data(0, Qt::UserRole).toDate()}));
@@ -350,6 +403,7 @@ void SummaryPanel::setDays(const std::vector<summary::Day>& days)
     }
     if (!years.empty())
         summaryTree->topLevelItem(int(years.size()) - 1)->setExpanded(true);
+    showCountries();
     lblSummary->setText(
         years.empty() ? QStringLiteral("No fixes.")
                       : (QStringLiteral("%1 ") + geo::distanceSymbol(units_)
@@ -359,6 +413,51 @@ void SummaryPanel::setDays(const std::vector<summary::Day>& days)
                                                [](const summary::Day& day) { return day.trips > 0; }))
                             .arg(locale_.toString(days.front().day, QStringLiteral("d MMMM yyyy")),
                                  locale_.toString(days.back().day, QStringLiteral("d MMMM yyyy"))));
+}
+
+void SummaryPanel::setHeatColouring(const QString& name)
+{
+    const DayHeatMap::Colouring colouring = DayHeatMap::colouringNamed(name);
+    cmbHeatColour->setCurrentIndex(
+        std::max(0, cmbHeatColour->findData(DayHeatMap::colouringName(colouring))));
+    heatMap_->setColouring(colouring);
+    heatCaption_->setText(colouring == DayHeatMap::Colouring::Country
+                              ? QStringLiteral("Countries in")
+                              : QStringLiteral("Distance by day in"));
+    // The countries' rows wear the colours of their days, or none.
+    showCountries();
+}
+
+QString SummaryPanel::heatColouring() const
+{
+    return cmbHeatColour->currentData().toString();
+}
+
+void SummaryPanel::showCountries()
+{
+    countriesList->clear();
+    const bool shown = !days_.empty() && cmbHeatYear->count() > 0;
+    tablesBar_->setTabText(1, shown ? QStringLiteral("Countries of %1").arg(heatMap_->year())
+                                    : QStringLiteral("Countries"));
+    if (!shown)
+        return;
+    const bool coloured = heatMap_->colouring() == DayHeatMap::Colouring::Country;
+    for (const summary::CountryDays& country : heatMap_->countries()) {
+        auto* item = new QTreeWidgetItem(QStringList{
+            country.name, QString::number(country.days),
+            locale_.toString(geo::distanceIn(country.drivenM, units_), 'f', 1),
+            locale_.toString(country.first, QStringLiteral("d MMM yyyy")),
+            locale_.toString(country.last, QStringLiteral("d MMM yyyy"))});
+        item->setToolTip(0, country.code);
+        if (coloured)
+            item->setData(0, Qt::DecorationRole, heatMap_->countryColor(country.code));
+        item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+        item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
+        item->setData(0, Qt::UserRole, country.code);
+        item->setData(3, Qt::UserRole, country.first);
+        item->setData(4, Qt::UserRole, country.last);
+        countriesList->addTopLevelItem(item);
+    }
 }
 
 void SummaryPanel::setPlaces(const std::vector<places::Place>& places, const QTimeZone& zone)
@@ -429,6 +528,7 @@ void SummaryPanel::clear()
     heatMap_->clear();
     cmbHeatYear->clear();
     lblSummary->clear();
+    showCountries();
 }
 
 void SummaryPanel::setWaiting(const QString& text)

@@ -14,6 +14,8 @@
 
 class QComboBox;
 class QLabel;
+class QStackedWidget;
+class QTabBar;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -26,6 +28,8 @@ class MonthBarsChart;
 // of the years before, and a table of years, their months and their days
 // with distance, driving time, days driven, trips, the longest trip and the
 // top speed. A click on a month opens it in the calendar, on a day draws it.
+// Under them the places where the car stands and, beside them, the
+// countries of the year the calendar of days shows.
 class SummaryPanel : public QWidget {
     Q_OBJECT
 public:
@@ -47,6 +51,10 @@ public:
     // What distances and speeds are shown in: the table, the bars and the
     // day squares follow at once.
     void setUnits(geo::Units units);
+    // What the calendar of days is coloured by: "distance" or "country"
+    // (DayHeatMap::colouringName()). Set without heatColouringChosen().
+    void setHeatColouring(const QString& name);
+    QString heatColouring() const;
 
 signals:
     void yearChosen(QDate firstDay);
@@ -57,6 +65,8 @@ signals:
     // The user chose the period of the places table (setPlacesPeriod()'s
     // names; empty for all time).
     void placesPeriodChosen(const QString& name);
+    // The user chose what the calendar of days is coloured by.
+    void heatColouringChosen(const QString& name);
     // "Name this place..." on a place of the list: current is the name it
     // goes by, if any.
     void nameRequested(double latitude, double longitude, const QString& current);
@@ -65,6 +75,8 @@ private:
     void itemClicked(QTreeWidgetItem* item);
     QTreeWidgetItem* row(const summary::Period& period, const QString& name);
     void showPlaces();
+    // The countries of the year the calendar of days shows.
+    void showCountries();
     void setHeaders();
 
     QLocale locale_;
@@ -74,9 +86,15 @@ private:
     MonthBarsChart* bars_ = nullptr;
     DayHeatMap* heatMap_ = nullptr;
     QComboBox* cmbHeatYear = nullptr;
+    QComboBox* cmbHeatColour = nullptr;
+    QLabel* heatCaption_ = nullptr;
     QTreeWidget* summaryTree = nullptr;
     QTreeWidget* placesList = nullptr;
     QComboBox* cmbPlacesPeriod = nullptr;
+    // Places or countries, in the room of one table.
+    QTabBar* tablesBar_ = nullptr;
+    QStackedWidget* tables_ = nullptr;
+    QTreeWidget* countriesList = nullptr;
     std::vector<places::Place> places_;
     QTimeZone zone_;
 };

@@ -32,6 +32,7 @@ QString optionKey(ViewerSettings::Option option)
 
 const QString timeZoneKey = QStringLiteral("options/timeZone");
 const QString placesPeriodKey = QStringLiteral("summary/placesPeriod");
+const QString heatColouringKey = QStringLiteral("summary/colourBy");
 const QString unitsKey = QStringLiteral("options/units");
 const QString geometryKey = QStringLiteral("window/geometry");
 const QString openFolderKey = QStringLiteral("files/lastOpenFolder");
@@ -113,6 +114,16 @@ QString ViewerSettings::placesPeriod() const
 void ViewerSettings::setPlacesPeriod(const QString& name)
 {
     changed(*settings_).setValue(placesPeriodKey, name);
+}
+
+QString ViewerSettings::heatColouring() const
+{
+    return settings_->value(heatColouringKey, QStringLiteral("distance")).toString();
+}
+
+void ViewerSettings::setHeatColouring(const QString& name)
+{
+    changed(*settings_).setValue(heatColouringKey, name);
 }
 
 QByteArray ViewerSettings::windowGeometry() const

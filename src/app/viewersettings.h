@@ -50,6 +50,11 @@ public:
     QString placesPeriod() const;
     void setPlacesPeriod(const QString& name);
 
+    // What the summary's calendar of days is coloured by: "distance" (the
+    // default) or "country".
+    QString heatColouring() const;
+    void setHeatColouring(const QString& name);
+
     // QWidget::saveGeometry's bytes; empty before the first run ends.
     QByteArray windowGeometry() const;
     void setWindowGeometry(const QByteArray& geometry);

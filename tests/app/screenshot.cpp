@@ -4,7 +4,8 @@
 // SHOT_UNITS=mi: distances and speeds in miles and mph.
 // SHOT_SIZE=1280x800: another window size. SHOT_TAB=TabItem2: another tab.
 // SHOT_FROM=2021-06-01 SHOT_TO=2021-06-03: that range on the Advanced tab,
-// with speed colours (and so the legend). SHOT_SUMMARY=1: the summary view.
+// with speed colours (and so the legend). SHOT_SUMMARY=1: the summary view;
+// with SHOT_COUNTRIES=1, its days coloured by country and its countries.
 // SHOT_EVERYWHERE=1: the map of every fix of the history. SHOT_REPORT=1:
 // on standard output, the seconds from the click on "View selected dates"
 // (or "Everywhere") to the page loaded with its tiles, and the resident
@@ -28,6 +29,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QTabBar>
 #include <QDateEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -134,6 +136,12 @@ int main(int argc, char* argv[])
         size.size() == 2)
         form.resize(size[0].toInt(), size[1].toInt());
     form.show();
+    if (qEnvironmentVariable("SHOT_COUNTRIES") == QLatin1String("1")) {
+        auto* colourBy = form.findChild<QComboBox*>(QStringLiteral("cmbHeatColour"));
+        colourBy->setCurrentIndex(colourBy->findData(QStringLiteral("country")));
+        emit colourBy->activated(colourBy->currentIndex());
+        form.findChild<QTabBar*>(QStringLiteral("tablesBar"))->setCurrentIndex(1);
+    }
     if (const QString units = qEnvironmentVariable("SHOT_UNITS"); !units.isEmpty()) {
         auto* choice = form.findChild<QComboBox*>(QStringLiteral("cbUnits"));
         choice->setCurrentIndex(choice->findData(units));

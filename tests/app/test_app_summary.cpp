@@ -4,6 +4,7 @@
 #include "app/dayheatmap.h"
 #include "app/pagescheme.h"
 #include "app/speedchart.h"
+#include "app/summarypanel.h"
 #include "places/places.h"
 
 #include "nextpage.h"
@@ -23,6 +24,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -32,6 +34,47 @@
 using testsupport::Window;
 using testsupport::addDrive;
 using testsupport::TrackFile;
+
+namespace {
+
+// Made-up days, a line each: "2025-03-02 40 AT:10 DE:30" is a day of 40 km
+// with fixes, 10 of them driven in Austria and 30 in Germany; a code
+// without distance has the whole day's, no code is a day in no country.
+std::vector<summary::Day> madeUpDays(const QStringList& lines)
+{
+    std::vector<summary::Day> days;
+    for (const QString& line : lines) {
+        const QStringList fields = line.split(QLatin1Char(' '));
+        summary::Day day;
+        day.day = QDate::fromString(fields[0], Qt::ISODate);
+        day.distanceM = fields[1].toDouble() * 1000;
+        day.fixes = 100;
+        day.trips = 1;
+        day.drivingMs = 3600000;
+        day.topSpeedMS = 25;
+        for (const QString& country : fields.mid(2)) {
+            const QStringList parts = country.split(QLatin1Char(':'));
+            day.countries.push_back({parts[0], 3600000,
+                                     parts.size() > 1 ? parts[1].toDouble() * 1000 : day.distanceM});
+        }
+        days.push_back(day);
+    }
+    return days;
+}
+
+QStringList rowsOf(const QTreeWidget* list)
+{
+    QStringList texts;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        QStringList row;
+        for (int column = 0; column < list->columnCount(); ++column)
+            row << list->topLevelItem(i)->text(column);
+        texts << row.join(QLatin1Char('|'));
+    }
+    return texts;
+}
+
+} // namespace
 
 class TestSummaryWindow : public QObject, testsupport::WindowTestFiles {
     Q_OBJECT
@@ -44,6 +87,8 @@ private slots:
     void clickShowsWhatItNames();
     void everywhereAndWhenWasIHere();
     void placesByPeriod();
+    void countriesOfTheYear_data();
+    void countriesOfTheYear();
     void nameAPlace_data();
     void nameAPlace();
 
@@ -286,7 +331,8 @@ void TestSummaryWindow::everywhereAndWhenWasIHere()
 }
 
 // The places table adds the time spent at each place up by week, month or
-// year beside all time; the window remembers the choice.
+// year beside all time; the window remembers the choice, and what the
+// calendar of days is coloured by.
 void TestSummaryWindow::placesByPeriod()
 {
     const QString file = threeDrives(QStringLiteral("periods.db"));
@@ -339,11 +385,162 @@ void TestSummaryWindow::placesByPeriod()
         QCOMPARE(places->headerItem()->text(0), QStringLiteral("Place"));
         QCOMPARE(rows(places), allTime);
         choose("Year");
+
+        // The calendar of days by country.
+        auto* colourBy = w.get<QComboBox>("cmbHeatColour");
+        QCOMPARE(colourBy->currentData().toString(), QStringLiteral("distance"));
+        colourBy->setCurrentIndex(colourBy->findData(QStringLiteral("country")));
+        colourBy->activated(colourBy->currentIndex());
+        QCOMPARE(w.get<app::DayHeatMap>("dayHeatMap")->colouring(),
+                 app::DayHeatMap::Colouring::Country);
     }
-    // The next window starts with the period chosen last.
+    // The next window starts with the period and the colours chosen last.
     Window again(QLocale(QLocale::English, QLocale::UnitedStates), settings);
     QCOMPARE(again.get<QComboBox>("cmbPlacesPeriod")->currentText(), QStringLiteral("Year"));
     QCOMPARE(again.get<QTreeWidget>("placesList")->headerItem()->text(0), QStringLiteral("Period"));
+    QCOMPARE(again.get<QComboBox>("cmbHeatColour")->currentText(), QStringLiteral("country"));
+    QCOMPARE(again.get<app::DayHeatMap>("dayHeatMap")->colouring(),
+             app::DayHeatMap::Colouring::Country);
+}
+
+void TestSummaryWindow::countriesOfTheYear_data()
+{
+    QTest::addColumn<QStringList>("days"); // madeUpDays()
+    QTest::addColumn<int>("year");         // chosen in the combo; 0: the one shown first
+    QTest::addColumn<QStringList>("rows"); // in kilometres
+    QTest::addColumn<QStringList>("miles"); // the distances in miles
+    QTest::addColumn<QStringList>("stripes"); // a day and the countries of its stripes
+    QTest::newRow("one country")
+        << QStringList{"2025-03-01 12 AT", "2025-03-02 40 AT"} << 0
+        << QStringList{"Austria|2|52.0|1 Mar 2025|2 Mar 2025"} << QStringList{"32.3"}
+        << QStringList{"2025-03-01 AT", "2025-03-02 AT"};
+    // Germany first: as many days as Austria, but the longer distance.
+    QTest::newRow("two countries on one day")
+        << QStringList{"2025-03-01 12 AT", "2025-03-02 40 AT:10 DE:30", "2025-03-05 20 DE"} << 0
+        << QStringList{"Germany|2|50.0|2 Mar 2025|5 Mar 2025",
+                       "Austria|2|22.0|1 Mar 2025|2 Mar 2025"}
+        << QStringList{"31.1", "13.7"}
+        << QStringList{"2025-03-01 AT", "2025-03-02 AT DE", "2025-03-05 DE"};
+    QTest::newRow("a day in no country")
+        << QStringList{"2025-03-01 12 AT", "2025-03-02 8", "2025-03-03 30 AT"} << 0
+        << QStringList{"Austria|2|42.0|1 Mar 2025|3 Mar 2025"} << QStringList{"26.1"}
+        << QStringList{"2025-03-02", "2025-03-03 AT"};
+    const QStringList twoYears{"2024-06-01 100 IT", "2025-03-01 12 AT", "2025-03-02 40 AT:10 DE:30"};
+    QTest::newRow("two years, the latest shown")
+        << twoYears << 0
+        << QStringList{"Austria|2|22.0|1 Mar 2025|2 Mar 2025",
+                       "Germany|1|30.0|2 Mar 2025|2 Mar 2025"}
+        << QStringList{"13.7", "18.6"} << QStringList{"2025-03-02 AT DE"};
+    QTest::newRow("two years, the earlier chosen")
+        << twoYears << 2024 << QStringList{"Italy|1|100.0|1 Jun 2024|1 Jun 2024"}
+        << QStringList{"62.1"} << QStringList{"2024-06-01 IT"};
+}
+
+// The countries of the year the calendar of days shows, the most days
+// first; the calendar coloured by country gives each its colour and a day
+// in several a stripe of each, and by distance is drawn as if the days had
+// no countries.
+void TestSummaryWindow::countriesOfTheYear()
+{
+    QFETCH(QStringList, days);
+    QFETCH(int, year);
+    QFETCH(QStringList, rows);
+    QFETCH(QStringList, miles);
+    QFETCH(QStringList, stripes);
+    const std::vector<summary::Day> made = madeUpDays(days);
+    app::SummaryPanel panel(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    panel.resize(1000, 800);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    panel.setDays(made);
+    auto* heat = panel.findChild<app::DayHeatMap*>(QStringLiteral("dayHeatMap"));
+    auto* years = panel.findChild<QComboBox*>(QStringLiteral("cmbHeatYear"));
+    auto* list = panel.findChild<QTreeWidget*>(QStringLiteral("countriesList"));
+    auto* bar = panel.findChild<QTabBar*>(QStringLiteral("tablesBar"));
+    QVERIFY(heat && years && list && bar);
+    if (year != 0) {
+        years->setCurrentIndex(years->findData(year));
+        years->activated(years->currentIndex());
+    }
+    const int shown = heat->year();
+    QCOMPARE(bar->tabText(1), QStringLiteral("Countries of %1").arg(shown));
+    QCOMPARE(rowsOf(list), rows);
+
+    // By distance the days' countries change no pixel.
+    QCOMPARE(panel.heatColouring(), QStringLiteral("distance"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const auto picture = [](QWidget* widget) {
+        return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage byDistance = picture(heat);
+    std::vector<summary::Day> without = made;
+    for (summary::Day& day : without)
+        day.countries.clear();
+    app::DayHeatMap plain(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    plain.setDays(without);
+    plain.setYear(shown);
+    plain.resize(heat->size());
+    QCOMPARE(picture(&plain), byDistance);
+
+    // By country: a colour each, distinct, a stripe each in the day's order;
+    // a day without a country as a day without fixes.
+    panel.setHeatColouring(QStringLiteral("country"));
+    QCOMPARE(heat->colouring(), app::DayHeatMap::Colouring::Country);
+    QCOMPARE(panel.findChild<QLabel*>(QStringLiteral("lblHeatCaption"))->text(),
+             QStringLiteral("Countries in"));
+    QSet<QRgb> colours;
+    for (const summary::CountryDays& country : heat->countries())
+        colours.insert(heat->countryColor(country.code).rgb());
+    QCOMPARE(colours.size(), qsizetype(rows.size()));
+    QVERIFY(!colours.contains(plain.cellColor(QDate(shown, 12, 31)).rgb()));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const QImage byCountry = picture(heat);
+    QVERIFY(byCountry != byDistance);
+    for (const QString& stripe : stripes) {
+        const QStringList fields = stripe.split(QLatin1Char(' '));
+        const QDate day = QDate::fromString(fields[0], Qt::ISODate);
+        QList<QColor> expected;
+        for (const QString& code : fields.mid(1))
+            expected << heat->countryColor(code);
+        if (expected.isEmpty())
+            expected << plain.cellColor(QDate(shown, 12, 31));
+        QCOMPARE(heat->cellColors(day), expected);
+        QCOMPARE(heat->cellColor(day), expected.front());
+        const QRect cell = heat->cellRect(day);
+        QCOMPARE(byCountry.pixel(cell.left(), cell.center().y()), expected.front().rgb());
+        QCOMPARE(byCountry.pixel(cell.right(), cell.center().y()), expected.back().rgb());
+    }
+    // The table names the colours too.
+    QCOMPARE(list->topLevelItem(0)->data(0, Qt::DecorationRole).value<QColor>(),
+             heat->countryColor(heat->countries().front().code));
+
+    // In miles: the year and its countries stay, their distances change.
+    panel.setUnits(geo::Units::Miles);
+    QCOMPARE(heat->year(), shown);
+    QCOMPARE(list->headerItem()->text(2), QStringLiteral("Distance mi"));
+    QStringList distances;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        distances << list->topLevelItem(i)->text(2);
+    QCOMPARE(distances, miles);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCOMPARE(picture(heat), byCountry);
+
+    // A double click on a first or last day draws it; elsewhere nothing.
+    QSignalSpy chosen(&panel, &app::SummaryPanel::dayChosen);
+    list->itemDoubleClicked(list->topLevelItem(0), 0);
+    QVERIFY(chosen.isEmpty());
+    list->itemDoubleClicked(list->topLevelItem(0), 4);
+    QCOMPARE(chosen.size(), 1);
+    QCOMPARE(chosen.front().front().toDate(), heat->countries().front().last);
+
+    // Back by distance, drawn as before; cleared, no country is left.
+    panel.setHeatColouring(QStringLiteral("distance"));
+    panel.setUnits(geo::Units::Kilometres);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCOMPARE(picture(heat), byDistance);
+    panel.clear();
+    QCOMPARE(list->topLevelItemCount(), 0);
+    QCOMPARE(bar->tabText(1), QStringLiteral("Countries"));
 }
 
 void TestSummaryWindow::nameAPlace_data()
