@@ -8,10 +8,12 @@
 #include "store/database.h"
 #include "store/indexcache.h"
 #include "store/rangewalk.h"
+#include "towns/towns.h"
 #include "trips/tripstext.h"
 
 #include <cmath>
 #include <optional>
+#include <thread>
 
 namespace cli {
 
@@ -127,6 +129,11 @@ int runPlaces(const QStringList& args)
             namings.push_back(namingFrom(text));
         refuseTrackFileAsOutput(parser, path);
         toLog(QStringLiteral("OpenFile: ") + path);
+        // The towns that name the places of the CSV, read meanwhile on a
+        // core of their own.
+        std::jthread towns;
+        if (parser.isSet(QStringLiteral("csv")) && !by)
+            towns = std::jthread([] { towns::Towns::shipped(); });
         // With the cache, what the walk of each file learns is kept, and
         // the places after it cost no walk.
         const Track track(path, store::IndexCache::enabled() ? store::Indexing::Build

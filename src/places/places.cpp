@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <limits>
 #include <map>
 #include <utility>
@@ -162,10 +163,21 @@ PlaceGatherer::Gathered& PlaceGatherer::placeAt(double latitude, double longitud
 {
     Gathered* nearest = nullptr;
     double nearestM = placeRadiusM;
+    // Nor one further east or west than the radius is at the highest
+    // latitude either could lie at (the haversine's second term alone).
+    const double highest = std::abs(latitude) + degreesBeyondRadius;
+    double widest = 360;
+    if (highest < 89) {
+        const double half = std::sin(placeRadiusM / (2 * geo::earthRadiusM))
+                            / std::cos(highest * std::numbers::pi / 180);
+        if (half < 1)
+            widest = 2 * std::asin(half) * 180 / std::numbers::pi * 1.001;
+    }
     for (Gathered& gathered : places_) {
         // A place further north or south than the radius is further away
         // along any way round the earth: no need to work out how far.
-        if (std::abs(latitude - gathered.place.latitude) > degreesBeyondRadius)
+        if (std::abs(latitude - gathered.place.latitude) > degreesBeyondRadius
+            || std::abs(geo::longitudeOffset(gathered.place.longitude, longitude)) > widest)
             continue;
         const double metres = geo::getDistance(latitude, longitude, gathered.place.latitude,
                                                gathered.place.longitude);

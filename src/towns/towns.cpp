@@ -2,7 +2,7 @@
 
 #include "geo/distance.h"
 
-#include <QFile>
+#include <QResource>
 #include <QHash>
 
 #include <algorithm>
@@ -30,22 +30,21 @@ int columnOf(double longitude)
     return column < 0 ? column + columns : column;
 }
 
-// The fields of a line of the table, from its start to its end.
-std::vector<QByteArrayView> fieldsOf(QByteArrayView line)
+// The fields of a line of the table, from its start to its end, into
+// fields; how many there are (more than fieldCount: too many).
+constexpr int fieldCount = 6;
+int fieldsOf(QByteArrayView line, QByteArrayView (&fields)[fieldCount])
 {
-    std::vector<QByteArrayView> fields;
     qsizetype from = 0;
-    for (;;) {
+    for (int field = 0;; ++field) {
         const qsizetype tab = line.indexOf('\t', from);
-        if (tab < 0) {
-            fields.push_back(line.sliced(from));
-            return fields;
-        }
-        fields.push_back(line.sliced(from, tab - from));
+        if (field < fieldCount)
+            fields[field] = line.sliced(from, (tab < 0 ? line.size() : tab) - from);
+        if (tab < 0)
+            return field + 1;
         from = tab + 1;
     }
 }
-
 
 } // namespace
 
@@ -111,22 +110,22 @@ std::vector<Town> Towns::parse(const QByteArray& table)
     std::vector<Town> towns;
     towns.reserve(size_t(table.count('\n')));
     qsizetype from = table.indexOf('\n') + 1; // after the header
-    // The codes repeat: one string each, shared.
-    QHash<QByteArray, QString> codes;
+    // The codes repeat: one string each, shared (the keys point into table).
+    QHash<QByteArrayView, QString> codes;
     const auto code = [&codes](QByteArrayView bytes) {
-        auto found = codes.constFind(bytes.toByteArray());
+        auto found = codes.constFind(bytes);
         if (found == codes.constEnd())
-            found = codes.insert(bytes.toByteArray(), QString::fromUtf8(bytes));
+            found = codes.insert(bytes, QString::fromUtf8(bytes));
         return *found;
     };
+    QByteArrayView fields[fieldCount];
     while (from > 0 && from < table.size()) {
         qsizetype end = table.indexOf('\n', from);
         if (end < 0)
             end = table.size();
-        const std::vector<QByteArrayView> fields =
-            fieldsOf(QByteArrayView(table).sliced(from, end - from));
+        const int count = fieldsOf(QByteArrayView(table).sliced(from, end - from), fields);
         from = end + 1;
-        if (fields.size() != 6 || fields[0].isEmpty())
+        if (count != fieldCount || fields[0].isEmpty())
             continue;
         Town town;
         bool latitudeOk = false;
@@ -147,12 +146,14 @@ std::vector<Town> Towns::parse(const QByteArray& table)
 
 const Towns& Towns::shipped()
 {
-    static const Towns towns = [] {
-        QFile file(QStringLiteral(":/drovanta/towns/towns.tsv"));
-        return Towns(file.open(QIODevice::ReadOnly) ? parse(file.readAll())
-                                                    : std::vector<Town>{});
+    // Never freed: a hundred thousand names are not worth the time at exit.
+    static const Towns* towns = [] {
+        // Read where the program holds it, not copied.
+        const QResource resource(QStringLiteral(":/drovanta/towns/towns.tsv"));
+        return new Towns(resource.isValid() ? parse(resource.uncompressedData())
+                                            : std::vector<Town>{});
     }();
-    return towns;
+    return *towns;
 }
 
 int Towns::cellOf(double latitude, double longitude) const
