@@ -7,6 +7,10 @@
 # missing), offscreen, its tiles from the test suite's own server. The day
 # index comes from a cache folder of the job's own, warm after the warm-up.
 # Quoted against one full count scan by the sqlite3 shell in the same run.
+# Then a day picked while the history is learnt: the year opened with an
+# empty cache, so that the one walk of the history runs in the background,
+# and a day of June picked 3 s after the first page, from the click to the
+# day's page asked.
 window_shot=$BENCH_ROOT/build/bin/drovanta-viewer-screenshot
 if [[ ! -x $window_shot ]] && [[ -f $BENCH_ROOT/build/CMakeCache.txt ]]; then
     cmake --build "$BENCH_ROOT/build" -j2 --target drovanta-viewer-screenshot \
@@ -56,6 +60,30 @@ else
         bench_record "window: viewer and web processes, sum of peaks (target <= 600)" \
             "$(cat "$window_out/peak")" MB
     fi
+    window_day="${YEAR_FROM:0:4}-06-15"
+    window_ok=1
+    for ((i = 0; i <= BENCH_RUNS; i++)); do # run 0 is the warm-up
+        rm -rf "$BENCH_CACHE/drovanta"
+        if ! QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 SHOT_CACHE="$BENCH_CACHE" \
+            SHOT_SIZE=1366x768 SHOT_FROM="$window_day" SHOT_TO="$window_day" SHOT_REPORT=1 \
+            SHOT_LEARNING=1 timeout 300 "$window_shot" "$DATA_YEAR" "$window_out/shot.png" \
+            >"$window_out/run.$i" 2>"$window_out/err"; then
+            _bench_failed "window: a day while learning" "$window_out/err" "$window_shot" "$DATA_YEAR"
+            window_ok=0
+            break
+        fi
+    done
+    if ((window_ok)); then
+        bench_record "window: a day picked while the history is learnt (page asked)" \
+            "$(window_median "page: asked" 4)" s
+        bench_ratio "window: a day while learning / scan (target <= 0.15)" \
+            "window: a day picked while the history is learnt (page asked)" \
+            "window: sqlite3 full count scan"
+        bench_record "window: the history was being learnt at the click" \
+            "$(for ((i = 1; i <= BENCH_RUNS; i++)); do grep -c "^learning: yes" "$window_out/run.$i"; done | paste -sd+ | bc)" \
+            "of $BENCH_RUNS runs"
+    fi
+    unset -f window_median
     rm -rf "$window_out"
     bench_cache_done
 fi

@@ -288,6 +288,36 @@ const Borders& Borders::shipped()
     return borders;
 }
 
+const std::vector<Country>& Borders::shippedCountries()
+{
+    static const std::vector<Country> countries = [] {
+        std::vector<Country> named;
+        QFile file(QStringLiteral(":/drovanta/countries/countries.txt"));
+        if (!file.open(QIODevice::ReadOnly))
+            return named;
+        const QByteArray table = file.readAll();
+        qsizetype from = 0;
+        while (from < table.size()) {
+            qsizetype end = table.indexOf('\n', from);
+            if (end < 0)
+                end = table.size();
+            const QByteArrayView line = QByteArrayView(table).sliced(from, end - from);
+            from = end + 1;
+            // The lines of rings hold no tab.
+            const qsizetype tab = line.indexOf('\t');
+            if (tab <= 0 || line.startsWith('#'))
+                continue;
+            const QString code = QString::fromUtf8(line.first(tab)).trimmed();
+            if (!code.isEmpty()
+                && std::none_of(named.begin(), named.end(),
+                                [&code](const Country& c) { return c.code == code; }))
+                named.push_back({code, QString::fromUtf8(line.sliced(tab + 1)).trimmed()});
+        }
+        return named;
+    }();
+    return countries;
+}
+
 int Borders::countryAt(double latitude, double longitude) const
 {
     if (!std::isfinite(latitude) || !std::isfinite(longitude) || !(std::abs(latitude) <= 90)

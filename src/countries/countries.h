@@ -44,6 +44,10 @@ public:
     // The borders the program ships, read at their first use (once, from
     // any thread).
     static const Borders& shipped();
+    // The countries of the borders shipped, without their borders: what
+    // names a country kept by its code, read at first use in a fraction of
+    // the time the borders take.
+    static const std::vector<Country>& shippedCountries();
 
     // The country the point lies in, as an index into all(); -1 at sea,
     // outside every country, or when the point is no point of the map.

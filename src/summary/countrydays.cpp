@@ -42,10 +42,12 @@ std::vector<CountryDays> countryDaysOf(const std::vector<Day>& days)
     std::vector<CountryDays> list;
     if (byCode.empty())
         return list;
-    const countries::Borders& borders = countries::Borders::shipped();
+    // Named without the borders: the days kept need no walk, nor them.
+    const std::vector<countries::Country>& named = countries::Borders::shippedCountries();
     for (auto& [code, of] : byCode) {
-        const int index = borders.indexOfCode(code);
-        of.name = index >= 0 ? borders.all()[size_t(index)].name : code;
+        const auto country = std::find_if(named.begin(), named.end(),
+                                          [&](const countries::Country& c) { return c.code == code; });
+        of.name = country != named.end() ? country->name : code;
         list.push_back(std::move(of));
     }
     std::stable_sort(list.begin(), list.end(), [](const CountryDays& a, const CountryDays& b) {

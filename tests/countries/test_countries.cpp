@@ -18,6 +18,7 @@ private slots:
     void everyRing_data();
     void everyRing();
     void table();
+    void namesWithoutBorders();
 };
 
 namespace {
@@ -268,6 +269,18 @@ void TestCountries::table()
     QCOMPARE(size_t(codes.size()), shipped.all().size());
     QCOMPARE(shipped.all()[size_t(shipped.indexOfCode(QStringLiteral("XK")))].name, QStringLiteral("Kosovo"));
     QCOMPARE(shipped.all()[size_t(shipped.indexOfCode(QStringLiteral("CN")))].name, QStringLiteral("China"));
+}
+
+// The names read alone are those of the borders, in the same order.
+void TestCountries::namesWithoutBorders()
+{
+    const std::vector<countries::Country>& named = countries::Borders::shippedCountries();
+    const std::vector<countries::Country>& all = countries::Borders::shipped().all();
+    QCOMPARE(named.size(), all.size());
+    for (size_t i = 0; i < all.size(); ++i) {
+        QCOMPARE(named[i].code, all[i].code);
+        QCOMPARE(named[i].name, all[i].name);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCountries)
