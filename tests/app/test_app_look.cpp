@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
@@ -23,6 +24,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QWebEnginePage>
@@ -212,11 +214,16 @@ void TestLook::nothingCut_data()
     const QStringList options{"cbOneColor",     "cbOptimize",   "cbFitTrack", "cbSpeedChart",
                               "cbRangeDensity", "cbIndexCache", "lblTimeZone"};
     const QStringList range{"Label1", "dateFrom", "Label2", "dateTo", "btnViewDates"};
+    // The summary's calendar of days by country, with its key, and the
+    // countries' tab.
+    const QStringList summary{"lblHeatCaption", "cmbHeatYear", "lblHeatColour", "cmbHeatColour",
+                              "dayHeatMap",     "tablesBar",   "countriesList"};
     for (const auto& [screen, size] :
          {std::pair{"smallest", QSize()}, std::pair{"1366 x 768", QSize(1366, 768 - 60)}}) {
         QTest::addRow("calendar, %s", screen) << size << "TabItem1" << calendar;
         QTest::addRow("options, %s", screen) << size << "TabItem7" << options;
         QTest::addRow("range, %s", screen) << size << "TabItem2" << range;
+        QTest::addRow("summary by country, %s", screen) << size << "summary" << summary;
     }
 }
 
@@ -232,7 +239,16 @@ void TestLook::nothingCut()
     w.form->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
     w.open(thisMonthFile());
-    w.tabs()->setCurrentWidget(w.get<QWidget>(tab.toLatin1().constData()));
+    if (tab == "summary") {
+        w.button("btnSummary")->click();
+        w.settle();
+        auto* colourBy = w.get<QComboBox>("cmbHeatColour");
+        colourBy->setCurrentIndex(colourBy->findData(QStringLiteral("country")));
+        colourBy->activated(colourBy->currentIndex());
+        w.get<QTabBar>("tablesBar")->setCurrentIndex(1);
+    } else {
+        w.tabs()->setCurrentWidget(w.get<QWidget>(tab.toLatin1().constData()));
+    }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     if (size.isEmpty())
         QCOMPARE(w.form->size(), w.form->minimumSize());

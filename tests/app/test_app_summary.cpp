@@ -89,6 +89,7 @@ private slots:
     void placesByPeriod();
     void countriesOfTheYear_data();
     void countriesOfTheYear();
+    void keyOfManyCountries();
     void nameAPlace_data();
     void nameAPlace();
 
@@ -541,6 +542,43 @@ void TestSummaryWindow::countriesOfTheYear()
     panel.clear();
     QCOMPARE(list->topLevelItemCount(), 0);
     QCOMPARE(bar->tabText(1), QStringLiteral("Countries"));
+}
+
+// A year of many countries on a narrow panel: the key goes on as many lines
+// as it needs, and the calendar grows to hold them, every colour in sight.
+void TestSummaryWindow::keyOfManyCountries()
+{
+    const QStringList codes{"AT", "DE", "IT", "CH", "FR", "SI", "HR", "HU", "CZ", "SK"};
+    QStringList lines;
+    for (int i = 0; i < int(codes.size()); ++i)
+        lines << QStringLiteral("2025-04-%1 %2 %3")
+                     .arg(i + 1, 2, 10, QLatin1Char('0'))
+                     .arg(100 - i)
+                     .arg(codes[i]);
+    app::SummaryPanel panel(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    panel.resize(380, 700);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    panel.setDays(madeUpDays(lines));
+    auto* heat = panel.findChild<app::DayHeatMap*>(QStringLiteral("dayHeatMap"));
+    QVERIFY(heat);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const int oneLine = heat->minimumSizeHint().height();
+    panel.setHeatColouring(QStringLiteral("country"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QVERIFY(heat->minimumSizeHint().height() > oneLine + heat->fontMetrics().height());
+    QVERIFY(heat->height() >= heat->minimumSizeHint().height());
+    // Below the squares, each country's colour.
+    const QImage image = heat->grab().toImage();
+    int below = 0;
+    for (QDate day(2025, 1, 6); day < QDate(2025, 1, 13); day = day.addDays(1))
+        below = std::max(below, heat->cellRect(day).bottom() + 3);
+    QSet<QRgb> seen;
+    for (int y = below; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            seen.insert(image.pixel(x, y));
+    for (const QString& code : codes)
+        QVERIFY2(seen.contains(heat->countryColor(code).rgb()), qPrintable(code));
 }
 
 void TestSummaryWindow::nameAPlace_data()
