@@ -46,11 +46,10 @@ int gapFor(int cell)
 // without a country.
 QColor countryHue(int index)
 {
-    static const QColor hues[] = {QColor(0x4e, 0x79, 0xa7), QColor(0xf2, 0x8e, 0x2b),
-                                  QColor(0x59, 0xa1, 0x4f), QColor(0xe1, 0x57, 0x59),
-                                  QColor(0xb0, 0x7a, 0xa1), QColor(0x76, 0xb7, 0xb2),
-                                  QColor(0xed, 0xc9, 0x48), QColor(0x9c, 0x75, 0x5f),
-                                  QColor(0xff, 0x9d, 0xa7)};
+    static const QColor hues[] = {
+        QColor(0x4e, 0x79, 0xa7), QColor(0xf2, 0x8e, 0x2b), QColor(0x59, 0xa1, 0x4f),
+        QColor(0xe1, 0x57, 0x59), QColor(0xb0, 0x7a, 0xa1), QColor(0x76, 0xb7, 0xb2),
+        QColor(0xed, 0xc9, 0x48), QColor(0x9c, 0x75, 0x5f), QColor(0xff, 0x9d, 0xa7)};
     constexpr int count = int(std::size(hues));
     const QColor hue = hues[index % count];
     // A year of more countries than hues: the hues again, darker, then
@@ -72,8 +71,7 @@ QString keyText(const summary::CountryDays& country)
 
 QString DayHeatMap::colouringName(Colouring colouring)
 {
-    return colouring == Colouring::Country ? QStringLiteral("country")
-                                           : QStringLiteral("distance");
+    return colouring == Colouring::Country ? QStringLiteral("country") : QStringLiteral("distance");
 }
 
 DayHeatMap::Colouring DayHeatMap::colouringNamed(const QString& name)
@@ -349,12 +347,13 @@ QString DayHeatMap::dayText(QDate day) const
     const auto it = days_.find(day);
     if (it == days_.end() || it->second.fixes == 0)
         return date + QStringLiteral(": no fixes");
-    QString text = date
-                   + QStringLiteral(": %1 %2, top %3 %4")
-                         .arg(locale().toString(geo::distanceIn(it->second.distanceM, units_), 'f', 1),
-                              geo::distanceSymbol(units_),
-                              locale().toString(geo::speedIn(it->second.topSpeedMS, units_), 'f', 1),
-                              geo::speedSymbol(units_));
+    QString text =
+        date
+        + QStringLiteral(": %1 %2, top %3 %4")
+              .arg(locale().toString(geo::distanceIn(it->second.distanceM, units_), 'f', 1),
+                   geo::distanceSymbol(units_),
+                   locale().toString(geo::speedIn(it->second.topSpeedMS, units_), 'f', 1),
+                   geo::speedSymbol(units_));
     if (colouring_ == Colouring::Country && !it->second.countries.empty()) {
         QStringList names;
         for (const summary::DayCountry& country : it->second.countries) {

@@ -111,7 +111,8 @@ private:
 
     std::map<QDate, summary::Day> days_;
     std::map<int, double> mostKm_; // the longest day of each year
-    std::map<int, std::vector<summary::CountryDays>> countries_; // of each year
+    // The countries of each year.
+    std::map<int, std::vector<summary::CountryDays>> countries_;
     Colouring colouring_ = Colouring::Distance;
     int keyLines_ = 1; // at the width the widget had last
     geo::Units units_ = geo::Units::Kilometres;

@@ -255,7 +255,8 @@ SummaryPanel::SummaryPanel(const QLocale& locale, QWidget* parent)
     tablesBar_->setExpanding(false);
     // Tabs no higher than the period's combo beside them, which the room
     // of the tables would pay for.
-    tablesBar_->setStyleSheet(QStringLiteral("QTabBar::tab { padding-top: 3px; padding-bottom: 3px; }"));
+    tablesBar_->setStyleSheet(
+        QStringLiteral("QTabBar::tab { padding-top: 3px; padding-bottom: 3px; }"));
     tablesBar_->addTab(QStringLiteral("Places"));
     tablesBar_->addTab(QStringLiteral("Countries"));
     tablesBar_->setTabToolTip(1, QStringLiteral("The countries of the year whose days are shown"));
@@ -443,11 +444,11 @@ void SummaryPanel::showCountries()
         return;
     const bool coloured = heatMap_->colouring() == DayHeatMap::Colouring::Country;
     for (const summary::CountryDays& country : heatMap_->countries()) {
-        auto* item = new QTreeWidgetItem(QStringList{
-            country.name, QString::number(country.days),
-            locale_.toString(geo::distanceIn(country.drivenM, units_), 'f', 1),
-            locale_.toString(country.first, QStringLiteral("d MMM yyyy")),
-            locale_.toString(country.last, QStringLiteral("d MMM yyyy"))});
+        auto* item = new QTreeWidgetItem(
+            QStringList{country.name, QString::number(country.days),
+                        locale_.toString(geo::distanceIn(country.drivenM, units_), 'f', 1),
+                        locale_.toString(country.first, QStringLiteral("d MMM yyyy")),
+                        locale_.toString(country.last, QStringLiteral("d MMM yyyy"))});
         item->setToolTip(0, country.code);
         if (coloured)
             item->setData(0, Qt::DecorationRole, heatMap_->countryColor(country.code));

@@ -54,8 +54,8 @@ std::vector<summary::Day> madeUpDays(const QStringList& lines)
         day.topSpeedMS = 25;
         for (const QString& country : fields.mid(2)) {
             const QStringList parts = country.split(QLatin1Char(':'));
-            day.countries.push_back({parts[0], 3600000,
-                                     parts.size() > 1 ? parts[1].toDouble() * 1000 : day.distanceM});
+            day.countries.push_back(
+                {parts[0], 3600000, parts.size() > 1 ? parts[1].toDouble() * 1000 : day.distanceM});
         }
         days.push_back(day);
     }
@@ -406,15 +406,15 @@ void TestSummaryWindow::placesByPeriod()
 
 void TestSummaryWindow::countriesOfTheYear_data()
 {
-    QTest::addColumn<QStringList>("days"); // madeUpDays()
-    QTest::addColumn<int>("year");         // chosen in the combo; 0: the one shown first
-    QTest::addColumn<QStringList>("rows"); // in kilometres
-    QTest::addColumn<QStringList>("miles"); // the distances in miles
+    QTest::addColumn<QStringList>("days");    // madeUpDays()
+    QTest::addColumn<int>("year");            // chosen in the combo; 0: the one shown first
+    QTest::addColumn<QStringList>("rows");    // in kilometres
+    QTest::addColumn<QStringList>("miles");   // the distances in miles
     QTest::addColumn<QStringList>("stripes"); // a day and the countries of its stripes
-    QTest::newRow("one country")
-        << QStringList{"2025-03-01 12 AT", "2025-03-02 40 AT"} << 0
-        << QStringList{"Austria|2|52.0|1 Mar 2025|2 Mar 2025"} << QStringList{"32.3"}
-        << QStringList{"2025-03-01 AT", "2025-03-02 AT"};
+    QTest::newRow("one country") << QStringList{"2025-03-01 12 AT", "2025-03-02 40 AT"} << 0
+                                 << QStringList{"Austria|2|52.0|1 Mar 2025|2 Mar 2025"}
+                                 << QStringList{"32.3"}
+                                 << QStringList{"2025-03-01 AT", "2025-03-02 AT"};
     // Germany first: as many days as Austria, but the longer distance.
     QTest::newRow("two countries on one day")
         << QStringList{"2025-03-01 12 AT", "2025-03-02 40 AT:10 DE:30", "2025-03-05 20 DE"} << 0
@@ -426,7 +426,8 @@ void TestSummaryWindow::countriesOfTheYear_data()
         << QStringList{"2025-03-01 12 AT", "2025-03-02 8", "2025-03-03 30 AT"} << 0
         << QStringList{"Austria|2|42.0|1 Mar 2025|3 Mar 2025"} << QStringList{"26.1"}
         << QStringList{"2025-03-02", "2025-03-03 AT"};
-    const QStringList twoYears{"2024-06-01 100 IT", "2025-03-01 12 AT", "2025-03-02 40 AT:10 DE:30"};
+    const QStringList twoYears{"2024-06-01 100 IT", "2025-03-01 12 AT",
+                               "2025-03-02 40 AT:10 DE:30"};
     QTest::newRow("two years, the latest shown")
         << twoYears << 0
         << QStringList{"Austria|2|22.0|1 Mar 2025|2 Mar 2025",
