@@ -9,13 +9,56 @@
 
 namespace countries {
 
-CountryTrack::CountryTrack(const Borders& borders)
-    : borders_(borders)
+namespace {
+
+// The borders shipped, read once on a thread of their own.
+std::shared_future<const Borders*> shippedBorders()
 {
+    static const std::shared_future<const Borders*> borders =
+        std::async(std::launch::async, [] { return &Borders::shipped(); }).share();
+    return borders;
+}
+
+} // namespace
+
+CountryTrack::CountryTrack(const Borders& borders)
+    : borders_(&borders)
+{
+}
+
+CountryTrack::CountryTrack()
+    : coming_(shippedBorders())
+{
+}
+
+void CountryTrack::add(qint64 stamp, double latitude, double longitude,
+                       std::optional<double> speedMS, std::vector<Presence>& presences)
+{
+    if (!borders_) {
+        // Now and then a look whether they have come.
+        if (waiting_.size() % 4096 != 0
+            || coming_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+            waiting_.push_back({stamp, latitude, longitude, speedMS, &presences});
+            return;
+        }
+        flush();
+    }
+    place(stamp, latitude, longitude, speedMS, presences);
+}
+
+void CountryTrack::flush()
+{
+    if (!borders_)
+        borders_ = coming_.get();
+    for (const Waiting& fix : waiting_)
+        place(fix.stamp, fix.latitude, fix.longitude, fix.speedMS, *fix.presences);
+    waiting_.clear();
+    waiting_.shrink_to_fit();
 }
 
 void CountryTrack::restart()
 {
+    waiting_.clear();
     started_ = false;
     current_ = -1;
     candidate_ = -1;
@@ -28,7 +71,7 @@ int CountryTrack::lookup(double latitude, double longitude)
     if (latitude != seenLatitude_ || longitude != seenLongitude_) {
         seenLatitude_ = latitude;
         seenLongitude_ = longitude;
-        seenCountry_ = borders_.countryAt(latitude, longitude);
+        seenCountry_ = borders_->countryAt(latitude, longitude);
     }
     return seenCountry_;
 }
@@ -52,14 +95,14 @@ std::optional<int> CountryTrack::firmCountryAt(double latitude, double longitude
                                 {-up * diagonal, -across * diagonal}};
     for (const auto& step : steps) {
         const double north = std::clamp(latitude + step[0], -90.0, 90.0);
-        if (borders_.countryAt(north, longitude + step[1]) != country)
+        if (borders_->countryAt(north, longitude + step[1]) != country)
             return std::nullopt;
     }
     return country;
 }
 
-void CountryTrack::add(qint64 stamp, double latitude, double longitude,
-                       std::optional<double> speedMS, std::vector<Presence>& presences)
+void CountryTrack::place(qint64 stamp, double latitude, double longitude,
+                         std::optional<double> speedMS, std::vector<Presence>& presences)
 {
     const int here = lookup(latitude, longitude);
     if (speedMS && *speedMS > 0)
@@ -73,7 +116,17 @@ void CountryTrack::add(qint64 stamp, double latitude, double longitude,
         candidate_ = -1;
         firmInCandidate_ = 0;
     } else {
-        const double metres = geo::getDistance(lastLatitude_, lastLongitude_, latitude, longitude);
+        // The hop on the plane of the place: a second's hop or a minute's is
+        // short enough for it, and it costs no trigonometry but a cosine
+        // now and then.
+        if (std::abs(latitude - cosineLatitude_) > 0.05) {
+            cosineLatitude_ = latitude;
+            cosine_ = std::cos(latitude * 3.141592653589793 / 180);
+        }
+        const double north = (latitude - lastLatitude_) * geo::metresPerDegree;
+        const double east =
+            geo::longitudeOffset(longitude, lastLongitude_) * geo::metresPerDegree * cosine_;
+        const double metres = std::sqrt(north * north + east * east);
         if (here == current_) {
             candidate_ = -1;
             firmInCandidate_ = 0;

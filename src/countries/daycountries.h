@@ -4,6 +4,7 @@
 
 #include <QtGlobal>
 
+#include <future>
 #include <optional>
 #include <vector>
 
@@ -43,22 +44,41 @@ struct Presence {
 // between two fixes to the country it is taken to be in.
 class CountryTrack {
 public:
-    explicit CountryTrack(const Borders& borders = Borders::shipped());
+    explicit CountryTrack(const Borders& borders);
+    // With the borders shipped, read meanwhile on a thread of their own (the
+    // first time): the fixes given before they are read wait for them, so
+    // that a walk need not.
+    CountryTrack();
 
     // Forgets the fixes before: the next one starts anew.
     void restart();
     // The next fix, in the order walked; the time and distance since the
-    // fix before go to presences (the presences of the fix's day).
+    // fix before go to presences (the presences of the fix's day, which
+    // stay where they are until flush()).
     void add(qint64 stamp, double latitude, double longitude, std::optional<double> speedMS,
              std::vector<Presence>& presences);
+    // Every fix given is placed: waits for the borders if need be.
+    void flush();
 
 private:
+    struct Waiting {
+        qint64 stamp;
+        double latitude;
+        double longitude;
+        std::optional<double> speedMS;
+        std::vector<Presence>* presences;
+    };
+    void place(qint64 stamp, double latitude, double longitude, std::optional<double> speedMS,
+               std::vector<Presence>& presences);
+
     // The country of a point, when it lies borderMarginM inside it (or that
     // far out at sea: -1); nullopt near a border.
     std::optional<int> firmCountryAt(double latitude, double longitude, int country) const;
     int lookup(double latitude, double longitude);
 
-    const Borders& borders_;
+    const Borders* borders_ = nullptr; // once read
+    std::shared_future<const Borders*> coming_;
+    std::vector<Waiting> waiting_;
     bool started_ = false;
     qint64 lastStamp_ = 0;
     double lastLatitude_ = 0;
@@ -67,6 +87,8 @@ private:
     int candidate_ = -1; // the one the last fixes lay firmly in, if another
     int firmInCandidate_ = 0;
     bool speeds_ = false; // a fix reported a speed above 0
+    double cosineLatitude_ = 1000; // the latitude cosine_ is of
+    double cosine_ = 1;
     // The last point looked up, and its answer: a car keeps to a cell for
     // many fixes.
     double seenLatitude_ = 1000;

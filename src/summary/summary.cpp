@@ -81,6 +81,7 @@ void DaysBuilder::finish()
 
 std::vector<Day> DaysBuilder::take()
 {
+    track_.flush();
     const std::vector<chart::DayFigures> figures = days_.take();
     std::vector<Day> days;
     days.reserve(figures.size());
