@@ -9,8 +9,8 @@
 # Quoted against one full count scan by the sqlite3 shell in the same run.
 # Then a day picked while the history is learnt: the year opened with an
 # empty cache, so that the one walk of the history runs in the background,
-# and a day of June picked 3 s after the first page, from the click to the
-# day's page asked.
+# and a day of June picked half a second into that walk (SHOT_LEARNING=1),
+# from the click to the day's page asked.
 window_shot=$BENCH_ROOT/build/bin/drovanta-viewer-screenshot
 if [[ ! -x $window_shot ]] && [[ -f $BENCH_ROOT/build/CMakeCache.txt ]]; then
     cmake --build "$BENCH_ROOT/build" -j2 --target drovanta-viewer-screenshot \
@@ -60,11 +60,15 @@ else
         bench_record "window: viewer and web processes, sum of peaks (target <= 600)" \
             "$(cat "$window_out/peak")" MB
     fi
-    window_day="${YEAR_FROM:0:4}-06-15"
+    # A Tuesday of June: a working day, with drives.
+    for window_day in "${YEAR_FROM:0:4}"-06-{16..22}; do
+        [[ $(date -d "$window_day" +%u) == 2 ]] && break
+    done
+    window_cold=$(mktemp -d)
     window_ok=1
     for ((i = 0; i <= BENCH_RUNS; i++)); do # run 0 is the warm-up
-        rm -rf "$BENCH_CACHE/drovanta"
-        if ! QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 SHOT_CACHE="$BENCH_CACHE" \
+        rm -rf "$window_cold" && mkdir "$window_cold"
+        if ! QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 SHOT_CACHE="$window_cold" \
             SHOT_SIZE=1366x768 SHOT_FROM="$window_day" SHOT_TO="$window_day" SHOT_REPORT=1 \
             SHOT_LEARNING=1 timeout 300 "$window_shot" "$DATA_YEAR" "$window_out/shot.png" \
             >"$window_out/run.$i" 2>"$window_out/err"; then
@@ -84,6 +88,6 @@ else
             "of $BENCH_RUNS runs"
     fi
     unset -f window_median
-    rm -rf "$window_out"
+    rm -rf "$window_out" "$window_cold"
     bench_cache_done
 fi

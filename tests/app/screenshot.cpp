@@ -14,7 +14,10 @@
 // the replay). SHOT_REPLAY=5: the picture taken after 5 s of the replay
 // playing (at SHOT_REPLAY_SPEED, 1000 by default; SHOT_REPLAY_FOLLOW=0 with
 // Follow off); with SHOT_REPORT=1, how soon the car moved after Play and the
-// frames a second the page drew meanwhile.
+// frames a second the page drew meanwhile. SHOT_LEARNING=1 with a range:
+// the range asked half a second into the work in the background after the
+// first page (the one walk that learns the history, with an empty cache),
+// and with SHOT_REPORT=1 whether that work still ran at the click.
 #include "app/debuglog.h"
 #include "app/form1.h"
 #include "app/pagescheme.h"
@@ -151,6 +154,9 @@ int main(int argc, char* argv[])
     const QDate to = QDate::fromString(qEnvironmentVariable("SHOT_TO"), Qt::ISODate);
     int status = 1;
     bool rangeAsked = false;
+    bool rangeClicked = false;
+    const bool learning = qEnvironmentVariable("SHOT_LEARNING") == QLatin1String("1");
+    auto* progress = form.findChild<QWidget*>(QStringLiteral("ProgressBar1"));
     const bool report = qEnvironmentVariable("SHOT_REPORT") == QLatin1String("1");
     QElapsedTimer asked;
     bool everywhereAsked = false;
@@ -280,6 +286,10 @@ int main(int argc, char* argv[])
             std::printf("page: loaded %.2f s after the click\n", asked.elapsed() / 1000.0);
         if (!ok || browser->url().scheme() != QLatin1String(app::pageScheme))
             return;
+        // The day drawn again in speed colours while the click waits: not
+        // the page to take.
+        if (rangeAsked && !rangeClicked)
+            return;
         if (from.isValid() && to.isValid() && !rangeAsked) {
             // The range of the Advanced tab, coloured by speed.
             rangeAsked = true;
@@ -288,12 +298,30 @@ int main(int argc, char* argv[])
             form.findChild<QDateEdit*>(QStringLiteral("dateFrom"))->setDate(from);
             form.findChild<QTabWidget*>(QStringLiteral("TabControl1"))
                 ->setCurrentWidget(form.findChild<QWidget*>(QStringLiteral("TabItem2")));
+            const auto click = [&] {
+                // Whether work ran in the background at the click: the one
+                // walk that learns the history, with an empty cache.
+                if (learning)
+                    std::printf("learning: %s\n", progress->isVisible() ? "yes" : "no");
+                asked.start();
+                rangeClicked = true;
+                form.findChild<QPushButton*>(QStringLiteral("btnViewDates"))->click();
+            };
+            if (learning) {
+                // Half a second into the background work after the page.
+                auto* poll = new QTimer(&form);
+                QObject::connect(poll, &QTimer::timeout, &form, [&, poll, click] {
+                    if (!progress->isVisible())
+                        return;
+                    poll->stop();
+                    QTimer::singleShot(500, &form, click);
+                });
+                poll->start(20);
+                return;
+            }
             // Timed, the click waits until the first page has settled, as a
             // user's would.
-            QTimer::singleShot(report ? 3000 : 0, &form, [&] {
-                asked.start();
-                form.findChild<QPushButton*>(QStringLiteral("btnViewDates"))->click();
-            });
+            QTimer::singleShot(report ? 3000 : 0, &form, click);
             return;
         }
         if (qEnvironmentVariable("SHOT_EVERYWHERE") == QLatin1String("1") && !everywhereAsked) {
