@@ -81,19 +81,40 @@ bool numbersOf(QByteArrayView line, std::vector<std::int64_t>& numbers)
     return true;
 }
 
+// The lines of a table, one after the other, without their line feeds.
+class LineReader {
+public:
+    explicit LineReader(QByteArrayView table)
+        : table_(table)
+    {
+    }
+    bool next()
+    {
+        if (from_ >= table_.size())
+            return false;
+        qsizetype end = table_.indexOf('\n', from_);
+        if (end < 0)
+            end = table_.size();
+        line_ = table_.sliced(from_, end - from_);
+        from_ = end + 1;
+        return true;
+    }
+    QByteArrayView line() const { return line_; }
+
+private:
+    QByteArrayView table_;
+    QByteArrayView line_;
+    qsizetype from_ = 0;
+};
+
 } // namespace
 
 Borders::Borders(const QByteArray& table)
 {
     int country = -1;
     std::vector<std::int64_t> numbers;
-    qsizetype from = 0;
-    while (from < table.size()) {
-        qsizetype end = table.indexOf('\n', from);
-        if (end < 0)
-            end = table.size();
-        const QByteArrayView line = QByteArrayView(table).sliced(from, end - from);
-        from = end + 1;
+    for (LineReader lines(table); lines.next();) {
+        const QByteArrayView line = lines.line();
         if (line.isEmpty() || line.startsWith('#'))
             continue;
         const qsizetype tab = line.indexOf('\t');
@@ -296,13 +317,8 @@ const std::vector<Country>& Borders::shippedCountries()
         if (!file.open(QIODevice::ReadOnly))
             return named;
         const QByteArray table = file.readAll();
-        qsizetype from = 0;
-        while (from < table.size()) {
-            qsizetype end = table.indexOf('\n', from);
-            if (end < 0)
-                end = table.size();
-            const QByteArrayView line = QByteArrayView(table).sliced(from, end - from);
-            from = end + 1;
+        for (LineReader lines(table); lines.next();) {
+            const QByteArrayView line = lines.line();
             // The lines of rings hold no tab.
             const qsizetype tab = line.indexOf('\t');
             if (tab <= 0 || line.startsWith('#'))
