@@ -9,6 +9,7 @@
 #include "app/worker.h"
 #include "summary/daycache.h"
 #include "places/places.h"
+#include "towns/towns.h"
 
 #include <QDir>
 
@@ -100,6 +101,9 @@ void SummaryFlow::requestPlaces(bool background)
         std::move(steps),
         [zone](const JobContext& job, PlacesOutcome& outcome) {
             outcome.places = places::placesOf(*job.historyMap(zone), zone);
+            // The towns that name the places and the trips' ends, read here
+            // rather than on the window's thread when the names are shown.
+            towns::Towns::shipped();
         },
         [this, zone, asked, background, yielded](const PlacesOutcome& outcome) {
             if (asked != placesAsked_)
