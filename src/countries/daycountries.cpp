@@ -5,6 +5,7 @@
 #include <QByteArray>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace countries {
@@ -72,30 +73,80 @@ int CountryTrack::lookup(double latitude, double longitude)
         seenLatitude_ = latitude;
         seenLongitude_ = longitude;
         seenCountry_ = borders_->countryAt(latitude, longitude);
+        if (seenCountry_ < 0)
+            seenCountry_ = coastCountry(latitude, longitude);
     }
     return seenCountry_;
+}
+
+int CountryTrack::coastCountry(double latitude, double longitude) const
+{
+    // The coast as shipped cuts corners too: a harbour town may lie in the
+    // water. A car there is in the country most of the shore round it is
+    // of, the nearer ring first; at sea, or between two shores alike, in
+    // none.
+    for (const double reach : {coastReachM / 8, coastReachM / 2, coastReachM}) {
+        std::array<std::pair<int, int>, 8> counts{}; // country, probes
+        size_t kinds = 0;
+        for (const auto& step : probes(latitude, reach)) {
+            const int there = borders_->countryAt(std::clamp(latitude + step[0], -90.0, 90.0),
+                                                  longitude + step[1]);
+            if (there < 0)
+                continue;
+            size_t k = 0;
+            while (k < kinds && counts[k].first != there)
+                ++k;
+            if (k == kinds)
+                counts[kinds++] = {there, 0};
+            ++counts[k].second;
+        }
+        int best = -1;
+        int most = 0;
+        bool tie = false;
+        for (size_t k = 0; k < kinds; ++k) {
+            if (counts[k].second > most) {
+                best = counts[k].first;
+                most = counts[k].second;
+                tie = false;
+            } else if (counts[k].second == most) {
+                tie = true;
+            }
+        }
+        if (best >= 0)
+            return tie ? -1 : best;
+    }
+    return -1;
+}
+
+std::array<std::array<double, 2>, 8> CountryTrack::probes(double latitude, double metres)
+{
+    // The points that far on the four sides, and between them: north and
+    // east offsets in degrees.
+    const double up = metres / geo::metresPerDegree;
+    const double cosine = std::max(0.01, std::cos(latitude * 3.141592653589793 / 180));
+    const double across = up / cosine;
+    const double diagonal = 0.7071;
+    return {{{up, 0},
+             {-up, 0},
+             {0, across},
+             {0, -across},
+             {up * diagonal, across * diagonal},
+             {up * diagonal, -across * diagonal},
+             {-up * diagonal, across * diagonal},
+             {-up * diagonal, -across * diagonal}}};
 }
 
 std::optional<int> CountryTrack::firmCountryAt(double latitude, double longitude,
                                                int country) const
 {
-    // The points the margin away on the four sides, and between them: all
-    // in the country, or the line is too near to tell.
-    const double up = borderMarginM / geo::metresPerDegree;
-    const double cosine = std::max(0.01, std::cos(latitude * 3.141592653589793 / 180));
-    const double across = up / cosine;
-    const double diagonal = 0.7071;
-    const double steps[8][2] = {{up, 0},
-                                {-up, 0},
-                                {0, across},
-                                {0, -across},
-                                {up * diagonal, across * diagonal},
-                                {up * diagonal, -across * diagonal},
-                                {-up * diagonal, across * diagonal},
-                                {-up * diagonal, -across * diagonal}};
+    // The points the margin away on the four sides, and between them: none
+    // in another country, or the line is too near to tell. The sea claims
+    // no car: a coast road is in its country however near the water.
+    const auto steps = probes(latitude, borderMarginM);
     for (const auto& step : steps) {
         const double north = std::clamp(latitude + step[0], -90.0, 90.0);
-        if (borders_->countryAt(north, longitude + step[1]) != country)
+        const int there = borders_->countryAt(north, longitude + step[1]);
+        if (there != country && there >= 0)
             return std::nullopt;
     }
     return country;

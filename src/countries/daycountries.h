@@ -4,6 +4,7 @@
 
 #include <QtGlobal>
 
+#include <array>
 #include <future>
 #include <optional>
 #include <vector>
@@ -23,6 +24,10 @@ inline constexpr double countedDriveM = 1000;
 // only where its fixes lie this far beyond the line, so a road along a
 // border river, or a town on its bank, stays in the country it is in.
 inline constexpr double borderMarginM = 1200;
+// A point the borders put at sea but within this of a shore is on that
+// shore: the coast as shipped cuts corners, and harbour towns (Menton,
+// Bordighera) fall in the water.
+inline constexpr double coastReachM = 2500;
 // And only after this many such fixes in a row: one stray fix crosses
 // nothing.
 inline constexpr int crossingFixes = 2;
@@ -71,10 +76,12 @@ private:
     void place(qint64 stamp, double latitude, double longitude, std::optional<double> speedMS,
                std::vector<Presence>& presences);
 
-    // The country of a point, when it lies borderMarginM inside it (or that
-    // far out at sea: -1); nullopt near a border.
+    // The country of a point, when no other lies within borderMarginM of it
+    // (-1 at sea, no land that near); nullopt near a border.
     std::optional<int> firmCountryAt(double latitude, double longitude, int country) const;
     int lookup(double latitude, double longitude);
+    int coastCountry(double latitude, double longitude) const;
+    static std::array<std::array<double, 2>, 8> probes(double latitude, double metres);
 
     const Borders* borders_ = nullptr; // once read
     std::shared_future<const Borders*> coming_;

@@ -99,6 +99,15 @@ void TestDayCountries::countriesOfDays_data()
     // Slubice on the Oder, which the line puts partly in Germany.
     QTest::newRow("a town on a border river")
         << "bank" << QByteArray("UTC") << QStringList{"2025-06-10 PL"};
+    // Vaduz lies a kilometre from the Rhine, and Liechtenstein is 12 km
+    // wide: a visit there counts all the same.
+    QTest::newRow("a small country") << "small" << QByteArray("UTC")
+                                     << QStringList{"2025-06-10 AT;LI"};
+    // Monaco is narrower than the margin; Bordighera lies on the coast.
+    QTest::newRow("a city state") << "monaco" << QByteArray("UTC")
+                                  << QStringList{"2025-06-10 FR;MC"};
+    QTest::newRow("along a coast") << "coast" << QByteArray("UTC")
+                                   << QStringList{"2025-06-10 FR;IT"};
     QTest::newRow("a fix that strays across")
         << "stray" << QByteArray("UTC") << QStringList{"2025-06-10 AT"};
     // From 23:30 in Vienna's zone: Austria before midnight, Bavaria after.
@@ -148,6 +157,26 @@ void TestDayCountries::countriesOfDays()
                              slubice.longitude});
         at = driveTo(fixes, at + 1200 * 1000LL, slubice, slubiceEast);
         driveTo(fixes, at, slubiceEast, poland);
+    } else if (drive == QLatin1String("small")) {
+        const Place feldkirch{47.238, 9.598};
+        const Place vaduz{47.141, 9.521};
+        qint64 at = driveTo(fixes, morning, feldkirch, vaduz);
+        for (int s = 0; s < 1800; s += 5)
+            fixes.push_back({at + s * 1000LL, 0.3, vaduz.latitude + (s % 3 - 1) * 0.00008,
+                             vaduz.longitude});
+        driveTo(fixes, at + 1800 * 1000LL, vaduz, feldkirch);
+    } else if (drive == QLatin1String("monaco") || drive == QLatin1String("coast")) {
+        const bool monaco = drive == QLatin1String("monaco");
+        const Place from = monaco ? Place{43.703, 7.266} : Place{43.877, 7.449}; // Nice, Sospel
+        const Place via = monaco ? Place{43.720, 7.360} : Place{43.776, 7.497}; // Menton
+        const Place to = monaco ? Place{43.7384, 7.4246} : Place{43.781, 7.664}; // Bordighera
+        qint64 at = driveTo(fixes, morning, from, via);
+        at = driveTo(fixes, at, via, to);
+        for (int s = 0; s < 1800; s += 5)
+            fixes.push_back({at + s * 1000LL, 0.3, to.latitude + (s % 3 - 1) * 0.00008,
+                             to.longitude});
+        at = driveTo(fixes, at + 1800 * 1000LL, to, via);
+        driveTo(fixes, at, via, from);
     } else if (drive == QLatin1String("stray")) {
         // Salzburg's west, a kilometre from the line: one fix lands 3 km
         // inside Bavaria.
