@@ -213,7 +213,9 @@ void CountryTrack::place(qint64 stamp, double latitude, double longitude,
 
 quint64 bordersVersion()
 {
-    return QByteArray(DROVANTA_BORDERS_DIGEST).left(16).toULongLong(nullptr, 16);
+    // The rule's own number, raised whenever it tells a day otherwise.
+    constexpr quint64 rule = 2;
+    return QByteArray(DROVANTA_BORDERS_DIGEST).left(16).toULongLong(nullptr, 16) ^ rule;
 }
 
 std::vector<Presence> countedPresences(const std::vector<Presence>& presences)

@@ -103,8 +103,8 @@ private:
     int seenCountry_ = -1;
 };
 
-// What tells the borders shipped from others: days kept with the countries
-// other borders told are told anew.
+// What tells the borders shipped, and the rule above, from others: days
+// kept with the countries other borders or another rule told are told anew.
 quint64 bordersVersion();
 
 // The countries of presences that count for a day, in the order given.
