@@ -55,11 +55,14 @@ void CountryTrack::flush()
         place(fix.stamp, fix.latitude, fix.longitude, fix.speedMS, *fix.presences);
     waiting_.clear();
     waiting_.shrink_to_fit();
+    settle();
 }
 
 void CountryTrack::restart()
 {
     waiting_.clear();
+    undecided_.clear();
+    decided_ = true;
     started_ = false;
     current_ = -1;
     candidate_ = -1;
@@ -160,12 +163,15 @@ void CountryTrack::place(qint64 stamp, double latitude, double longitude,
         speeds_ = true;
     const qint64 ms = stamp - lastStamp_;
     // The first fix, and the first after the phone slept (the car may have
-    // crossed on a ferry or a car train meanwhile): where it is, as it is.
+    // crossed on a ferry or a car train meanwhile): where it is, as it is,
+    // but near a border only until a fix tells that side from the other.
     if (!started_ || ms > presenceGapMs || ms < 0) {
+        settle();
         started_ = true;
         current_ = here;
         candidate_ = -1;
         firmInCandidate_ = 0;
+        decided_ = firmCountryAt(latitude, longitude, here).has_value();
     } else {
         // The hop on the plane of the place: a second's hop or a minute's is
         // short enough for it, and it costs no trigonometry but a cosine
@@ -178,7 +184,7 @@ void CountryTrack::place(qint64 stamp, double latitude, double longitude,
         const double east =
             geo::longitudeOffset(longitude, lastLongitude_) * geo::metresPerDegree * cosine_;
         const double metres = std::sqrt(north * north + east * east);
-        if (here == current_) {
+        if (here == current_ && decided_) {
             candidate_ = -1;
             firmInCandidate_ = 0;
         } else if (const std::optional<int> firm = firmCountryAt(latitude, longitude, here)) {
@@ -188,22 +194,29 @@ void CountryTrack::place(qint64 stamp, double latitude, double longitude,
                 current_ = candidate_;
                 candidate_ = -1;
                 firmInCandidate_ = 0;
+                // The time near the border before: in the country the car
+                // turned out to be in.
+                settle();
             }
         } else {
             candidate_ = -1;
             firmInCandidate_ = 0;
         }
-        if (current_ >= 0 && ms > 0) {
-            auto presence = std::find_if(presences.begin(), presences.end(),
-                                         [this](const Presence& p) { return p.country == current_; });
-            if (presence == presences.end())
-                presence = presences.insert(presences.end(), Presence{current_});
-            presence->ms += ms;
+        if (ms > 0) {
             // The pace: the speed the fix reports; in a file without speeds,
             // the hop's own.
             const double pace = speeds_ ? speedMS.value_or(0) : metres * 1000.0 / double(ms);
-            if (pace >= drivingSpeedMS)
-                presence->drivenM += metres;
+            const double driven = pace >= drivingSpeedMS ? metres : 0;
+            if (decided_) {
+                credit(presences, current_, ms, driven);
+            } else {
+                auto day = std::find_if(undecided_.begin(), undecided_.end(),
+                                        [&](const Undecided& u) { return u.presences == &presences; });
+                if (day == undecided_.end())
+                    day = undecided_.insert(undecided_.end(), Undecided{&presences});
+                day->ms += ms;
+                day->drivenM += driven;
+            }
         }
     }
     lastStamp_ = stamp;
@@ -211,10 +224,31 @@ void CountryTrack::place(qint64 stamp, double latitude, double longitude,
     lastLongitude_ = longitude;
 }
 
+void CountryTrack::credit(std::vector<Presence>& presences, int country, qint64 ms,
+                          double drivenM)
+{
+    if (country < 0)
+        return;
+    auto presence = std::find_if(presences.begin(), presences.end(),
+                                 [country](const Presence& p) { return p.country == country; });
+    if (presence == presences.end())
+        presence = presences.insert(presences.end(), Presence{country});
+    presence->ms += ms;
+    presence->drivenM += drivenM;
+}
+
+void CountryTrack::settle()
+{
+    for (const Undecided& day : undecided_)
+        credit(*day.presences, current_, day.ms, day.drivenM);
+    undecided_.clear();
+    decided_ = true;
+}
+
 quint64 bordersVersion()
 {
     // The rule's own number, raised whenever it tells a day otherwise.
-    constexpr quint64 rule = 2;
+    constexpr quint64 rule = 3;
     return QByteArray(DROVANTA_BORDERS_DIGEST).left(16).toULongLong(nullptr, 16) ^ rule;
 }
 

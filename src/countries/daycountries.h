@@ -62,7 +62,9 @@ public:
     // stay where they are until flush()).
     void add(qint64 stamp, double latitude, double longitude, std::optional<double> speedMS,
              std::vector<Presence>& presences);
-    // Every fix given is placed: waits for the borders if need be.
+    // Every fix given is placed (waits for the borders if need be), and the
+    // time near a border at the end goes to the country it was taken to be
+    // in.
     void flush();
 
 private:
@@ -75,6 +77,16 @@ private:
     };
     void place(qint64 stamp, double latitude, double longitude, std::optional<double> speedMS,
                std::vector<Presence>& presences);
+    static void credit(std::vector<Presence>& presences, int country, qint64 ms, double drivenM);
+    // The time near a border that waited: in the country the car is in.
+    void settle();
+    // Time and distance of a day spent near a border before a fix told
+    // which side the car was on.
+    struct Undecided {
+        std::vector<Presence>* presences;
+        qint64 ms = 0;
+        double drivenM = 0;
+    };
 
     // The country of a point, when no other lies within borderMarginM of it
     // (-1 at sea, no land that near); nullopt near a border.
@@ -91,6 +103,10 @@ private:
     double lastLatitude_ = 0;
     double lastLongitude_ = 0;
     int current_ = -1;   // the country the car is taken to be in
+    // Whether a fix since the start, or since the phone slept, lay firmly
+    // in it: until then its time waits in undecided_.
+    bool decided_ = true;
+    std::vector<Undecided> undecided_;
     int candidate_ = -1; // the one the last fixes lay firmly in, if another
     int firmInCandidate_ = 0;
     bool speeds_ = false; // a fix reported a speed above 0

@@ -108,6 +108,9 @@ void TestDayCountries::countriesOfDays_data()
                                   << QStringList{"2025-06-10 FR;MC"};
     QTest::newRow("along a coast") << "coast" << QByteArray("UTC")
                                    << QStringList{"2025-06-10 FR;IT"};
+    // Parked there first: the day starts on the side the line gets wrong.
+    QTest::newRow("a start on a border river")
+        << "bank start" << QByteArray("UTC") << QStringList{"2025-06-10 PL"};
     QTest::newRow("a fix that strays across")
         << "stray" << QByteArray("UTC") << QStringList{"2025-06-10 AT"};
     // From 23:30 in Vienna's zone: Austria before midnight, Bavaria after.
@@ -157,6 +160,12 @@ void TestDayCountries::countriesOfDays()
                              slubice.longitude});
         at = driveTo(fixes, at + 1200 * 1000LL, slubice, slubiceEast);
         driveTo(fixes, at, slubiceEast, poland);
+    } else if (drive == QLatin1String("bank start")) {
+        const Place slubice{52.340, 14.565}; // the south of Slubice, where the line is wrong
+        for (int s = 0; s < 1200; s += 5)
+            fixes.push_back({morning + s * 1000LL, 0.3, slubice.latitude + (s % 3 - 1) * 0.00008,
+                             slubice.longitude});
+        driveTo(fixes, morning + 1200 * 1000LL, slubice, Place{52.36, 14.75});
     } else if (drive == QLatin1String("small")) {
         const Place feldkirch{47.238, 9.598};
         const Place vaduz{47.141, 9.521};
