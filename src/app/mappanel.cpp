@@ -18,6 +18,8 @@
 #include <QLabel>
 #include <QPalette>
 #include <QProgressBar>
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QSplitter>
@@ -163,6 +165,24 @@ MapPanel::MapPanel(const QLocale& locale, QWidget* window,
     const MapView map = createMapView(this, window, std::move(forwardDrops));
     WebBrowser = map.view;
     pages_ = map.pages;
+    // A page asked for while the one before still loads is now and then
+    // dropped by the browser, on a busy machine: the one before finishes in
+    // its place, and the map would stay on the day before while the figures
+    // show the new one. Then the newest page is asked for once more.
+    connect(WebBrowser->page(), &QWebEnginePage::loadingChanged, this,
+            [this](const QWebEngineLoadingInfo& info) {
+                if (asked_.isEmpty())
+                    return;
+                if (info.url() == asked_) {
+                    askedStarted_ = true;
+                    return;
+                }
+                if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus || askedStarted_
+                    || askedAgain_)
+                    return;
+                askedAgain_ = true;
+                WebBrowser->setUrl(asked_);
+            });
     auto* mapArea = new QWidget(this);
     auto* mapGrid = new QGridLayout(mapArea);
     mapGrid->setContentsMargins(0, 0, 0, 0);
@@ -306,6 +326,7 @@ bool MapPanel::summaryShown() const
 void MapPanel::showWelcome()
 {
     welcome_ = welcomeIn(palette());
+    asked_.clear();
     WebBrowser->setHtml(welcome_, QUrl());
 }
 
@@ -363,6 +384,7 @@ bool MapPanel::showFound(const map::RangeFound& found)
     WebBrowser->setVisible(track);
     if (!track) {
         welcome_.clear();
+        asked_.clear();
         WebBrowser->setUrl(QUrl(QStringLiteral("about:blank")));
         // The figures of the range before would read as this range's.
         lblStats->setText(QString::fromLatin1(map::noTrack));
@@ -435,7 +457,10 @@ void MapPanel::loadPage(const QByteArray& html)
         fitPlace_ = false;
     }
     welcome_.clear();
-    WebBrowser->setUrl(pages_->publish(page));
+    asked_ = pages_->publish(page);
+    askedStarted_ = false;
+    askedAgain_ = false;
+    WebBrowser->setUrl(asked_);
 }
 
 void MapPanel::setBusy(bool busy)

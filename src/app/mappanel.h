@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QWidget>
 
 #include <functional>
@@ -163,6 +164,12 @@ private:
     bool fitPlace_ = false;
     // The welcome page while it is the page shown, else empty.
     QString welcome_;
+    // The newest map page asked for (none after the welcome or an empty
+    // page), whether the browser started on it, and whether it was asked
+    // for again.
+    QUrl asked_;
+    bool askedStarted_ = false;
+    bool askedAgain_ = false;
 };
 
 } // namespace app
