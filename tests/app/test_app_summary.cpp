@@ -337,16 +337,7 @@ void TestSummaryWindow::everywhereAndWhenWasIHere()
 void TestSummaryWindow::placesByPeriod()
 {
     const QString file = threeDrives(QStringLiteral("periods.db"));
-    const auto rows = [](const QTreeWidget* list) {
-        QStringList texts;
-        for (int i = 0; i < list->topLevelItemCount(); ++i) {
-            QStringList row;
-            for (int column = 0; column < list->columnCount(); ++column)
-                row << list->topLevelItem(i)->text(column);
-            texts << row.join(QLatin1Char('|'));
-        }
-        return texts;
-    };
+    const auto rows = rowsOf;
     const QString settings = path(QStringLiteral("periods.ini"));
     {
         Window w(QLocale(QLocale::English, QLocale::UnitedStates), settings);

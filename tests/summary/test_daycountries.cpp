@@ -45,6 +45,16 @@ qint64 driveTo(std::vector<HistoryFix>& fixes, qint64 start, Place a, Place b)
     return start + seconds * 1000LL;
 }
 
+// Parked at a place for seconds from start, a fix every 5 s scattered round
+// the car; the stamp after.
+qint64 parkAt(std::vector<HistoryFix>& fixes, qint64 start, Place place, int seconds)
+{
+    for (int s = 0; s < seconds; s += 5)
+        fixes.push_back({start + s * 1000LL, 0.3, place.latitude + (s % 3 - 1) * 0.00008,
+                         place.longitude});
+    return start + seconds * 1000LL;
+}
+
 // The Austrian border between lat 48.15 and 48.45 (the Inn and the
 // Salzach below Braunau), in the order of its ring.
 std::vector<Place> innBorder()
@@ -155,36 +165,29 @@ void TestDayCountries::countriesOfDays()
         qint64 at = driveTo(fixes, morning, poland, slubiceEast);
         at = driveTo(fixes, at, slubiceEast, slubice);
         // Parked for twenty minutes, the fixes scattered round the car.
-        for (int s = 0; s < 1200; s += 5)
-            fixes.push_back({at + s * 1000LL, 0.3, slubice.latitude + (s % 3 - 1) * 0.00008,
-                             slubice.longitude});
-        at = driveTo(fixes, at + 1200 * 1000LL, slubice, slubiceEast);
+        at = parkAt(fixes, at, slubice, 1200);
+        at = driveTo(fixes, at, slubice, slubiceEast);
         driveTo(fixes, at, slubiceEast, poland);
     } else if (drive == QLatin1String("bank start")) {
         const Place slubice{52.340, 14.565}; // the south of Slubice, where the line is wrong
-        for (int s = 0; s < 1200; s += 5)
-            fixes.push_back({morning + s * 1000LL, 0.3, slubice.latitude + (s % 3 - 1) * 0.00008,
-                             slubice.longitude});
-        driveTo(fixes, morning + 1200 * 1000LL, slubice, Place{52.36, 14.75});
+        const qint64 at = parkAt(fixes, morning, slubice, 1200);
+        driveTo(fixes, at, slubice, Place{52.36, 14.75});
     } else if (drive == QLatin1String("small")) {
         const Place feldkirch{47.238, 9.598};
         const Place vaduz{47.141, 9.521};
         qint64 at = driveTo(fixes, morning, feldkirch, vaduz);
-        for (int s = 0; s < 1800; s += 5)
-            fixes.push_back({at + s * 1000LL, 0.3, vaduz.latitude + (s % 3 - 1) * 0.00008,
-                             vaduz.longitude});
-        driveTo(fixes, at + 1800 * 1000LL, vaduz, feldkirch);
+        at = parkAt(fixes, at, vaduz, 1800);
+        driveTo(fixes, at, vaduz, feldkirch);
     } else if (drive == QLatin1String("monaco") || drive == QLatin1String("coast")) {
         const bool monaco = drive == QLatin1String("monaco");
         const Place from = monaco ? Place{43.703, 7.266} : Place{43.877, 7.449}; // Nice, Sospel
-        const Place via = monaco ? Place{43.720, 7.360} : Place{43.776, 7.497}; // Menton
-        const Place to = monaco ? Place{43.7384, 7.4246} : Place{43.781, 7.664}; // Bordighera
+        // Villefranche, Menton; Monaco, Bordighera.
+        const Place via = monaco ? Place{43.720, 7.360} : Place{43.776, 7.497};
+        const Place to = monaco ? Place{43.7384, 7.4246} : Place{43.781, 7.664};
         qint64 at = driveTo(fixes, morning, from, via);
         at = driveTo(fixes, at, via, to);
-        for (int s = 0; s < 1800; s += 5)
-            fixes.push_back({at + s * 1000LL, 0.3, to.latitude + (s % 3 - 1) * 0.00008,
-                             to.longitude});
-        at = driveTo(fixes, at + 1800 * 1000LL, to, via);
+        at = parkAt(fixes, at, to, 1800);
+        at = driveTo(fixes, at, to, via);
         driveTo(fixes, at, via, from);
     } else if (drive == QLatin1String("stray")) {
         // Salzburg's west, a kilometre from the line: one fix lands 3 km
