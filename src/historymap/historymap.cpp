@@ -386,11 +386,8 @@ bool decodeFileMap(const QByteArray& bytes, quint64 generation, FileMap& map, QS
 store::RangeCount HistoryMap::count() const
 {
     store::RangeCount sum;
-    for (const std::shared_ptr<const FileMap>& file : files) {
-        sum.rows += file->count.rows;
-        sum.positions += file->count.positions;
-        sum.glitches.add(file->count.glitches);
-    }
+    for (const std::shared_ptr<const FileMap>& file : files)
+        sum.add(file->count);
     return sum;
 }
 
@@ -545,10 +542,6 @@ Kept keptMap(const store::Database& file, const QString& path, bool withWhere)
     return kept;
 }
 
-} // namespace
-
-namespace {
-
 // What a walk found before a point: the whole walk's less the walk from it.
 store::RangeCount countBefore(store::RangeCount whole, const store::RangeCount& after)
 {
@@ -667,9 +660,7 @@ bool extendMap(const store::Source& one, FileMap& map, const CellList& kept, qin
     if (tail.map.hasFixes)
         map.lastStamp = tail.map.lastStamp;
     map.count = resume.before;
-    map.count.rows += tail.count.rows;
-    map.count.positions += tail.count.positions;
-    map.count.glitches.add(tail.count.glitches);
+    map.count.add(tail.count);
     map.rows = total;
     map.highestRowid = highest;
     if (tail.map.resume) {

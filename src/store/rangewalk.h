@@ -18,6 +18,14 @@ struct RangeCount {
     qsizetype rows = 0;
     qsizetype positions = 0;
     Glitches glitches;
+
+    // Adds what another walk found: the walks of several files or ranges.
+    void add(const RangeCount& other)
+    {
+        rows += other.rows;
+        positions += other.positions;
+        glitches.add(other.glitches);
+    }
 };
 
 // What takes the rows of a range walk: the drawing, the speed profile, the

@@ -67,13 +67,10 @@ RangeVisits visitsNear(const store::Source& source, const historymap::HistoryMap
                 .arg(stretches)
                 .arg(found.rows));
     // What the history holds is what its walks found, not the stretches'.
-    found.rows = found.positions = 0;
-    found.glitches = {};
-    for (const auto& file : map.files) {
-        found.rows += file->count.rows;
-        found.positions += file->count.positions;
-        found.glitches.add(file->count.glitches);
-    }
+    const store::RangeCount whole = map.count();
+    found.rows = whole.rows;
+    found.positions = whole.positions;
+    found.glitches = whole.glitches;
     return found;
 }
 
