@@ -1,5 +1,6 @@
 #include "geo/distance.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -76,5 +77,14 @@ double haversine(double lat1, double lon1, double lat2, double lon2)
     return (earthRadiusKm * c) * 1000;
 }
 } // namespace
+
+double longitudeReach(double latitude, double metres)
+{
+    const double reach = metres / earthRadiusM; // radians
+    if (std::abs(latitude) + reach * 180 / pi + 1e-6 >= 90)
+        return 180;
+    return std::asin(std::min(1.0, std::sin(reach) / std::cos(toRadians(latitude)))) * 180 / pi
+           + 1e-6;
+}
 
 } // namespace geo

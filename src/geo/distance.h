@@ -12,6 +12,13 @@ inline constexpr double metresPerDegree = earthRadiusM * 3.141592653589793 / 180
 // gives half the circumference, farther than any gap.
 double getDistance(double lat1, double lon1, double lat2, double lon2);
 
+// How far east or west, in degrees of longitude, a point within metres of
+// one at latitude may lie from it: the widest of the circle round it, with a
+// millionth of a degree to spare for the rounding; 180 (anywhere) when the
+// circle holds a pole. A point beyond it is farther than metres, and needs
+// no distance worked out.
+double longitudeReach(double latitude, double metres);
+
 // The difference of two longitudes in degrees, the short way round the date
 // line: from -180 to 180.
 inline double longitudeOffset(double longitude, double from)

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <limits>
 #include <map>
 #include <utility>
@@ -163,16 +162,8 @@ PlaceGatherer::Gathered& PlaceGatherer::placeAt(double latitude, double longitud
 {
     Gathered* nearest = nullptr;
     double nearestM = placeRadiusM;
-    // Nor one further east or west than the radius is at the highest
-    // latitude either could lie at (the haversine's second term alone).
-    const double highest = std::abs(latitude) + degreesBeyondRadius;
-    double widest = 360;
-    if (highest < 89) {
-        const double half = std::sin(placeRadiusM / (2 * geo::earthRadiusM))
-                            / std::cos(highest * std::numbers::pi / 180);
-        if (half < 1)
-            widest = 2 * std::asin(half) * 180 / std::numbers::pi * 1.001;
-    }
+    // Nor one further east or west than the circle round it reaches.
+    const double widest = geo::longitudeReach(latitude, placeRadiusM);
     for (Gathered& gathered : places_) {
         // A place further north or south than the radius is further away
         // along any way round the earth: no need to work out how far.

@@ -175,20 +175,13 @@ const Town* Towns::nearest(double latitude, double longitude, double withinM) co
     const int lastRow = rowOf(latitude + reachDegrees);
     int firstColumn = 0;
     int columnCount = columns;
-    const double latitudeRadians = latitude * std::numbers::pi / 180;
     // The box round the circle: a town outside it is farther than withinM,
     // and needs no distance worked out.
-    double halfWidth = 360;
-    if (std::abs(latitude) + reachDegrees < 90) {
-        halfWidth =
-            std::asin(std::min(1.0, std::sin(reach) / std::cos(latitudeRadians))) * 180
-                / std::numbers::pi
-            + 1e-6;
-        if (2 * halfWidth + 2 < columns) {
-            firstColumn = columnOf(longitude - halfWidth);
-            columnCount = int(std::floor(longitude + halfWidth + 180))
-                          - int(std::floor(longitude - halfWidth + 180)) + 1;
-        }
+    const double halfWidth = geo::longitudeReach(latitude, withinM);
+    if (2 * halfWidth + 2 < columns) {
+        firstColumn = columnOf(longitude - halfWidth);
+        columnCount = int(std::floor(longitude + halfWidth + 180))
+                      - int(std::floor(longitude - halfWidth + 180)) + 1;
     }
     const Town* best = nullptr;
     TownRank bestRank;
