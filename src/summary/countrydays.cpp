@@ -1,6 +1,7 @@
 #include "summary/countrydays.h"
 
 #include "countries/countries.h"
+#include "trips/tripstext.h"
 
 #include <QStringList>
 
@@ -8,21 +9,6 @@
 #include <map>
 
 namespace summary {
-
-namespace {
-
-// A field of the CSV: quoted when it holds a comma, a quote or a line break.
-QString csvField(const QString& text)
-{
-    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"'))
-        && !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
-        return text;
-    QString quoted = text;
-    quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
-}
-
-} // namespace
 
 std::vector<CountryDays> countryDaysOf(const std::vector<Day>& days)
 {
@@ -65,13 +51,13 @@ QByteArray countriesCsv(const std::vector<CountryDays>& countries, geo::Units un
                          .toUtf8()
                      + "\r\n";
     for (const CountryDays& country : countries) {
-        const QStringList fields{csvField(country.name),
-                                 country.code,
+        const QStringList fields{country.code,
                                  QString::number(country.days),
                                  QString::number(geo::distanceIn(country.drivenM, units), 'f', 3),
                                  country.first.toString(Qt::ISODate),
                                  country.last.toString(Qt::ISODate)};
-        out += fields.join(QLatin1Char(',')).toUtf8() + "\r\n";
+        out += trips::csvField(country.name) + ',' + fields.join(QLatin1Char(',')).toUtf8()
+               + "\r\n";
     }
     return out;
 }
