@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numbers>
 
 namespace countries {
 
@@ -21,11 +22,6 @@ std::shared_future<const Borders*> shippedBorders()
 }
 
 } // namespace
-
-CountryTrack::CountryTrack(const Borders& borders)
-    : borders_(&borders)
-{
-}
 
 CountryTrack::CountryTrack()
     : coming_(shippedBorders())
@@ -126,7 +122,7 @@ std::array<std::array<double, 2>, 8> CountryTrack::probes(double latitude, doubl
     // The points that far on the four sides, and between them: north and
     // east offsets in degrees.
     const double up = metres / geo::metresPerDegree;
-    const double cosine = std::max(0.01, std::cos(latitude * 3.141592653589793 / 180));
+    const double cosine = std::max(0.01, std::cos(latitude * std::numbers::pi / 180));
     const double across = up / cosine;
     const double diagonal = 0.7071;
     return {{{up, 0},
@@ -178,7 +174,7 @@ void CountryTrack::place(qint64 stamp, double latitude, double longitude,
         // now and then.
         if (std::abs(latitude - cosineLatitude_) > 0.05) {
             cosineLatitude_ = latitude;
-            cosine_ = std::cos(latitude * 3.141592653589793 / 180);
+            cosine_ = std::cos(latitude * std::numbers::pi / 180);
         }
         const double north = (latitude - lastLatitude_) * geo::metresPerDegree;
         const double east =

@@ -49,7 +49,6 @@ struct Presence {
 // between two fixes to the country it is taken to be in.
 class CountryTrack {
 public:
-    explicit CountryTrack(const Borders& borders);
     // With the borders shipped, read meanwhile on a thread of their own (the
     // first time): the fixes given before they are read wait for them, so
     // that a walk need not.
